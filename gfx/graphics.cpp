@@ -1,0 +1,149 @@
+// The graphics operations over the framebuffer, the choice of screen and the failure path.
+#include "graphics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console.h"
+#include "framebuffer.h"
+#include "screen.h"
+
+extern "C" char* program_invocation_short_name;  // set by glibc at start-up
+
+const char EGAVGA[] = "EGAVGA";
+
+namespace {
+
+constexpr int default_colour = 15;  // white, current after initgraph
+constexpr int colour_mask = palette_size - 1;
+constexpr int exit_not_initialised = 255;
+
+std::unique_ptr<Screen> screen;  // nullptr: graphics not initialised
+int last_result = grOk;
+int current_colour = default_colour;
+
+const char screen_choices[] = "set GFX_SCREEN to window or png:PATH";
+
+// The layer's failure path: any drawing without an open screen ends the program.
+void require_screen()
+{
+    if (screen) return;
+    std::fflush(stdout);
+    std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
+    std::exit(exit_not_initialised);
+}
+
+bool display_reachable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Opens the screen GFX_SCREEN names, or the best one this machine has.
+std::unique_ptr<Screen> open_screen(std::string& why)
+{
+    const char* choice = std::getenv("GFX_SCREEN");
+    const std::string title = program_invocation_short_name;
+    if (choice && *choice) {
+        const std::string name = choice;
+        if (name.rfind("png:", 0) == 0) {
+            if (name.size() == 4) {
+                why = "GFX_SCREEN=png: needs a file name";
+                return nullptr;
+            }
+            return open_png_screen(name.substr(4), why);
+        }
+        if (name == "window") return open_window_screen(title, why);
+        why = "unknown GFX_SCREEN '" + name + "'";
+        return nullptr;
+    }
+    if (display_reachable()) return open_window_screen(title, why);
+    why = "no display found";
+    return nullptr;
+}
+
+}  // namespace
+
+int registerbgidriver(const void*)
+{
+    return VGA;
+}
+
+void initgraph(int* graphdriver, int* graphmode, const char*)
+{
+    if (screen) closegraph();
+    clear_framebuffer();
+    current_colour = default_colour;
+    std::string why;
+    screen = open_screen(why);
+    if (!screen) {
+        std::fprintf(stderr, "%s: cannot open a screen: %s (%s)\n", program_invocation_short_name,
+                     why.c_str(), screen_choices);
+        last_result = grNotDetected;
+        if (graphdriver) *graphdriver = grNotDetected;
+        return;
+    }
+    last_result = grOk;
+    if (graphdriver) *graphdriver = VGA;
+    if (graphmode) *graphmode = VGAHI;
+}
+
+int graphresult()
+{
+    const int result = last_result;
+    last_result = grOk;
+    return result;
+}
+
+void closegraph()
+{
+    if (!screen) return;
+    screen->close();
+    screen.reset();
+}
+
+int getmaxx()
+{
+    return screen ? screen_width - 1 : 0;
+}
+
+int getmaxy()
+{
+    return screen ? screen_height - 1 : 0;
+}
+
+int getcolor()
+{
+    return current_colour;
+}
+
+void setcolor(int colour)
+{
+    require_screen();
+    current_colour = colour & colour_mask;
+}
+
+void putpixel(int x, int y, int colour)
+{
+    require_screen();
+    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return;
+    framebuffer.pixel[y][x] = static_cast<unsigned char>(colour & colour_mask);
+    mark_dirty(y);
+    screen->pixels_changed();
+}
+
+int getpixel(int x, int y)
+{
+    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return 0;
+    return framebuffer.pixel[y][x];
+}
+
+int getch()
+{
+    if (!screen) return 0;
+    return screen->wait_key();
+}

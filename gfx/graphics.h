@@ -1,0 +1,29 @@
+// The graphics operations the programs draw with: a 640 x 480 screen of 16 colours.
+#pragma once
+
+// Driver codes for initgraph. Every driver code opens the same 640 x 480, 16-colour
+// screen; which screen stands behind it is chosen by the GFX_SCREEN setting.
+constexpr int DETECT = 0;  // automatic detection
+constexpr int VGA = 9;
+constexpr int VGAHI = 2;   // the mode initgraph reports: 640 x 480, 16 colours
+
+// Results of graphresult.
+constexpr int grOk = 0;
+constexpr int grNotDetected = -2;  // no screen could be opened
+
+// The built-in display driver to register; it needs no file.
+extern const char EGAVGA[];
+
+int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused
+int graphresult();  // result of the last initgraph, then grOk again
+void closegraph();  // back to the text screen; does nothing when initgraph failed
+
+int getmaxx();  // largest column: 639; 0 when no screen is open
+int getmaxy();  // largest row: 479; 0 when no screen is open
+
+int getcolor();            // current drawing colour; 15 after initgraph
+void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)
+
+void putpixel(int x, int y, int colour);  // rows grow downwards; off-screen positions are ignored
+int getpixel(int x, int y);               // colour at the position; 0 off the screen

@@ -1,0 +1,19 @@
+// What stands behind the framebuffer: a window, a terminal or an image file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+// One screen is open between initgraph and closegraph. The framebuffer is cleared
+// before it opens; every operation after that goes through these calls.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual void pixels_changed() {}  // after each change to the framebuffer; show it when it suits
+    virtual int wait_key() = 0;        // one key; a key pressed while drawing returns at once
+    virtual void close() = 0;          // show the last picture or write it out; restore what was changed
+};
+
+// Each returns nullptr and says why in `why` when that screen cannot be opened.
+std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& why);
+std::unique_ptr<Screen> open_window_screen(const std::string& title, std::string& why);
