@@ -13,6 +13,25 @@ constexpr float reference_offset = 10.0f;  // K: how far along a world axis the 
 
 enum class Axis { x, y, z };
 
+struct Wide {
+    double x, y, z;
+};
+
+Wide widen(Vec3 a)
+{
+    return {a.x, a.y, a.z};
+}
+
+// The derived fields widened to double, as every projection reads them; written by
+// setup_view alongside the fields themselves, so the two always agree.
+struct Terms {
+    Wide normal, eye, centre, axis_h, axis_v;
+    double offset;     // d
+    double eye_level;  // N.E + d: the denominator of every projection
+};
+
+Terms terms{};
+
 // The projection of world axis `a` through the plane centre, as a unit vector in the plane.
 Vec3 plane_axis(Axis a)
 {
@@ -77,39 +96,65 @@ void setup_view()
     u.x = float(double(u.x) - double(dot) * v.x);
     u.y = float(double(u.y) - double(dot) * v.y);
     u.z = float(double(u.z) - double(dot) * v.z);
-}
 
-void project_point(float x, float y, float z, float& h, float& v)
-{
-    const ViewState& s = view_state;
-    const Vec3& n = s.plane_normal;
-    const Vec3& e = s.eye;
-    const Vec3& c = s.plane_centre;
-    const double num = double(n.x) * x + double(n.y) * y + double(n.z) * z + s.plane_offset;
-    const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
-    const float t = float(1.0 / (1.0 - num / den));
-
-    // Q: where the ray from the eye through P meets the plane.
-    const float qx = float((double(x) - e.x) * t + e.x);
-    const float qy = float((double(y) - e.y) * t + e.y);
-    const float qz = float((double(z) - e.z) * t + e.z);
-
-    const Vec3& a = s.axis_h;
-    const Vec3& b = s.axis_v;
-    h = float((double(qx) - c.x) * a.x + (double(qy) - c.y) * a.y + (double(qz) - c.z) * a.z);
-    v = float((double(qx) - c.x) * b.x + (double(qy) - c.y) * b.y + (double(qz) - c.z) * b.z);
+    terms = {widen(n), widen(s.eye), widen(c), widen(u), widen(v), s.plane_offset, 0.0};
+    terms.eye_level = double(n.x) * s.eye.x + double(n.y) * s.eye.y + double(n.z) * s.eye.z +
+                      s.plane_offset;
 }
 
 namespace {
 
-constexpr double pixel_range = 65536.0;  // a pixel coordinate keeps the low 16 bits
+// Two points side by side. Each lane is computed with exactly the operations, order and
+// roundings of a single point; the pair only lets the CPU do both at once.
+using double2 = double __attribute__((vector_size(16)));
+using float2 = float __attribute__((vector_size(8)));
+
+double widen(float a) { return a; }
+double2 widen(float2 a) { return __builtin_convertvector(a, double2); }
+float narrow(double a) { return float(a); }
+float2 narrow(double2 a) { return __builtin_convertvector(a, float2); }
+
+// The central projection of P = (x, y, z) onto the plane, in plane coordinates h and v.
+// F is float (one point) or float2 (two); D is the matching double type.
+template <class F, class D = decltype(widen(F{}))>
+void project(F x, F y, F z, F& h, F& v)
+{
+    const Terms& k = terms;
+    const D num = k.normal.x * widen(x) + k.normal.y * widen(y) + k.normal.z * widen(z) + k.offset;
+    const F t = narrow(1.0 / (1.0 - num / k.eye_level));
+
+    // Q: where the ray from the eye through P meets the plane.
+    const F qx = narrow((widen(x) - k.eye.x) * widen(t) + k.eye.x);
+    const F qy = narrow((widen(y) - k.eye.y) * widen(t) + k.eye.y);
+    const F qz = narrow((widen(z) - k.eye.z) * widen(t) + k.eye.z);
+
+    const D dx = widen(qx) - k.centre.x;
+    const D dy = widen(qy) - k.centre.y;
+    const D dz = widen(qz) - k.centre.z;
+    h = narrow(dx * k.axis_h.x + dy * k.axis_h.y + dz * k.axis_h.z);
+    v = narrow(dx * k.axis_v.x + dy * k.axis_v.y + dz * k.axis_v.z);
+}
+
+}  // namespace
+
+void project_point(float x, float y, float z, float& h, float& v)
+{
+    project(x, y, z, h, v);
+}
+
+namespace {
+
+constexpr double pixel_range = 65536.0;        // a pixel coordinate keeps the low 16 bits
+constexpr double int32_range = 2147483648.0;   // beyond this a cast to int32 is undefined
 
 // The one conversion from a real to a pixel coordinate: truncate toward zero, then keep
 // the low 16 bits as a signed number (values beyond the 16-bit range wrap).
 std::int16_t to_pixel(double position)
 {
-    const double whole = std::fmod(std::trunc(position), pixel_range);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(whole)));
+    const double whole =
+        std::fabs(position) < int32_range ? position : std::fmod(std::trunc(position), pixel_range);
+    const auto truncated = static_cast<std::int32_t>(whole);  // the cast truncates toward zero
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(truncated));
 }
 
 }  // namespace
@@ -118,6 +163,23 @@ Pixel screen_pixel(float h, float v)
 {
     const ViewState& s = view_state;
     return {to_pixel(double(h) * s.scale + s.centre_x), to_pixel(s.centre_y - double(v) * s.scale)};
+}
+
+void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        float2 h, v;
+        project(float2{x[i], x[i + 1]}, float2{y[i], y[i + 1]}, float2{z[i], z[i + 1]}, h, v);
+        at[i] = screen_pixel(h[0], v[0]);
+        at[i + 1] = screen_pixel(h[1], v[1]);
+    }
+    if (i < count) {
+        float h = 0.0f;
+        float v = 0.0f;
+        project_point(x[i], y[i], z[i], h, v);
+        at[i] = screen_pixel(h, v);
+    }
 }
 
 void plot_point(float x, float y, float z, int colour)

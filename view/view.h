@@ -35,3 +35,6 @@ void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances;
 void project_point(float x, float y, float z, float& h, float& v);  // plane coordinates from S
 Pixel screen_pixel(float h, float v);  // plane coordinates to pixel, by scale and centre
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
+
+// The pixels of many points at once: at[i] is screen_pixel of project_point(x[i], y[i], z[i]).
+void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at);
