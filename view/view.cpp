@@ -13,25 +13,6 @@ constexpr float reference_offset = 10.0f;  // K: how far along a world axis the 
 
 enum class Axis { x, y, z };
 
-struct Wide {
-    double x, y, z;
-};
-
-Wide widen(Vec3 a)
-{
-    return {a.x, a.y, a.z};
-}
-
-// The derived fields widened to double, as every projection reads them; written by
-// setup_view alongside the fields themselves, so the two always agree.
-struct Terms {
-    Wide normal, eye, centre, axis_h, axis_v;
-    double offset;     // d
-    double eye_level;  // N.E + d: the denominator of every projection
-};
-
-Terms terms{};
-
 // The projection of world axis `a` through the plane centre, as a unit vector in the plane.
 Vec3 plane_axis(Axis a)
 {
@@ -96,10 +77,6 @@ void setup_view()
     u.x = float(double(u.x) - double(dot) * v.x);
     u.y = float(double(u.y) - double(dot) * v.y);
     u.z = float(double(u.z) - double(dot) * v.z);
-
-    terms = {widen(n), widen(s.eye), widen(c), widen(u), widen(v), s.plane_offset, 0.0};
-    terms.eye_level = double(n.x) * s.eye.x + double(n.y) * s.eye.y + double(n.z) * s.eye.z +
-                      s.plane_offset;
 }
 
 namespace {
@@ -119,20 +96,27 @@ float2 narrow(double2 a) { return __builtin_convertvector(a, float2); }
 template <class F, class D = decltype(widen(F{}))>
 void project(F x, F y, F z, F& h, F& v)
 {
-    const Terms& k = terms;
-    const D num = k.normal.x * widen(x) + k.normal.y * widen(y) + k.normal.z * widen(z) + k.offset;
-    const F t = narrow(1.0 / (1.0 - num / k.eye_level));
+    const ViewState& s = view_state;
+    const Vec3& n = s.plane_normal;
+    const Vec3& e = s.eye;
+    const Vec3& c = s.plane_centre;
+    const Vec3& a = s.axis_h;
+    const Vec3& b = s.axis_v;
+    const D num = double(n.x) * widen(x) + double(n.y) * widen(y) + double(n.z) * widen(z) +
+                  double(s.plane_offset);
+    const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
+    const F t = narrow(1.0 / (1.0 - num / den));
 
     // Q: where the ray from the eye through P meets the plane.
-    const F qx = narrow((widen(x) - k.eye.x) * widen(t) + k.eye.x);
-    const F qy = narrow((widen(y) - k.eye.y) * widen(t) + k.eye.y);
-    const F qz = narrow((widen(z) - k.eye.z) * widen(t) + k.eye.z);
+    const F qx = narrow((widen(x) - double(e.x)) * widen(t) + double(e.x));
+    const F qy = narrow((widen(y) - double(e.y)) * widen(t) + double(e.y));
+    const F qz = narrow((widen(z) - double(e.z)) * widen(t) + double(e.z));
 
-    const D dx = widen(qx) - k.centre.x;
-    const D dy = widen(qy) - k.centre.y;
-    const D dz = widen(qz) - k.centre.z;
-    h = narrow(dx * k.axis_h.x + dy * k.axis_h.y + dz * k.axis_h.z);
-    v = narrow(dx * k.axis_v.x + dy * k.axis_v.y + dz * k.axis_v.z);
+    const D dx = widen(qx) - double(c.x);
+    const D dy = widen(qy) - double(c.y);
+    const D dz = widen(qz) - double(c.z);
+    h = narrow(dx * double(a.x) + dy * double(a.y) + dz * double(a.z));
+    v = narrow(dx * double(b.x) + dy * double(b.y) + dz * double(b.z));
 }
 
 }  // namespace
