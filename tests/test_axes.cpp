@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "gfx/graphics.h"
-#include "tests/drawn_pixels.h"
-#include "tests/support.h"
+#include "drawn_pixels.h"
+#include "support.h"
 #include "view/view.h"
 
 namespace {

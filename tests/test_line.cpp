@@ -5,13 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "gfx/graphics.h"
-#include "tests/drawn_pixels.h"
-#include "tests/support.h"
+#include "drawn_pixels.h"
+#include "support.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "gfx/graphics.h"
-#include "tests/drawn_pixels.h"
-#include "tests/support.h"
+#include "drawn_pixels.h"
+#include "support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gfx/graphics.h"
-#include "tests/support.h"
+#include "support.h"
 
 namespace {
 
