@@ -24,9 +24,7 @@ Pixel surface_pixel(float u, float v)
     const float z = float(surface_z(u, v));
     const float y = float(surface_y(u, v));
     const float x = float(surface_x(u, v));
-    float h = 0.0f, pv = 0.0f;
-    project_point(x, y, z, h, pv);
-    return screen_pixel(h, pv);
+    return project_to_pixel(x, y, z);
 }
 
 }  // namespace

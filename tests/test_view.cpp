@@ -28,9 +28,7 @@ void set_view(const ViewSettings& s)
 
 Pixel pixel_of(Vec3 p)
 {
-    float h = 0.0f, v = 0.0f;
-    project_point(p.x, p.y, p.z, h, v);
-    return screen_pixel(h, v);
+    return project_to_pixel(p.x, p.y, p.z);
 }
 
 double length(Vec3 a)

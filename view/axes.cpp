@@ -3,18 +3,6 @@
 
 #include "gfx/graphics.h"
 
-namespace {
-
-Pixel project_to_pixel(float x, float y, float z)
-{
-    float h = 0.0f;
-    float v = 0.0f;
-    project_point(x, y, z, h, v);
-    return screen_pixel(h, v);
-}
-
-}  // namespace
-
 void plot_point_current(float x, float y, float z)
 {
     const Pixel p = project_to_pixel(x, y, z);

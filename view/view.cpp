@@ -158,19 +158,19 @@ void locate_points(int count, const float* x, const float* y, const float* z, Pi
         at[i] = screen_pixel(h[0], v[0]);
         at[i + 1] = screen_pixel(h[1], v[1]);
     }
-    if (i < count) {
-        float h = 0.0f;
-        float v = 0.0f;
-        project_point(x[i], y[i], z[i], h, v);
-        at[i] = screen_pixel(h, v);
-    }
+    if (i < count) at[i] = project_to_pixel(x[i], y[i], z[i]);
 }
 
-void plot_point(float x, float y, float z, int colour)
+Pixel project_to_pixel(float x, float y, float z)
 {
     float h = 0.0f;
     float v = 0.0f;
     project_point(x, y, z, h, v);
-    const Pixel p = screen_pixel(h, v);
+    return screen_pixel(h, v);
+}
+
+void plot_point(float x, float y, float z, int colour)
+{
+    const Pixel p = project_to_pixel(x, y, z);
     putpixel(p.column, p.row, colour);
 }

@@ -34,6 +34,7 @@ struct Pixel {
 void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
 void project_point(float x, float y, float z, float& h, float& v);  // plane coordinates from S
 Pixel screen_pixel(float h, float v);  // plane coordinates to pixel, by scale and centre
+Pixel project_to_pixel(float x, float y, float z);  // project_point, then screen_pixel
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
 void plot_point_current(float x, float y, float z);  // plot_point in the colour current then
 
