@@ -1,6 +1,7 @@
 // The view: axes built by setup_view, where points project to, and the pixel rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -180,44 +181,35 @@ TEST(PlotPoint, SetsTheProjectedPixel)
 
 TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
 {
-    set_view(program_view);
-    // Points over the pictures' area, from a fixed sequence; `far` ones lie just before the
-    // eye, off to the side, so that their pixel positions exceed the 32-bit range and wrap.
-    auto spread = [](int count, int first_far, int far_every) {
-        const ViewState& s = view_state;
+    // Points over the pictures' area, from a fixed sequence. With a large enough scale some
+    // of them land so far off the screen that their positions exceed the 32-bit range.
+    auto spread = [](int count) {
         std::vector<Vec3> points;
         unsigned seed = 12345u;
         auto next = [&seed] {
             seed = seed * 1103515245u + 12345u;
             return float((seed >> 8) % 20001u) / 1000.0f - 10.0f;  // -10 .. 10
         };
-        for (int i = 0; i < count; ++i) {
-            Vec3 p{next(), next(), next()};
-            if (far_every > 0 && i >= first_far && (i - first_far) % far_every == 0) {
-                const float side = float(i % 2 == 0 ? 1 : -1) * (40.0f + 3.0f * p.x);  // 10 .. 70
-                p = {s.eye.x + side * s.axis_h.x - 0.001f * s.view_dir.x,
-                     s.eye.y + side * s.axis_h.y - 0.001f * s.view_dir.y,
-                     s.eye.z + side * s.axis_h.z - 0.001f * s.view_dir.z};
-            }
-            points.push_back(p);
-        }
+        for (int i = 0; i < count; ++i) points.push_back({next(), next(), next()});
         return points;
     };
     struct Case {
         const char* what;
+        float scale;
         std::vector<Vec3> points;
-        bool has_far;  // whether some point's position exceeds the 32-bit range
+        int far;  // points whose position exceeds the 32-bit range
     };
     const Case cases[] = {
-        {"no points", {}, false},
-        {"one point", spread(1, 0, 0), false},
-        {"an odd count", spread(13, 0, 0), false},
-        {"a renderer's whole batch", spread(64, 0, 0), false},
-        {"one far point among near ones", spread(29, 5, 100), true},
-        {"every third point far", spread(40, 0, 3), true},
-        {"the last point alone far", spread(17, 16, 100), true},
+        {"no points", 60.0f, {}, 0},
+        {"one point", 60.0f, spread(1), 0},
+        {"an odd count", 60.0f, spread(13), 0},
+        {"a renderer's whole batch", 60.0f, spread(64), 0},
+        {"about half the points far", 4e8f, spread(29), 14},
+        {"all points but one far", 2e9f, spread(40), 39},
+        {"every point far", 1e15f, spread(17), 17},
     };
     for (const Case& c : cases) {
+        set_view({program_view.dir, c.scale, program_view.centre_x, program_view.centre_y});
         const int count = int(c.points.size());
         std::vector<float> x, y, z;
         for (const Vec3& p : c.points) {
@@ -227,16 +219,18 @@ TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
         }
         std::vector<Pixel> at(c.points.size() + 1, Pixel{-7, -7});
         locate_points(count, x.data(), y.data(), z.data(), at.data());
-        bool far = false;
+        int far = 0;
         for (int i = 0; i < count; ++i) {
             const Pixel want = pixel_of(c.points[i]);
             EXPECT_EQ(at[i].column, want.column) << c.what << ", point " << i;
             EXPECT_EQ(at[i].row, want.row) << c.what << ", point " << i;
             float h = 0.0f, v = 0.0f;
             project_point(x[i], y[i], z[i], h, v);
-            far = far || std::fabs(double(h) * program_view.scale) >= 2147483648.0;
+            const double column = double(h) * c.scale + program_view.centre_x;
+            const double row = program_view.centre_y - double(v) * c.scale;
+            if (std::max(std::fabs(column), std::fabs(row)) >= 2147483648.0) ++far;
         }
-        EXPECT_EQ(far, c.has_far) << c.what;
+        EXPECT_EQ(far, c.far) << c.what;
         EXPECT_EQ(at[count].column, -7) << c.what << ": wrote past the last point";
     }
 }
