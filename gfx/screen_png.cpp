@@ -43,7 +43,7 @@ std::string write_png(const std::string& path)
 
     FILE* file = fdopen(fd, "wb");
     if (!file) {
-        const std::string why = std::strerror(errno);
+        std::string why = std::strerror(errno);
         close(fd);
         unlink(temporary.c_str());
         return why;

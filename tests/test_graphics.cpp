@@ -119,7 +119,7 @@ TEST(PngScreen, ReplacesThePictureWhole)
     ASSERT_EQ(run.status, 0) << run.output;
     const Picture p = read_png(path);
     ASSERT_TRUE(p.ok);
-    const std::size_t at = (2 * 640 + 3) * 3;
+    const std::size_t at = (2 * 640 + 3) * std::size_t(3);
     EXPECT_EQ(p.rgb[at], 85);
     EXPECT_EQ(p.rgb[at + 1], 85);
     EXPECT_EQ(p.rgb[at + 2], 255);

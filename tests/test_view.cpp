@@ -185,6 +185,7 @@ TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
     // of them land so far off the screen that their positions exceed the 32-bit range.
     auto spread = [](int count) {
         std::vector<Vec3> points;
+        points.reserve(std::size_t(count));
         unsigned seed = 12345u;
         auto next = [&seed] {
             seed = seed * 1103515245u + 12345u;
