@@ -105,19 +105,22 @@ public:
     int wait_key() override
     {
         show(false);
+        // A resize or a return from a stop between the look at the flag and the wait
+        // must still end the wait: both are let in only while waiting.
         sigset_t wake{};
-        sigset_t during_wait{};
+        sigset_t before{};
         sigemptyset(&wake);
         sigaddset(&wake, SIGWINCH);
         sigaddset(&wake, SIGCONT);
-        sigprocmask(SIG_BLOCK, &wake, &during_wait);
+        sigprocmask(SIG_BLOCK, &wake, &before);
+        sigset_t during_wait = before;
         sigdelset(&during_wait, SIGWINCH);
         sigdelset(&during_wait, SIGCONT);
         int key = 0;
         for (;;) {
             if (redraw_requested()) show(true);
             pollfd p{in_fd_, POLLIN, 0};
-            const int ready = ppoll(&p, 1, nullptr, &during_wait);  // a resize wakes it at once
+            const int ready = ppoll(&p, 1, nullptr, &during_wait);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) break;
             unsigned char byte = 0;
@@ -126,7 +129,7 @@ public:
             if (n == 1) key = byte;
             break;  // a key, or no more keys to come
         }
-        sigprocmask(SIG_UNBLOCK, &wake, nullptr);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         return key;
     }
 
@@ -185,7 +188,8 @@ std::unique_ptr<Screen> open_terminal_screen(std::string& why)
     const TerminalAbilities abilities = detect_abilities(environ);
     if (!abilities.usable) {
         const char* term = std::getenv("TERM");
-        why = std::string("the terminal (TERM=") + (term ? term : "") + ") cannot show graphics";
+        why = term && *term ? std::string("a terminal of type ") + term + " cannot show graphics"
+                            : std::string("TERM is not set");
         return nullptr;
     }
     const int out_fd = terminal_fd(STDOUT_FILENO, O_WRONLY);

@@ -31,7 +31,6 @@ std::atomic<bool> applied{false};  // raw mode and `enter` in force right now
 std::atomic<bool> redraw{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used by signal handlers");
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
 struct sigaction previous[handled_count];
@@ -94,12 +93,16 @@ void install(int signal_number, void (*handler)(int))
     sigaction(signal_number, &action, nullptr);
 }
 
-void handler_for(int signal_number, void (*&handler)(int))
+using Handler = void (*)(int);
+
+Handler handler_for(int signal_number)
 {
-    handler = on_ending_signal;
-    if (signal_number == SIGTSTP) handler = on_stop;
-    if (signal_number == SIGCONT) handler = on_continue;
-    if (signal_number == SIGWINCH) handler = on_resize;
+    switch (signal_number) {
+    case SIGTSTP: return on_stop;
+    case SIGCONT: return on_continue;
+    case SIGWINCH: return on_resize;
+    default: return on_ending_signal;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
+    }
 }
 
 bool copy_sequence(char (&to)[max_sequence], const std::string& from)
@@ -140,11 +143,7 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
     sigemptyset(&all);
     for (int s : handled_signals) sigaddset(&all, s);
     sigprocmask(SIG_BLOCK, &all, &before);  // none arrives half-way through
-    for (int s : handled_signals) {
-        void (*handler)(int) = nullptr;
-        handler_for(s, handler);
-        install(s, handler);
-    }
+    for (int s : handled_signals) install(s, handler_for(s));
     held.store(true);
     set_restore_hook(put_back);
     if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
@@ -179,5 +178,5 @@ void release_terminal()
 
 bool redraw_requested()
 {
-    return redraw.exchange(false);
+    return redraw.load(std::memory_order_relaxed) && redraw.exchange(false);  // cheap when not
 }

@@ -69,6 +69,36 @@ std::string sequence(ChafaTermInfo* term, ChafaTermSeq seq)
     return end ? std::string(buffer, end) : std::string();
 }
 
+// Source pixels [first, last) under drawn pixel `at` when `source` pixels become `drawn`.
+struct Span {
+    int first, last;
+};
+
+Span covered(int at, int drawn, int source)
+{
+    const int first = int((long long)at * source / drawn);
+    const int last = std::max(first + 1, int((long long)(at + 1) * source / drawn));
+    return {first, std::min(last, source)};
+}
+
+// The colour that stands out among the source pixels: the commonest other than black
+// (0). A line one pixel thin so keeps its full colour however much the picture shrinks.
+int prominent(const IndexedImage& image, Span columns, Span rows)
+{
+    constexpr int mask = palette_size - 1;
+    if (columns.last - columns.first == 1 && rows.last - rows.first == 1)
+        return image.pixels[std::size_t(rows.first) * image.stride + columns.first] & mask;
+    int count[palette_size] = {};
+    for (int y = rows.first; y < rows.last; ++y) {
+        const std::uint8_t* row = image.pixels + std::size_t(y) * image.stride;
+        for (int x = columns.first; x < columns.last; ++x) ++count[row[x] & mask];
+    }
+    int best = 0;  // black only when nothing else is there
+    for (int i = 1; i < palette_size; ++i)
+        if (count[i] > (best == 0 ? 0 : count[best])) best = i;
+    return best;
+}
+
 // Environment variables as chafa wants them.
 gchar** as_envp(const char* const* environment)
 {
@@ -220,8 +250,13 @@ std::string TerminalPicture::clear_sequence() const
 
 std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int last_row)
 {
-    const int width = std::max(image.width, layout_.padded_width);
-    const int height = std::max(image.height, layout_.padded_height);
+    // Symbols get exactly the pixels chafa matches its symbols against, so that chafa
+    // scales nothing; an image gets the framebuffer pixel for pixel.
+    const bool symbols = abilities_.picture == PictureKind::symbols;
+    const int drawn_width = symbols ? layout_.columns * CHAFA_SYMBOL_WIDTH_PIXELS : image.width;
+    const int drawn_height = symbols ? layout_.rows * CHAFA_SYMBOL_HEIGHT_PIXELS : image.height;
+    const int width = std::max(drawn_width, layout_.padded_width);
+    const int height = std::max(drawn_height, layout_.padded_height);
     const std::size_t size = std::size_t(width) * height * bytes_per_rgba;
     if (rgba_.size() != size) {
         rgba_.assign(size, 0);
@@ -231,11 +266,15 @@ std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int
     }
     first_row = std::max(first_row, 0);
     last_row = std::min(last_row, image.height - 1);
-    for (int y = first_row; y <= last_row; ++y) {
-        const std::uint8_t* from = image.pixels + std::size_t(y) * image.stride;
+    // Drawn rows over the changed rows, one more each side for the rounding.
+    const int top = std::max(0, int((long long)first_row * drawn_height / image.height) - 1);
+    const int bottom =
+        std::min(drawn_height - 1, int((long long)(last_row + 1) * drawn_height / image.height) + 1);
+    for (int y = top; y <= bottom; ++y) {
+        const Span rows = covered(y, drawn_height, image.height);
         std::uint8_t* to = rgba_.data() + std::size_t(y) * width * bytes_per_rgba;
-        for (int x = 0; x < image.width; ++x, to += bytes_per_rgba) {
-            const Rgb& colour = palette[from[x] & (palette_size - 1)];
+        for (int x = 0; x < drawn_width; ++x, to += bytes_per_rgba) {
+            const Rgb& colour = palette[prominent(image, covered(x, drawn_width, image.width), rows)];
             to[0] = colour.r;
             to[1] = colour.g;
             to[2] = colour.b;
@@ -260,9 +299,8 @@ std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int
         if (abilities_.picture == PictureKind::kitty) out += kitty_delete_images;
         return out + text;
     }
-    // Cell rows over the changed pixel rows, one more each side for the scaling's reach.
-    const int first_cell = std::max(0, first_row * layout_.rows / height - 1);
-    const int last_cell = std::min(layout_.rows - 1, last_row * layout_.rows / height + 1);
+    const int first_cell = top / CHAFA_SYMBOL_HEIGHT_PIXELS;
+    const int last_cell = bottom / CHAFA_SYMBOL_HEIGHT_PIXELS;
     const std::string reset = sequence(c.term, CHAFA_TERM_SEQ_RESET_ATTRIBUTES);
     std::string out;
     std::size_t start = 0;

@@ -1,0 +1,223 @@
+// The terminal screen on a pseudo-terminal: the picture, the keys, and every way out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gfx/graphics.h"
+#include "pty_run.h"
+#include "support.h"
+
+namespace {
+
+constexpr char enter_alternate[] = "\033[?1049h";
+constexpr char leave_alternate[] = "\033[?1049l";
+constexpr int ctrl_c = 3;
+constexpr int ctrl_backslash = 28;
+constexpr int ctrl_z = 26;
+constexpr int exit_bgi_error = 255;
+constexpr int exit_float_fault = 3;
+
+std::string program(const char* name)
+{
+    const char* dir = std::getenv("EGG_BIN_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
+{
+    return {"TERM=" + term, "PATH=/usr/bin:/bin", "HOME=/tmp"};  // no display, no GFX_SCREEN
+}
+
+// Colours set while the alternate screen was in use, as true-colour (r, g, b).
+struct Colours {
+    bool greenish = false;  // green clearly above red and blue
+    bool light = false;     // every channel high: white, or grey from thin white lines
+};
+
+Colours colours_between(const std::string& out, std::size_t from, std::size_t to)
+{
+    static const std::regex rgb("[34]8;2;([0-9]+);([0-9]+);([0-9]+)");
+    Colours c;
+    const std::string part = out.substr(from, to - from);
+    for (std::sregex_iterator i(part.begin(), part.end(), rgb), end; i != end; ++i) {
+        const int r = std::stoi((*i)[1]);
+        const int g = std::stoi((*i)[2]);
+        const int b = std::stoi((*i)[3]);
+        if (g >= 60 && g > 2 * r && g > 2 * b) c.greenish = true;
+        if (r >= 100 && g >= 100 && b >= 100) c.light = true;
+    }
+    return c;
+}
+
+// What every way out must leave: the settings as before and the alternate screen left.
+void expect_terminal_restored(const PtyRun& run)
+{
+    const std::string& out = run.output();
+    const std::size_t entered = out.rfind(enter_alternate);
+    const std::size_t left = out.rfind(leave_alternate);
+    ASSERT_NE(entered, std::string::npos) << "never took over the terminal";
+    ASSERT_NE(left, std::string::npos) << "never left the alternate screen";
+    EXPECT_GT(left, entered) << "still on the alternate screen at the end";
+    EXPECT_EQ(run.settings(), run.settings_before()) << "terminal settings not restored";
+}
+
+TEST(TerminalScreen, ThePictureAppearsAndAKeyEndsTheProgram)
+{
+    PtyRun run({program("eggcrate")}, {terminal_environment()});
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    EXPECT_NE(run.settings(), run.settings_before()) << "no raw mode while showing the picture";
+    run.type("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    const std::string& out = run.output();
+    const Colours seen = colours_between(out, out.find(enter_alternate), out.rfind(leave_alternate));
+    EXPECT_TRUE(seen.greenish) << "no green top side";
+    EXPECT_TRUE(seen.light) << "no white underside";
+}
+
+struct WayOut {
+    const char* name;
+    const char* probe_way;  // term_probe's argument
+    char key;               // typed once the picture shows; 0: none
+    int signal_number;      // sent once the picture shows; 0: none
+    int status;             // expected exit status, 128 + signal for a signal
+    const char* message;    // expected on the text screen after leaving, or ""
+};
+
+class WaysOut : public testing::TestWithParam<WayOut> {};
+
+TEST_P(WaysOut, RestoreTheTerminal)
+{
+    const WayOut& w = GetParam();
+    PtyRun run({PROBE_PATH, w.probe_way}, {terminal_environment()});
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    if (w.key) run.type(std::string(1, w.key));
+    if (w.signal_number) run.send_signal(w.signal_number);
+    EXPECT_EQ(run.wait_exit(), w.status) << w.name;
+    expect_terminal_restored(run);
+    const std::string& out = run.output();
+    if (*w.message) {
+        const std::size_t at = out.find(w.message);
+        ASSERT_NE(at, std::string::npos) << w.name << ": no message in\n" << out.substr(out.rfind(leave_alternate));
+        EXPECT_GT(at, out.rfind(leave_alternate)) << w.name << ": message written on the alternate screen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, WaysOut,
+    testing::Values(
+        WayOut{"key", "key", 'x', 0, 0, "key 120"},
+        WayOut{"ctrl_c", "key", ctrl_c, 0, 128 + SIGINT, ""},
+        WayOut{"ctrl_backslash", "key", ctrl_backslash, 0, 128 + SIGQUIT, ""},
+        WayOut{"sigterm", "key", 0, SIGTERM, 128 + SIGTERM, ""},
+        WayOut{"sighup", "key", 0, SIGHUP, 128 + SIGHUP, ""},
+        WayOut{"fault", "fault", 'x', 0, exit_float_fault,
+               "Floating point error: Divide by 0.\r\nAbnormal program termination\r\n"},
+        WayOut{"bgi_error", "bgi", 'x', 0, exit_bgi_error,
+               "BGI Error: Graphics not initialized (use 'initgraph')"}),
+    [](const testing::TestParamInfo<WayOut>& case_info) { return std::string(case_info.param.name); });
+
+TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
+{
+    PtyRun run({PROBE_PATH, "key"}, {terminal_environment()});
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    run.type(std::string(1, ctrl_z));
+    ASSERT_TRUE(run.wait_stopped());
+    expect_terminal_restored(run);
+
+    const std::size_t resumed_from = run.output().size();
+    run.send_signal(SIGCONT);  // what fg does
+    ASSERT_TRUE(run.wait_for(enter_alternate, resumed_from)) << "not back on the alternate screen";
+    EXPECT_TRUE(run.wait_until([&](const std::string& out) {
+        const Colours seen = colours_between(out, resumed_from, out.size());
+        return seen.greenish && seen.light;
+    })) << "the picture was not drawn again";
+    EXPECT_NE(run.settings(), run.settings_before()) << "no raw mode after coming back";
+
+    run.type("k");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    EXPECT_NE(run.output().find("key 107"), std::string::npos);
+}
+
+TEST(TerminalScreen, KeysComeFromTheTerminalWhenStandardInputIsRedirected)
+{
+    PtyOptions options{terminal_environment()};
+    options.stdin_from_null = true;
+    PtyRun run({PROBE_PATH, "key"}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    run.type("z");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    EXPECT_NE(run.output().find("key 122"), std::string::npos);
+}
+
+TEST(TerminalScreen, AResizeRedrawsThePicture)
+{
+    PtyRun run({PROBE_PATH, "key"}, {terminal_environment()});
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    ASSERT_TRUE(run.wait_for("\033[2J"));  // the first, cleared screen
+    const std::size_t resized_from = run.output().size();
+    run.resize(60, 20);
+    EXPECT_TRUE(run.wait_for("\033[2J", resized_from)) << "no fresh picture after the resize";
+    run.type("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+}
+
+TEST(TerminalScreen, ADumbTerminalHasNoScreen)
+{
+    PtyRun run({program("eggcrate")}, {terminal_environment("dumb")});
+    EXPECT_EQ(run.wait_exit(), exit_bgi_error);
+    const std::string& out = run.output();
+    EXPECT_EQ(out.find(enter_alternate), std::string::npos);
+    EXPECT_NE(out.find("cannot open a screen"), std::string::npos) << out;
+    EXPECT_NE(out.find("window, terminal or png:PATH"), std::string::npos) << out;
+    EXPECT_EQ(run.settings(), run.settings_before());
+}
+
+struct Choice {
+    const char* name;
+    const char* gfx_screen;  // nullptr: unset
+    const char* message;     // the reason in initgraph's one line
+};
+
+// Without a terminal or a display: no controlling terminal, standard output a file.
+TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
+{
+    const Choice cases[] = {
+        {"asked_for", "terminal", "no terminal: "},
+        {"automatic", nullptr, "no display found and standard output is not a terminal"},
+    };
+    for (const Choice& c : cases) {
+        const ChildResult r = run_in_child([&] {
+            setsid();  // away from any terminal the tests run on
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("TERM", "xterm-256color", 1);
+            if (c.gfx_screen) setenv("GFX_SCREEN", c.gfx_screen, 1);
+            else unsetenv("GFX_SCREEN");
+            int driver = DETECT;
+            int mode = 0;
+            initgraph(&driver, &mode, "");
+            _exit(graphresult() == grNotDetected && driver == grNotDetected ? 0 : 1);
+        });
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_NE(r.output.find(std::string("cannot open a screen: ") + c.message), std::string::npos)
+            << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find("(set GFX_SCREEN to window, terminal or png:PATH)\n"), std::string::npos)
+            << c.name << ": " << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.name << ": " << r.output;
+    }
+}
+
+}  // namespace
