@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "framebuffer.h"
+#include "layer.h"
 #include "restore.h"
 #include "screen.h"
 
@@ -35,6 +36,8 @@ int current_colour = default_colour;
 
 const char screen_choices[] = "set GFX_SCREEN to window, terminal or png:PATH";
 
+}  // namespace
+
 // The layer's failure path: any drawing without an open screen ends the program.
 void require_screen()
 {
@@ -44,6 +47,15 @@ void require_screen()
     std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
     std::exit(exit_not_initialised);
 }
+
+void set_screen_pixel(int x, int y, int colour)
+{
+    framebuffer.pixel[y][x] = static_cast<unsigned char>(colour);
+    mark_dirty(y);
+    screen->pixels_changed();
+}
+
+namespace {
 
 bool display_reachable()
 {
@@ -149,9 +161,7 @@ void putpixel(int x, int y, int colour)
 {
     require_screen();
     if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return;
-    framebuffer.pixel[y][x] = static_cast<unsigned char>(colour & colour_mask);
-    mark_dirty(y);
-    screen->pixels_changed();
+    set_screen_pixel(x, y, colour & colour_mask);
 }
 
 int getpixel(int x, int y)

@@ -27,3 +27,12 @@ void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)
 
 void putpixel(int x, int y, int colour);  // rows grow downwards; off-screen positions are ignored
 int getpixel(int x, int y);               // colour at the position; 0 off the screen
+
+// One pixel wide, both ends included, in the current colour; only the part on the screen is
+// drawn, at the cost of that part. The pixels are Bresenham's, stepping from (x1, y1) to
+// (x2, y2); where the line passes exactly halfway between two pixels, the first end's side wins.
+void line(int x1, int y1, int x2, int y2);
+
+// Text in the 8 x 8 font, top-left corner at (x, y), 8 pixels a character, current colour;
+// cut off at the screen's edges, never wrapped. Characters outside ' '..'~' show a hollow box.
+void outtextxy(int x, int y, const char* text);

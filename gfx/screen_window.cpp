@@ -1,8 +1,326 @@
-// A real window with SDL2 (to be written).
+// The window screen: the framebuffer shown in an SDL2 window, enlarged by a whole number.
+//
+// Drawing never waits for the window: after a change the picture is shown again only when
+// enough time has passed since the last time (at most 60 times a second, and rarer when
+// showing it is slow), and the window's events are read then too. Keys pressed meanwhile
+// are kept for wait_key. Closing the window counts as a key: wait_key returns 27 (Esc)
+// for it, then and on every later call.
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fp_hold.h"
+#include "framebuffer.h"
 #include "screen.h"
 
-std::unique_ptr<Screen> open_window_screen(const std::string&, std::string& why)
+namespace {
+
+constexpr long long nanoseconds_per_second = 1'000'000'000;
+constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
+constexpr long long refresh_share = 20;  // showing the picture takes at most 1/20 of the time
+constexpr int close_key = 27;            // wait_key's answer for a closed window: Esc
+constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
+constexpr int pitch = screen_width * int(sizeof(std::uint32_t));  // bytes per converted row
+
+// Every call into SDL is made inside one of these, so that whatever SDL needs around
+// its calls can be arranged in this one place: the arithmetic-fault traps held (Mesa,
+// under SDL_CreateRenderer, trips them; threads SDL starts copy the held state).
+template <class F>
+decltype(auto) in_sdl(F&& calls)
 {
-    why = "no window screen in this build";
-    return nullptr;
+    const HeldFloatTraps held;
+    return calls();
+}
+
+long long now(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * nanoseconds_per_second + t.tv_nsec;
+}
+
+bool set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+bool is_modifier(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
+    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The largest whole-number enlargement of the screen that fits `width` x `height`; at least 1.
+int fitting_scale(int width, int height)
+{
+    return std::max(1, std::min(width / screen_width, height / screen_height));
+}
+
+class WindowScreen final : public Screen {
+public:
+    WindowScreen() : converted_(std::size_t(screen_width) * screen_height)
+    {
+        for (int i = 0; i < palette_size; ++i)
+            argb_[i] = 0xff000000u | std::uint32_t(palette[i].r) << 16 |
+                       std::uint32_t(palette[i].g) << 8 | palette[i].b;
+    }
+    ~WindowScreen() override { close(); }
+
+    bool open(const std::string& title, std::string& why)
+    {
+        return in_sdl([&] {
+            if (!start_video(why) || !create_window(title, why)) {
+                stop();
+                return false;
+            }
+            refresh();
+            // The first showing is slow (the window is new): no measure for the next ones.
+            next_refresh_ = now(CLOCK_MONOTONIC_COARSE) + shortest_refresh_interval;
+            return true;
+        });
+    }
+
+    void pixels_changed() override
+    {
+        if (now(CLOCK_MONOTONIC_COARSE) < next_refresh_) return;
+        in_sdl([this] { refresh(); });
+    }
+
+    int wait_key() override
+    {
+        return in_sdl([this] {
+            upload_changes();
+            show();
+            read_events();
+            while (keys_.empty() && !closed_) {
+                SDL_Event event;
+                if (!SDL_WaitEvent(&event)) return close_key;  // no more events will come
+                handle(event);
+                read_events();
+                if (redraw_) show();
+            }
+            if (keys_.empty()) return close_key;
+            const int key = keys_.front();
+            keys_.pop_front();
+            return key;
+        });
+    }
+
+    void close() override
+    {
+        in_sdl([this] { stop(); });
+    }
+
+private:
+    // Everything below calls SDL and runs only inside in_sdl.
+
+    // Starts SDL's video on a real display. SDL would otherwise settle for its "offscreen"
+    // driver when there is none, and show nothing; the driver a user names is taken as it is.
+    bool start_video(std::string& why)
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (set("SDL_VIDEODRIVER")) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
+            why = std::string("no display: ") + SDL_GetError();
+            return false;
+        }
+        std::vector<const char*> drivers{"x11"};
+        if (set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+        why = "no display:";
+        for (const char* driver : drivers) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
+            why += std::string(" ") + driver + ": " + SDL_GetError() + ";";
+        }
+        why.pop_back();
+        return false;
+    }
+
+    bool create_window(const std::string& title, std::string& why)
+    {
+        SDL_Rect usable{0, 0, screen_width, screen_height};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        int scale = fitting_scale(usable.w, usable.h);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(0), screen_width * scale,
+                                   screen_height * scale, SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            why = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
+
+        // The frame a window manager adds is known only now; shrink the window if it no
+        // longer fits with it.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (scale > 1 && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+            const int framed = fitting_scale(usable.w - left - right, usable.h - top - bottom);
+            if (framed < scale) {
+                scale = framed;
+                SDL_SetWindowSize(window_, screen_width * scale, screen_height * scale);
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+            }
+        }
+
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);  // no vsync: showing must not wait
+        if (!renderer_) {
+            why = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+        if (SDL_RenderSetLogicalSize(renderer_, screen_width, screen_height) != 0 ||
+            SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0 ||
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE) != 0) {
+            why = std::string("cannot scale the window: ") + SDL_GetError();
+            return false;
+        }
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+        if (!texture_) {
+            why = std::string("cannot make the window's picture: ") + SDL_GetError();
+            return false;
+        }
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+        SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+        SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+        return true;
+    }
+
+    void stop()
+    {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_started_) SDL_Quit();
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        video_started_ = false;
+    }
+
+    // Converts the rows changed since the last time to ARGB and hands only those to SDL.
+    void upload_changes()
+    {
+        int top = 0, bottom = 0;
+        take_dirty(top, bottom);
+        if (top > bottom) return;
+        for (int y = top; y <= bottom; ++y) {
+            std::uint32_t* out = &converted_[std::size_t(y) * screen_width];
+            const std::uint8_t* in = framebuffer.pixel[y];
+            for (int x = 0; x < screen_width; ++x) out[x] = argb_[in[x] & (palette_size - 1)];
+        }
+        const SDL_Rect rows{0, top, screen_width, bottom - top + 1};
+        SDL_UpdateTexture(texture_, &rows, &converted_[std::size_t(top) * screen_width], pitch);
+    }
+
+    void show()
+    {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        redraw_ = false;
+    }
+
+    // Shows the changes, reads the events, and sets when to do so next: no sooner than
+    // 1/60 s, nor before the time this took is a small share of the time between.
+    void refresh()
+    {
+        const long long start = now(CLOCK_MONOTONIC);
+        upload_changes();
+        show();
+        read_events();
+        const long long took = now(CLOCK_MONOTONIC) - start;
+        next_refresh_ = now(CLOCK_MONOTONIC_COARSE) +
+                        std::max(shortest_refresh_interval, took * refresh_share);
+    }
+
+    void read_events()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+
+    void handle(const SDL_Event& event)
+    {
+        switch (event.type) {
+        case SDL_QUIT:
+            closed();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                closed();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                redraw_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:  // the texture may have lost its contents
+            SDL_UpdateTexture(texture_, nullptr, converted_.data(), pitch);
+            redraw_ = true;
+            break;
+        case SDL_KEYDOWN:
+            if (!is_modifier(event.key.keysym.sym)) {
+                const SDL_Keycode key = event.key.keysym.sym;
+                keep_key(key >= 0 && key < 128 ? int(key) : 0);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void closed()
+    {
+        if (!closed_) keep_key(close_key);  // in its place among the keys pressed before
+        closed_ = true;
+    }
+
+    void keep_key(int key)
+    {
+        if (keys_.size() < key_buffer_size) keys_.push_back(key);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool video_started_ = false;
+    std::uint32_t argb_[palette_size];
+    std::vector<std::uint32_t> converted_;  // the whole picture as ARGB, row after row
+    std::deque<int> keys_;                  // pressed and not yet returned by wait_key
+    bool closed_ = false;                   // the window was asked to close
+    bool redraw_ = false;                   // the window needs the picture shown again
+    long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> open_window_screen(const std::string& title, std::string& why)
+{
+    auto screen = std::make_unique<WindowScreen>();
+    if (!screen->open(title, why)) return nullptr;
+    return screen;
 }

@@ -31,15 +31,9 @@ void plot_sample(const Surface& s, float u, float v, int colour)
     plot_point(x, y, z, colour);
 }
 
-void visit(const Surface& s, Horizons& hz, float u, float v)
+// The horizon tests for one located point; a point drawn is plotted afresh.
+void test_point(const Surface& s, Horizons& hz, float u, float v, Pixel p)
 {
-    const float z = float(s.fz(u, v));
-    const float y = float(s.fy(u, v));
-    const float x = float(s.fx(u, v));
-    float h = 0.0f;
-    float pv = 0.0f;
-    project_point(x, y, z, h, pv);
-    const Pixel p = screen_pixel(h, pv);
     if (p.column < 0 || p.column > hz.last) return;  // off the screen: neither drawn nor recorded
     if (hz.upper[p.column] > p.row) {
         hz.upper[p.column] = p.row;
@@ -51,12 +45,44 @@ void visit(const Surface& s, Horizons& hz, float u, float v)
     }
 }
 
+constexpr int batch_size = 64;  // points of a curve located together
+
+// Consecutive points of one curve, located before their horizon tests. Each stage runs
+// over the whole batch, so that the work of neighbouring points overlaps in the CPU; the
+// pixels and the order of the tests and plots are those of visiting point by point.
+struct Batch {
+    int count;
+    float v[batch_size];           // the parameter of each point
+    float x[batch_size], y[batch_size], z[batch_size];  // its world coordinates
+    Pixel at[batch_size];          // where it lands
+};
+
+void visit_batch(const Surface& s, Horizons& hz, float u, Batch& b)
+{
+    for (int i = 0; i < b.count; ++i) {
+        b.z[i] = float(s.fz(u, b.v[i]));
+        b.y[i] = float(s.fy(u, b.v[i]));
+        b.x[i] = float(s.fx(u, b.v[i]));
+    }
+    locate_points(b.count, b.x, b.y, b.z, b.at);
+    for (int i = 0; i < b.count; ++i) test_point(s, hz, u, b.v[i], b.at[i]);
+}
+
 // One curve of constant u: v steps from vmin while below vmax, then exactly vmax.
 void draw_curve(const Surface& s, Horizons& hz, float u, float vmin, float vmax)
 {
     const float step = view_state.sample_step;
-    for (float v = vmin; v < vmax; v = v + step) visit(s, hz, u, v);
-    visit(s, hz, u, vmax);
+    Batch b;
+    b.count = 0;
+    for (float v = vmin; v < vmax; v = v + step) {
+        b.v[b.count++] = v;
+        if (b.count == batch_size) {
+            visit_batch(s, hz, u, b);
+            b.count = 0;
+        }
+    }
+    b.v[b.count++] = vmax;
+    visit_batch(s, hz, u, b);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Helpers the tests share.
 #include "support.h"
 
+#include <fcntl.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,4 +54,53 @@ ChildResult run_in_child(const std::function<void()>& body)
     waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {code, output};
+}
+
+ChildResult run_program(const std::string& name, const std::vector<std::string>& settings)
+{
+    const std::string path = std::string(EGG_BIN_DIR) + "/" + name;
+    return run_in_child([&] {
+        for (const std::string& s : settings) {
+            if (s.rfind('-', 0) == 0) {
+                unsetenv(s.c_str() + 1);
+            } else {
+                const auto eq = s.find('=');
+                setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
+            }
+        }
+        const int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, STDIN_FILENO);
+        execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        std::perror(path.c_str());
+        _exit(127);
+    });
+}
+
+Picture read_png(const std::string& path)
+{
+    Picture picture;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return picture;
+    unsigned char header[26] = {};
+    const bool have_header = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!have_header) return picture;
+    picture.bit_depth = header[24];
+    picture.colour_type = header[25];
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return picture;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.ok = true;
+    return picture;
+}
+
+std::string docs_dir()
+{
+    return EGG_DOCS_DIR;
 }

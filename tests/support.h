@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Opens the image screen on a scratch file, so that drawing works without a display.
 void open_test_screen();
@@ -16,3 +17,17 @@ struct ChildResult {
 ChildResult run_in_child(const std::function<void()>& body);
 
 std::string scratch_dir();  // a fresh folder of this test process's own
+
+// Runs a built program (by name, from the build's programs folder) with extra environment
+// settings such as "GFX_SCREEN=png:/tmp/x.png"; "-NAME" removes NAME from the environment.
+ChildResult run_program(const std::string& name, const std::vector<std::string>& settings);
+
+struct Picture {
+    bool ok = false;
+    int width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0;  // as the file's header says
+    std::vector<unsigned char> rgb;      // width * height * 3 bytes
+};
+
+Picture read_png(const std::string& path);
+std::string docs_dir();  // the source tree's docs folder: the committed pictures

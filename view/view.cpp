@@ -79,37 +79,66 @@ void setup_view()
     u.z = float(double(u.z) - double(dot) * v.z);
 }
 
-void project_point(float x, float y, float z, float& h, float& v)
+namespace {
+
+// Two points side by side. Each lane is computed with exactly the operations, order and
+// roundings of a single point; the pair only lets the CPU do both at once.
+using double2 = double __attribute__((vector_size(16)));
+using float2 = float __attribute__((vector_size(8)));
+
+double widen(float a) { return a; }
+double2 widen(float2 a) { return __builtin_convertvector(a, double2); }
+float narrow(double a) { return float(a); }
+float2 narrow(double2 a) { return __builtin_convertvector(a, float2); }
+
+// The central projection of P = (x, y, z) onto the plane, in plane coordinates h and v.
+// F is float (one point) or float2 (two); D is the matching double type.
+template <class F, class D = decltype(widen(F{}))>
+void project(F x, F y, F z, F& h, F& v)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
     const Vec3& e = s.eye;
     const Vec3& c = s.plane_centre;
-    const double num = double(n.x) * x + double(n.y) * y + double(n.z) * z + s.plane_offset;
-    const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
-    const float t = float(1.0 / (1.0 - num / den));
-
-    // Q: where the ray from the eye through P meets the plane.
-    const float qx = float((double(x) - e.x) * t + e.x);
-    const float qy = float((double(y) - e.y) * t + e.y);
-    const float qz = float((double(z) - e.z) * t + e.z);
-
     const Vec3& a = s.axis_h;
     const Vec3& b = s.axis_v;
-    h = float((double(qx) - c.x) * a.x + (double(qy) - c.y) * a.y + (double(qz) - c.z) * a.z);
-    v = float((double(qx) - c.x) * b.x + (double(qy) - c.y) * b.y + (double(qz) - c.z) * b.z);
+    const D num = double(n.x) * widen(x) + double(n.y) * widen(y) + double(n.z) * widen(z) +
+                  double(s.plane_offset);
+    const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
+    const F t = narrow(1.0 / (1.0 - num / den));
+
+    // Q: where the ray from the eye through P meets the plane.
+    const F qx = narrow((widen(x) - double(e.x)) * widen(t) + double(e.x));
+    const F qy = narrow((widen(y) - double(e.y)) * widen(t) + double(e.y));
+    const F qz = narrow((widen(z) - double(e.z)) * widen(t) + double(e.z));
+
+    const D dx = widen(qx) - double(c.x);
+    const D dy = widen(qy) - double(c.y);
+    const D dz = widen(qz) - double(c.z);
+    h = narrow(dx * double(a.x) + dy * double(a.y) + dz * double(a.z));
+    v = narrow(dx * double(b.x) + dy * double(b.y) + dz * double(b.z));
+}
+
+}  // namespace
+
+void project_point(float x, float y, float z, float& h, float& v)
+{
+    project(x, y, z, h, v);
 }
 
 namespace {
 
-constexpr double pixel_range = 65536.0;  // a pixel coordinate keeps the low 16 bits
+constexpr double pixel_range = 65536.0;        // a pixel coordinate keeps the low 16 bits
+constexpr double int32_range = 2147483648.0;   // beyond this a cast to int32 is undefined
 
 // The one conversion from a real to a pixel coordinate: truncate toward zero, then keep
 // the low 16 bits as a signed number (values beyond the 16-bit range wrap).
 std::int16_t to_pixel(double position)
 {
-    const double whole = std::fmod(std::trunc(position), pixel_range);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(whole)));
+    const double whole =
+        std::fabs(position) < int32_range ? position : std::fmod(std::trunc(position), pixel_range);
+    const auto truncated = static_cast<std::int32_t>(whole);  // the cast truncates toward zero
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(truncated));
 }
 
 }  // namespace
@@ -120,11 +149,28 @@ Pixel screen_pixel(float h, float v)
     return {to_pixel(double(h) * s.scale + s.centre_x), to_pixel(s.centre_y - double(v) * s.scale)};
 }
 
-void plot_point(float x, float y, float z, int colour)
+void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        float2 h, v;
+        project(float2{x[i], x[i + 1]}, float2{y[i], y[i + 1]}, float2{z[i], z[i + 1]}, h, v);
+        at[i] = screen_pixel(h[0], v[0]);
+        at[i + 1] = screen_pixel(h[1], v[1]);
+    }
+    if (i < count) at[i] = project_to_pixel(x[i], y[i], z[i]);
+}
+
+Pixel project_to_pixel(float x, float y, float z)
 {
     float h = 0.0f;
     float v = 0.0f;
     project_point(x, y, z, h, v);
-    const Pixel p = screen_pixel(h, v);
+    return screen_pixel(h, v);
+}
+
+void plot_point(float x, float y, float z, int colour)
+{
+    const Pixel p = project_to_pixel(x, y, z);
     putpixel(p.column, p.row, colour);
 }

@@ -34,4 +34,14 @@ struct Pixel {
 void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
 void project_point(float x, float y, float z, float& h, float& v);  // plane coordinates from S
 Pixel screen_pixel(float h, float v);  // plane coordinates to pixel, by scale and centre
+Pixel project_to_pixel(float x, float y, float z);  // project_point, then screen_pixel
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
+void plot_point_current(float x, float y, float z);  // plot_point in the colour current then
+
+// The pixels of many points at once: at[i] is screen_pixel of project_point(x[i], y[i], z[i]).
+void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at);
+
+// Lines from the origin to (length, 0, 0), (0, length, 0) and (0, 0, length) in `colour`, then
+// "x", "y" and "z" with their top-left corners at those ends, in the colour current before.
+// length: world units, -32768..32767. Needs setup_view and an open screen.
+void draw_axes(int length, int colour);

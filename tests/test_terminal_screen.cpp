@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,12 +24,6 @@ constexpr int ctrl_backslash = 28;
 constexpr int ctrl_z = 26;
 constexpr int exit_bgi_error = 255;
 constexpr int exit_float_fault = 3;
-
-std::string program(const char* name)
-{
-    const char* dir = std::getenv("EGG_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
 
 std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
 {
@@ -70,7 +65,7 @@ void expect_terminal_restored(const PtyRun& run)
 
 TEST(TerminalScreen, ThePictureAppearsAndAKeyEndsTheProgram)
 {
-    PtyRun run({program("eggcrate")}, {terminal_environment()});
+    PtyRun run({EGG_EGGCRATE}, {terminal_environment()});
     ASSERT_TRUE(run.wait_for(enter_alternate));
     EXPECT_NE(run.settings(), run.settings_before()) << "no raw mode while showing the picture";
     run.type("q");
@@ -91,12 +86,17 @@ struct WayOut {
     const char* message;    // expected on the text screen after leaving, or ""
 };
 
+void PrintTo(const WayOut& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
 class WaysOut : public testing::TestWithParam<WayOut> {};
 
 TEST_P(WaysOut, RestoreTheTerminal)
 {
     const WayOut& w = GetParam();
-    PtyRun run({PROBE_PATH, w.probe_way}, {terminal_environment()});
+    PtyRun run({EGG_PROBE, w.probe_way}, {terminal_environment()});
     ASSERT_TRUE(run.wait_for(enter_alternate));
     if (w.key) run.type(std::string(1, w.key));
     if (w.signal_number) run.send_signal(w.signal_number);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
 {
-    PtyRun run({PROBE_PATH, "key"}, {terminal_environment()});
+    PtyRun run({EGG_PROBE, "key"}, {terminal_environment()});
     ASSERT_TRUE(run.wait_for(enter_alternate));
     run.type(std::string(1, ctrl_z));
     ASSERT_TRUE(run.wait_stopped());
@@ -151,7 +151,7 @@ TEST(TerminalScreen, KeysComeFromTheTerminalWhenStandardInputIsRedirected)
 {
     PtyOptions options{terminal_environment()};
     options.stdin_from_null = true;
-    PtyRun run({PROBE_PATH, "key"}, options);
+    PtyRun run({EGG_PROBE, "key"}, options);
     ASSERT_TRUE(run.wait_for(enter_alternate));
     run.type("z");
     EXPECT_EQ(run.wait_exit(), 0);
@@ -161,7 +161,7 @@ TEST(TerminalScreen, KeysComeFromTheTerminalWhenStandardInputIsRedirected)
 
 TEST(TerminalScreen, AResizeRedrawsThePicture)
 {
-    PtyRun run({PROBE_PATH, "key"}, {terminal_environment()});
+    PtyRun run({EGG_PROBE, "key"}, {terminal_environment()});
     ASSERT_TRUE(run.wait_for(enter_alternate));
     ASSERT_TRUE(run.wait_for("\033[2J"));  // the first, cleared screen
     const std::size_t resized_from = run.output().size();
@@ -174,7 +174,7 @@ TEST(TerminalScreen, AResizeRedrawsThePicture)
 
 TEST(TerminalScreen, ADumbTerminalHasNoScreen)
 {
-    PtyRun run({program("eggcrate")}, {terminal_environment("dumb")});
+    PtyRun run({EGG_EGGCRATE}, {terminal_environment("dumb")});
     EXPECT_EQ(run.wait_exit(), exit_bgi_error);
     const std::string& out = run.output();
     EXPECT_EQ(out.find(enter_alternate), std::string::npos);

@@ -1,0 +1,5 @@
+// What the drawing operations inside the graphics layer share with graphics.cpp.
+#pragma once
+
+void require_screen();  // ends the program with the layer's message unless a screen is open
+void set_screen_pixel(int x, int y, int colour);  // (x, y) on the screen, colour 0..15, screen open

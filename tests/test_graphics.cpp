@@ -1,0 +1,184 @@
+// The graphics layer: pixels, colours, the failure path and the image screen.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+
+#include "gfx/console.h"
+#include "gfx/graphics.h"
+#include "support.h"
+
+namespace {
+
+const char not_initialised[] = "BGI Error: Graphics not initialized (use 'initgraph')\n";
+
+int files_in(const std::string& dir)
+{
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+void open_failing_screen()
+{
+    setenv("GFX_SCREEN", "png:/nonexistent-folder/x.png", 1);
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+}
+
+}  // namespace
+
+TEST(Screen, OpensAt640By480WithWhiteAsTheCurrentColour)
+{
+    open_test_screen();
+    EXPECT_EQ(graphresult(), grOk);
+    EXPECT_EQ(getmaxx(), 639);
+    EXPECT_EQ(getmaxy(), 479);
+    EXPECT_EQ(getcolor(), 15);
+    setcolor(4);
+    EXPECT_EQ(getcolor(), 4);
+    putpixel(0, 0, 2);
+    putpixel(639, 479, 6);
+    putpixel(640, 0, 15);  // off the screen: ignored
+    putpixel(-1, 5, 15);
+    putpixel(5, 480, 15);
+    EXPECT_EQ(getpixel(0, 0), 2);
+    EXPECT_EQ(getpixel(639, 479), 6);
+    EXPECT_EQ(getpixel(1, 0), 0);
+    closegraph();
+    open_test_screen();
+    EXPECT_EQ(getpixel(0, 0), 0) << "initgraph clears the screen";
+    EXPECT_EQ(getcolor(), 15) << "and resets the colour";
+    closegraph();
+}
+
+TEST(Screen, FailedOpenLeavesAZeroSizedScreen)
+{
+    const ChildResult run = run_in_child([] {
+        open_failing_screen();
+        if (graphresult() != grNotDetected) _exit(10);
+        if (graphresult() != grOk) _exit(11);  // reading the result clears it
+        if (getmaxx() != 0 || getmaxy() != 0) _exit(12);
+        closegraph();  // does nothing
+    });
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(Screen, DrawingWithoutAScreenEndsWithStatus255)
+{
+    struct Case {
+        const char* what;
+        void (*draw)();
+    };
+    const Case cases[] = {
+        {"putpixel", [] { putpixel(1, 1, 2); }},
+        {"setcolor", [] { setcolor(2); }},
+        {"putpixel off the screen", [] { putpixel(-5, -5, 2); }},
+    };
+    for (const Case& c : cases) {
+        for (bool tried_initgraph : {false, true}) {
+            const ChildResult run = run_in_child([&] {
+                if (tried_initgraph) open_failing_screen();
+                c.draw();
+                _exit(0);
+            });
+            EXPECT_EQ(run.status, 255) << c.what;
+            const auto last_line = run.output.rfind('\n', run.output.size() - 2);
+            const std::string tail =
+                last_line == std::string::npos ? run.output : run.output.substr(last_line + 1);
+            EXPECT_EQ(tail, not_initialised) << c.what << ", initgraph tried: " << tried_initgraph;
+        }
+    }
+}
+
+TEST(PngScreen, ReplacesThePictureWhole)
+{
+    const std::string dir = scratch_dir() + "/replace";
+    mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/picture.png";
+    std::ofstream(path) << "an older file";
+    const ChildResult run = run_in_child([&] {
+        setenv("GFX_SCREEN", ("png:" + path).c_str(), 1);
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        putpixel(3, 2, 9);
+        if (getch() != 0) _exit(20);  // no keyboard: returns at once
+        closegraph();
+    });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Picture p = read_png(path);
+    ASSERT_TRUE(p.ok);
+    const std::size_t at = (2 * 640 + 3) * 3;
+    EXPECT_EQ(p.rgb[at], 85);
+    EXPECT_EQ(p.rgb[at + 1], 85);
+    EXPECT_EQ(p.rgb[at + 2], 255);
+    EXPECT_EQ(files_in(dir), 1) << "no temporary file is left";
+}
+
+TEST(PngScreen, UnwritablePlacesFailAtInitgraph)
+{
+    const std::string dir = scratch_dir() + "/unwritable";
+    mkdir(dir.c_str(), 0755);
+    const std::string folder = dir + "/a-folder";
+    mkdir(folder.c_str(), 0755);
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"missing folder", dir + "/missing/x.png"},
+        {"a folder in the way", folder},
+        {"empty name", ""},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_in_child([&] {
+            setenv("GFX_SCREEN", ("png:" + c.path).c_str(), 1);
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            _exit(graphresult() == grNotDetected ? 0 : 1);
+        });
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_NE(run.output.find("GFX_SCREEN"), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    }
+    EXPECT_EQ(files_in(dir), 1) << "nothing left behind but the folder";
+}
+
+TEST(PngScreen, AFailedWriteSaysWhyAndEndsWithStatus1)
+{
+    const std::string dir = scratch_dir() + "/full";
+    mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/picture.png";
+    std::ofstream(path) << "the previous picture";
+    const ChildResult run = run_in_child([&] {
+        setenv("GFX_SCREEN", ("png:" + path).c_str(), 1);
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) putpixel(x, y, (x * 7 + y * 3) % 16);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{100, 100};  // bytes: as if the disk were full
+        setrlimit(RLIMIT_FSIZE, &small);
+        closegraph();
+        _exit(0);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(path), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
+    std::ifstream previous(path);
+    std::string text;
+    std::getline(previous, text);
+    EXPECT_EQ(text, "the previous picture") << "the old picture is kept whole";
+    EXPECT_EQ(files_in(dir), 1) << "no temporary file is left";
+}

@@ -1,0 +1,194 @@
+// The floating-horizon renderer: which points are drawn in which colour, and how many.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "gfx/graphics.h"
+#include "render/render.h"
+#include "support.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int top = 2;
+constexpr int bottom = 6;
+
+// A view in which world (0, y, z) lands on column y and row -z: the plane is 0.8 of the way
+// to the origin and the scale undoes that.
+void set_flat_view()
+{
+    view_state = ViewState{};
+    view_state.view_dir = {1.0f, 0.0f, 0.0f};
+    view_state.scale = 1.25f;
+    setup_view();
+}
+
+// One sample of a scripted curve: where it lands.
+struct Sample {
+    float y, z;
+};
+
+Sample at(int column, int row)
+{
+    return {float(column) + 0.5f, -(float(row) + 0.5f)};
+}
+
+std::vector<Sample> script;  // visit k lands on script[k]; u is 0, v runs 0, 1, 2, ...
+int z_calls = 0;             // one per visit and one per plot
+
+double script_x(float, float)
+{
+    return 0.0;
+}
+double script_y(float, float v)
+{
+    return script.at(std::size_t(v)).y;
+}
+double script_z(float, float v)
+{
+    ++z_calls;
+    return script.at(std::size_t(v)).z;
+}
+
+// Draws the script as one curve and returns the number of plots.
+int draw_script(const std::vector<Sample>& samples)
+{
+    script = samples;
+    z_calls = 0;
+    set_flat_view();
+    view_state.sample_step = 1.0f;
+    draw_surface(script_x, script_y, script_z, 0.0f, 0.0f, 0.0f, float(samples.size() - 1), top,
+                 bottom);
+    return z_calls - int(samples.size());
+}
+
+}  // namespace
+
+TEST(Horizon, DrawsOnlyWhatLeavesTheBand)
+{
+    using Pixels = std::map<std::pair<int, int>, int>;
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        int plots;
+        Pixels drawn;  // every pixel that is not black afterwards
+    };
+    const Case cases[] = {
+        {"a column's first point: top, then underside colour", {at(3, 7)}, 2, {{{3, 7}, bottom}}},
+        {"above the band is top, below is underside",
+         {at(3, 7), at(3, 5), at(3, 9)},
+         4,
+         {{{3, 7}, bottom}, {{3, 5}, top}, {{3, 9}, bottom}}},
+        {"strictly between the horizons: hidden",
+         {at(3, 7), at(3, 5), at(3, 9), at(3, 6), at(3, 8)},
+         4,
+         {{{3, 7}, bottom}, {{3, 5}, top}, {{3, 9}, bottom}}},
+        {"on a horizon: hidden, horizons unchanged",
+         {at(3, 7), at(3, 7), at(3, 5), at(3, 5), at(3, 6)},
+         3,
+         {{{3, 7}, bottom}, {{3, 5}, top}}},
+        {"columns keep their own horizons",
+         {at(3, 7), at(4, 8), at(3, 6), at(4, 9)},
+         6,
+         {{{3, 7}, bottom}, {{4, 8}, bottom}, {{3, 6}, top}, {{4, 9}, bottom}}},
+        {"-0.5 truncates to column 0 and is drawn", {{-0.5f, -7.5f}}, 2, {{{0, 7}, bottom}}},
+        {"column -1 is skipped and records nothing",
+         {{-1.0f, -7.5f}, at(0, 7)},
+         2,
+         {{{0, 7}, bottom}}},
+        {"last column drawn, one past it skipped",
+         {at(639, 7), at(640, 5)},
+         2,
+         {{{639, 7}, bottom}}},
+        {"a row above the screen still raises the horizon",
+         {at(3, -20), at(3, 2)},
+         3,
+         {{{3, 2}, bottom}}},
+    };
+    for (const Case& c : cases) {
+        open_test_screen();
+        EXPECT_EQ(draw_script(c.samples), c.plots) << c.what;
+        Pixels got;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (getpixel(x, y) != 0) got[{x, y}] = getpixel(x, y);
+        EXPECT_EQ(got, c.drawn) << c.what;
+        closegraph();
+    }
+}
+
+namespace {
+
+std::vector<std::pair<float, int>> curves;  // each curve's u and its number of visits
+
+double offscreen_x(float, float)
+{
+    return 0.0;
+}
+double offscreen_y(float, float)
+{
+    return 1e4;  // far right of the screen: visited, never plotted
+}
+double counting_z(float u, float)
+{
+    if (curves.empty() || curves.back().first != u) curves.push_back({u, 0});
+    ++curves.back().second;
+    return 0.0;
+}
+
+float last_v = 0.0f;
+double last_v_y(float, float v)
+{
+    last_v = v;
+    return 1e4;
+}
+
+}  // namespace
+
+TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
+{
+    struct Case {
+        const char* what;
+        float umin, umax, vmin, vmax, curve_count, sample_step;
+        std::size_t curves;
+        int points;
+    };
+    const Case cases[] = {
+        {"egg-crate settings", -5, 5, -5, 5, 100.0f, 0.01f, 102, 1001},
+        {"ripple settings", -5, 5, -5, 5, 90.0f, 0.001f, 91, 10002},
+        {"umax = umin: only the closing curve", 1, 1, 0, 1, 10.0f, 0.25f, 1, 5},
+        {"umax < umin: only the closing curve", 2, 1, 0, 1, 10.0f, 0.25f, 1, 5},
+        {"vmin = vmax: one point per curve", 0, 1, 3, 3, 2.0f, 0.25f, 3, 1},
+        {"vmin > vmax: one point per curve", 0, 1, 4, 3, 2.0f, 0.25f, 3, 1},
+    };
+    for (const Case& c : cases) {
+        open_test_screen();
+        set_flat_view();
+        view_state.curve_count = c.curve_count;
+        view_state.sample_step = c.sample_step;
+        curves.clear();
+        draw_surface(offscreen_x, offscreen_y, counting_z, c.umin, c.umax, c.vmin, c.vmax, top,
+                     bottom);
+        ASSERT_EQ(curves.size(), c.curves) << c.what;
+        if (c.umax > c.umin) {
+            EXPECT_EQ(curves.front().first, c.umax) << c.what;
+        }
+        EXPECT_EQ(curves.back().first, c.umin) << c.what << ": the last curve lies exactly at umin";
+        for (const auto& [u, points] : curves) EXPECT_EQ(points, c.points) << c.what << ", u " << u;
+        closegraph();
+    }
+}
+
+TEST(Sampling, EveryCurveEndsExactlyAtVmax)
+{
+    open_test_screen();
+    set_flat_view();
+    view_state.curve_count = 1.0f;
+    view_state.sample_step = 0.3f;  // 0, 0.3, 0.6, 0.9 fall short of 1
+    draw_surface(offscreen_x, last_v_y, offscreen_x, 0.0f, 1.0f, 0.0f, 1.0f, top, bottom);
+    EXPECT_EQ(last_v, 1.0f);
+    closegraph();
+}

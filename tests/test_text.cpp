@@ -1,0 +1,123 @@
+// Text: glyphs pixel for pixel, the advance, clipping at the edges and the placeholder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gfx/graphics.h"
+#include "drawn_pixels.h"
+#include "support.h"
+
+namespace {
+
+constexpr int text_colour = 11;  // not the default white, so the current colour must be used
+
+// What the font's 'F' and its placeholder look like; asymmetric both ways, ink in column 0.
+const char* const letter_f[] = {
+    "XXXXXX..",
+    "XX......",
+    "XX......",
+    "XXXXX...",
+    "XX......",
+    "XX......",
+    "XX......",
+    "........",
+};
+const char* const hollow_box[] = {
+    "XXXXXXX.",
+    "X.....X.",
+    "X.....X.",
+    "X.....X.",
+    "X.....X.",
+    "X.....X.",
+    "XXXXXXX.",
+    "........",
+};
+
+// Adds the ink of `art` with its top-left corner at (x, y), where it lies on the screen.
+void add_art(PixelMap& pixels, const char* const* art, int x, int y)
+{
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const int px = x + c;
+            const int py = y + r;
+            if (art[r][c] == 'X' && px >= 0 && px < screen_width && py >= 0 && py < screen_height)
+                pixels[{px, py}] = text_colour;
+        }
+}
+
+struct Placed {
+    const char* const* art;
+    int x, y;
+};
+
+PixelMap expected_from(std::initializer_list<Placed> glyphs)
+{
+    PixelMap pixels;
+    for (const Placed& g : glyphs) add_art(pixels, g.art, g.x, g.y);
+    return pixels;
+}
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        open_test_screen();
+        setcolor(text_colour);
+    }
+};
+
+TEST_F(Text, DrawsGlyphsAtTheirPlaceClippedAndNeverWrapped)
+{
+    struct Case {
+        const char* what;
+        int x, y;
+        std::string text;
+        PixelMap expected;
+    };
+    const Case cases[] = {
+        {"one glyph", 10, 20, "F", expected_from({{letter_f, 10, 20}})},
+        {"advance of 8", 3, 5, "FF", expected_from({{letter_f, 3, 5}, {letter_f, 11, 5}})},
+        {"a space draws nothing", 3, 5, "F F",
+         expected_from({{letter_f, 3, 5}, {letter_f, 19, 5}})},
+        {"empty text", 3, 5, "", {}},
+        {"right and bottom edges", 636, 476, "FF", expected_from({{letter_f, 636, 476}})},
+        {"left and top edges", -3, -2, "F", expected_from({{letter_f, -3, -2}})},
+        {"starting far to the left", -8 * 1000 + 1, 0, std::string(1001, 'F'),
+         expected_from({{letter_f, -7, 0}, {letter_f, 1, 0}})},
+        {"below the screen", 0, 480, "F", {}},
+        {"far right", 2147483647 - 4, 0, "FF", {}},
+        {"code 31", 0, 0, "\x1f", expected_from({{hollow_box, 0, 0}})},
+        {"code 127", 0, 0, "\x7f", expected_from({{hollow_box, 0, 0}})},
+        {"codes 128 and 255", 0, 0, "\x80\xff",
+         expected_from({{hollow_box, 0, 0}, {hollow_box, 8, 0}})},
+        {"placeholder between letters", 0, 0, "F\tF",
+         expected_from({{letter_f, 0, 0}, {hollow_box, 8, 0}, {letter_f, 16, 0}})},
+    };
+    for (const Case& c : cases) {
+        clear_framebuffer();
+        outtextxy(c.x, c.y, c.text.c_str());
+        const PixelMap got = drawn_pixels();
+        EXPECT_TRUE(got == c.expected)
+            << c.what << ": outtextxy(" << c.x << ", " << c.y << ", \"" << c.text.substr(0, 8)
+            << "\")" << describe_difference(c.expected, got);
+    }
+}
+
+// Every printable character has a glyph of its own, unlike the placeholder and unlike the others.
+TEST_F(Text, EveryPrintableCharacterHasItsOwnGlyph)
+{
+    const PixelMap placeholder = expected_from({{hollow_box, 0, 0}});
+    std::map<PixelMap, char> seen;
+    for (int code = 33; code <= 126; ++code) {
+        clear_framebuffer();
+        const char text[] = {char(code), '\0'};
+        outtextxy(0, 0, text);
+        const PixelMap got = drawn_pixels();
+        EXPECT_FALSE(got.empty()) << "'" << char(code) << "' draws nothing";
+        EXPECT_TRUE(got != placeholder) << "'" << char(code) << "' is the placeholder";
+        const auto [where, fresh] = seen.emplace(got, char(code));
+        EXPECT_TRUE(fresh) << "'" << char(code) << "' looks like '" << where->second << "'";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The view: axes built by setup_view, where points project to, and the pixel rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gfx/graphics.h"
+#include "support.h"
+#include "view/view.h"
+
+namespace {
+
+struct ViewSettings {
+    Vec3 dir;
+    float scale, centre_x, centre_y;
+};
+
+constexpr ViewSettings program_view{{3.0f, 1.0f, 0.5f}, 60.0f, 319.0f, 239.0f};
+
+void set_view(const ViewSettings& s)
+{
+    view_state = ViewState{};
+    view_state.view_dir = s.dir;
+    view_state.scale = s.scale;
+    view_state.centre_x = s.centre_x;
+    view_state.centre_y = s.centre_y;
+    setup_view();
+}
+
+Pixel pixel_of(Vec3 p)
+{
+    return project_to_pixel(p.x, p.y, p.z);
+}
+
+double length(Vec3 a)
+{
+    return std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
+}
+
+double dot(Vec3 a, Vec3 b)
+{
+    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+}  // namespace
+
+TEST(Projection, PointsLandOnTheirPixels)
+{
+    struct Case {
+        const char* what;
+        ViewSettings view;
+        Vec3 point;
+        int column, row;
+    };
+    const ViewSettings down{{0.0f, 0.0f, 1.0f}, 60.0f, 319.0f, 239.0f};
+    const ViewSettings along_y{{0.0f, 2.0f, 0.0f}, 60.0f, 319.0f, 239.0f};
+    const Case cases[] = {
+        {"origin: 318.9965 truncates", program_view, {0, 0, 0}, 318, 239},
+        {"y axis end", program_view, {0, 5, 0}, 546, 250},
+        {"x axis end", program_view, {5, 0, 0}, 243, 274},
+        {"z axis end", program_view, {0, 0, 5}, 318, 1},
+        {"back corner", program_view, {-5, 5, 0}, 622, 215},
+        {"front corner", program_view, {5, -5, 0}, 15, 262},
+        {"looking down, y", down, {0, 5, 0}, 559, 239},
+        {"looking down, x: row above the screen", down, {5, 0, 0}, 319, -1},
+        {"looking along y, x", along_y, {5, 0, 0}, 559, 239},
+    };
+    for (const Case& c : cases) {
+        set_view(c.view);
+        const Pixel p = pixel_of(c.point);
+        EXPECT_EQ(p.column, c.column) << c.what;
+        EXPECT_EQ(p.row, c.row) << c.what;
+    }
+}
+
+TEST(Projection, OriginProjectsToThePlaneCentre)
+{
+    set_view(program_view);
+    float h = 1.0f, v = 1.0f;
+    project_point(0, 0, 0, h, v);
+    EXPECT_LT(std::fabs(h), 1e-4);
+    EXPECT_LT(std::fabs(v), 1e-4);
+}
+
+TEST(SetupView, AxesFollowTheViewingDirection)
+{
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        Vec3 normal, unit_dir, h_axis, v_axis;
+        float offset;
+    };
+    const Case cases[] = {
+        {"looking straight down: V from x, U from y", {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0},
+         {1, 0, 0}, -2000.0f},
+        {"x = 0: V from z, U from x; N keeps its length", {0, 2, 0}, {0, 2, 0}, {0, 1, 0},
+         {1, 0, 0}, {0, 0, 1}, -4000.0f},
+    };
+    for (const Case& c : cases) {
+        set_view({c.dir, 60.0f, 319.0f, 239.0f});
+        const ViewState& s = view_state;
+        const std::pair<Vec3, Vec3> vectors[] = {{s.plane_normal, c.normal},
+                                                 {s.view_dir, c.unit_dir},
+                                                 {s.axis_h, c.h_axis},
+                                                 {s.axis_v, c.v_axis}};
+        for (const auto& [got, want] : vectors) {
+            EXPECT_NEAR(got.x, want.x, 1e-6) << c.what;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << c.what;
+            EXPECT_NEAR(got.z, want.z, 1e-6) << c.what;
+        }
+        EXPECT_EQ(s.plane_offset, c.offset) << c.what;
+    }
+}
+
+TEST(SetupView, ObliqueViewKeepsItsInvariants)
+{
+    set_view(program_view);
+    const ViewState& s = view_state;
+    EXPECT_NEAR(length(s.view_dir), 1.0, 1e-6);
+    EXPECT_NEAR(length(s.axis_v), 1.0, 1e-6);
+    EXPECT_NEAR(dot(s.axis_h, s.axis_v), 0.0, 1e-6);
+    EXPECT_NEAR(length(s.axis_h), 0.9986, 1e-4);  // U is not normalised after the correction
+    // E, S and the origin on one line, in the viewing direction.
+    EXPECT_NEAR(s.eye.x / s.eye_distance, s.view_dir.x, 1e-6);
+    EXPECT_NEAR(s.plane_centre.y / s.plane_distance, s.view_dir.y, 1e-6);
+    // World y to the right, world z upwards.
+    EXPECT_NEAR(s.axis_h.x, -0.3158, 1e-4);
+    EXPECT_NEAR(s.axis_h.y, 0.9474, 1e-4);
+    EXPECT_NEAR(s.axis_v.x, -0.1482, 1e-4);
+    EXPECT_NEAR(s.axis_v.z, 0.9877, 1e-4);
+}
+
+TEST(ScreenMapping, TruncatesTowardZeroAndKeepsLow16Bits)
+{
+    struct Case {
+        float h, v;
+        int column, row;
+    };
+    const Case cases[] = {
+        {-0.7f, 0.7f, 0, 0},           // -0.7 truncates to 0, not -1
+        {-1.0f, 1.0f, -1, -1},
+        {2.99f, -2.99f, 2, 2},
+        {65541.0f, 0.0f, 5, 0},         // beyond 16 bits wraps
+        {32768.0f, -32768.0f, -32768, -32768},
+        {-32769.0f, 0.0f, 32767, 0},
+    };
+    view_state = ViewState{};
+    view_state.scale = 1.0f;
+    for (const Case& c : cases) {
+        const Pixel p = screen_pixel(c.h, c.v);
+        EXPECT_EQ(p.column, c.column) << "h " << c.h;
+        EXPECT_EQ(p.row, c.row) << "v " << c.v;
+    }
+}
+
+TEST(ScreenMapping, CentreIsAddedBeforeTruncating)
+{
+    view_state = ViewState{};
+    view_state.scale = 60.0f;
+    view_state.centre_x = 319.0f;
+    view_state.centre_y = 239.0f;
+    // -0.0000583 * 60 + 319 = 318.9965: truncating the product first would give 319.
+    const Pixel p = screen_pixel(-0.0000583f, 0.0000583f);
+    EXPECT_EQ(p.column, 318);
+    EXPECT_EQ(p.row, 238);
+}
+
+TEST(PlotPoint, SetsTheProjectedPixel)
+{
+    open_test_screen();
+    set_view(program_view);
+    plot_point(0, 5, 0, 6);
+    plot_point(5, 0, 0, 2);
+    plot_point(0, 200, 0, 15);  // far off the screen: ignored
+    EXPECT_EQ(getpixel(546, 250), 6);
+    EXPECT_EQ(getpixel(243, 274), 2);
+    EXPECT_EQ(getpixel(545, 250), 0);
+    closegraph();
+}

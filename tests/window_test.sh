@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The window screen under a virtual X server of our own: each program's window must show
+# exactly the picture its image screen writes, at the scale that fits the display, and end
+# with status 0 on a key or on a request to close the window.
+#
+# Usage: window_test.sh PROGRAM_PATH...
+# Exits 0 when every case passes, 1 when one fails, 77 when a tool it needs is missing.
+set -u
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 PROGRAM_PATH..." >&2
+    exit 2
+fi
+for tool in Xvfb xdotool import compare convert identify cc; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pids=()
+program_pid=""
+cleanup() {
+    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
+    for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# What a window manager sends when the user clicks a window's close button. (xdotool's
+# windowclose destroys the window under the client instead, which no user can do.)
+if ! cc -x c -o "$work/close_window" - -lX11 2>"$work/cc.log" <<'C'; then
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv)
+{
+    Display* display = XOpenDisplay(NULL);
+    if (argc != 2 || !display) return 1;
+    XEvent event = {0};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
+}
+C
+    echo "SKIP: cannot build the close helper (Xlib headers missing?)"
+    cat "$work/cc.log"
+    exit 77
+fi
+
+# start_xvfb SIZE: a virtual X server with one screen of that size, on a free display;
+# sets started to the display's number.
+start_xvfb() {
+    local file="$work/display-$1"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1x24" 3>"$file" >"$work/xvfb.log" 2>&1 &
+    xvfb_pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$file" ] && break
+        kill -0 "$!" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$file" ]; then
+        echo "FAIL: Xvfb did not start" >&2
+        cat "$work/xvfb.log" >&2
+        return 1
+    fi
+    started=$(head -n1 "$file")
+}
+
+# On 1024 x 768 only scale 1 fits, on 1600 x 1200 scale 2 does.
+start_xvfb 1024x768 || exit 1
+small=$started
+start_xvfb 1600x1200 || exit 1
+large=$started
+
+passed=0
+failed=0
+pass() { echo "ok - $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL - $1"; failed=$((failed + 1)); }
+
+# start PROGRAM DISPLAY: runs it in a window on that display; sets program_pid and window.
+start() {
+    local program=$1 name
+    name=$(basename "$program")
+    export DISPLAY=":$2"
+    GFX_SCREEN=window "$program" </dev/null >"$work/out.log" 2>&1 &
+    program_pid=$!
+    window=""
+    for _ in $(seq 200); do
+        window=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1)
+        [ -n "$window" ] && return 0
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "$name on display :$2: no window appeared"
+    sed 's/^/    /' "$work/out.log"
+    stop
+    return 1
+}
+
+# stop: ends the program if it still runs.
+stop() {
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    program_pid=""
+}
+
+# shows EXPECTED LABEL: polls the window's picture until it equals EXPECTED pixel for pixel.
+shows() {
+    local expected=$1 label=$2 size want shot="$work/shot.png" differ="?"
+    want=$(identify -format '%wx%h' "$expected")
+    for _ in $(seq 100); do
+        if timeout 5 import -window "$window" "png:$shot" 2>/dev/null; then
+            size=$(identify -format '%wx%h' "$shot")
+            if [ "$size" != "$want" ]; then
+                differ="window is $size, picture is $want"
+            else
+                differ=$(compare -metric AE "$shot" "$expected" null: 2>&1)
+                if [ "$differ" = 0 ]; then
+                    pass "$label"
+                    return 0
+                fi
+                differ="$differ pixels differ"
+            fi
+        fi
+        sleep 0.2
+    done
+    local kept="${TMPDIR:-/tmp}/window_test-$(date +%s)-$$.png"
+    cp "$shot" "$kept" 2>/dev/null
+    fail "$label: after 20 s $differ (last screenshot: $kept)"
+    return 1
+}
+
+# ends_with_zero LABEL: the program ends within 5 s with status 0.
+ends_with_zero() {
+    local status
+    for _ in $(seq 50); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        fail "$1: still running after 5 s"
+        stop
+        return 1
+    fi
+    wait "$program_pid"
+    status=$?
+    program_pid=""
+    if [ "$status" -ne 0 ]; then
+        fail "$1: exit status $status"
+        sed 's/^/    /' "$work/out.log"
+        return 1
+    fi
+    pass "$1"
+}
+
+for program in "$@"; do
+    name=$(basename "$program")
+    reference="$work/$name.png"
+    if ! GFX_SCREEN="png:$reference" "$program" </dev/null >"$work/out.log" 2>&1; then
+        fail "$name: no reference picture"
+        sed 's/^/    /' "$work/out.log"
+        continue
+    fi
+    convert "$reference" -sample 200% "$work/$name-x2.png"
+    convert "$reference" -background black -gravity center -extent 1000x700 \
+        "$work/$name-margins.png"
+
+    # 1024 x 768: scale 1; a modifier alone is no key; space is.
+    if start "$program" "$small"; then
+        if shows "$reference" "$name: 1024x768 display shows the picture at scale 1"; then
+            xdotool key --window "$window" shift 2>/dev/null
+            sleep 0.5
+            if kill -0 "$program_pid" 2>/dev/null; then
+                pass "$name: shift alone does not end the program"
+            else
+                fail "$name: shift alone ended the program"
+            fi
+        fi
+        if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+            xdotool key --window "$window" space 2>/dev/null  # the key release may find no window
+            ends_with_zero "$name: space ends the program with status 0"
+        fi
+        stop
+    fi
+
+    # 1600 x 1200: scale 2; made smaller it shows scale 1 in black margins; closing ends it.
+    if start "$program" "$large"; then
+        if shows "$work/$name-x2.png" "$name: 1600x1200 display shows the picture at scale 2"; then
+            xdotool windowsize "$window" 1000 700
+            shows "$work/$name-margins.png" "$name: resized to 1000x700, scale 1 in black margins"
+        fi
+        "$work/close_window" "$window"
+        ends_with_zero "$name: closing the window ends the program with status 0"
+        stop
+    fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
