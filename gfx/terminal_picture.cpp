@@ -15,6 +15,7 @@ constexpr int default_columns = 80;   // cells, when the terminal tells no size
 constexpr int default_rows = 24;      // cells
 constexpr double default_cell_ratio = 0.5;  // width / height of a cell whose size is unknown
 constexpr int bytes_per_rgba = 4;
+constexpr int sixel_height = 6;  // pixel rows in one band of sixels
 constexpr std::uint8_t opaque = 255;
 
 // Symbols fit for line art: blocks, borders, diagonals, dots and the like. None that are
@@ -156,6 +157,9 @@ PictureLayout lay_out(PictureKind kind, int image_width, int image_height, int t
             l.rows = rows;
             l.padded_width = columns * cell.width;
             l.padded_height = rows * cell.height;
+            // Chafa makes a sixel image a whole number of sixels tall, cutting the rest off by
+            // scaling: give it that height, which still holds the picture (480 is a multiple).
+            if (kind == PictureKind::sixel) l.padded_height -= l.padded_height % sixel_height;
             l.left = (term_columns - columns) / 2;
             l.top = (usable_rows - rows) / 2;
             return l;

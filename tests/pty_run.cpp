@@ -107,6 +107,8 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const PtyOptions& options)
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
     size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_xpixel = static_cast<unsigned short>(options.columns * options.cell_width);
+    size.ws_ypixel = static_cast<unsigned short>(options.rows * options.cell_height);
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) std::abort();
     termios t{};
     tcgetattr(master_, &t);
@@ -141,12 +143,15 @@ PtyRun::~PtyRun()
     close(report_);
 }
 
-void PtyRun::read_some(int timeout_ms)
+std::size_t PtyRun::read_some(int timeout_ms)
 {
     pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return;
+    if (poll(&p, 1, timeout_ms) <= 0) return 0;
     char buffer[65536];
-    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) output_.append(buffer, size_t(n));
+    std::size_t total = 0;
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0; total += std::size_t(n))
+        output_.append(buffer, size_t(n));
+    return total;
 }
 
 bool PtyRun::read_report(char& kind, int& value, int timeout_ms)
@@ -154,9 +159,11 @@ bool PtyRun::read_report(char& kind, int& value, int timeout_ms)
     std::string line;
     const long long end = now_ms() + timeout_ms;
     while (now_ms() < end) {
-        read_some(0);  // keep the program from blocking on a full terminal
-        pollfd p{report_, POLLIN, 0};
-        if (poll(&p, 1, slice_ms) <= 0) continue;
+        // Keep reading the terminal meanwhile: the program must never block on a full one.
+        pollfd p[2] = {{report_, POLLIN, 0}, {master_, POLLIN, 0}};
+        if (poll(p, 2, slice_ms) <= 0) continue;
+        if (p[1].revents) read_some(0);
+        if (!p[0].revents) continue;
         char c = 0;
         if (read(report_, &c, 1) != 1) return false;
         if (c != '\n') {
@@ -181,13 +188,10 @@ bool PtyRun::wait_until(const std::function<bool(const std::string& output)>& do
     while (now_ms() < end) {
         if (done(output_)) return true;
         if (ended_) return false;
-        read_some(slice_ms);
-        pollfd p{report_, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
-            // The program has stopped or ended: what it wrote is all there is for now.
-            read_some(slice_ms);
-            return done(output_);
-        }
+        pollfd p[2] = {{master_, POLLIN, 0}, {report_, POLLIN, 0}};
+        if (poll(p, 2, slice_ms) <= 0) continue;
+        if (p[0].revents && read_some(0) > 0) continue;
+        if (p[1].revents) return done(output_);  // stopped or ended: there is no more for now
     }
     return false;
 }

@@ -12,6 +12,8 @@ struct PtyOptions {
     std::vector<std::string> environment;  // the program's whole environment, NAME=VALUE
     int columns = 100;
     int rows = 30;
+    int cell_width = 0;   // pixels the terminal says a cell has; 0: it tells none
+    int cell_height = 0;
     bool stdin_from_null = false;  // standard input redirected; keys must come from /dev/tty
 };
 
@@ -39,7 +41,7 @@ public:
     const std::string& settings_before() const { return before_; }
 
 private:
-    void read_some(int timeout_ms);
+    std::size_t read_some(int timeout_ms);  // bytes read
     bool read_report(char& kind, int& value, int timeout_ms);
 
     int master_ = -1;

@@ -66,6 +66,8 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
         // 8 x 16 cells divide 640 x 480 exactly: 80 x 30 cells, centred above the free last row.
         {"image_exact_cells", K::sixel, 100, 40, {8, 16}, {10, 4, 80, 30, 8, 16, 640, 480}},
         // 9 x 18 cells do not: 72 x 27 cells, the picture padded to 648 x 486.
+        // Sixels come in bands of 6 rows: 29 rows of 17 pixels hold 82 bands, 492 rows.
+        {"sixel_whole_bands", K::sixel, 100, 40, {9, 17}, {14, 5, 72, 29, 9, 17, 648, 492}},
         {"image_padded_cells", K::kitty, 100, 40, {9, 18}, {14, 6, 72, 27, 9, 18, 648, 486}},
         // Too small a terminal for the picture pixel for pixel: fitted in, 23 rows of 24.
         {"image_too_large", K::sixel, 80, 24, {10, 20}, {9, 0, 61, 23, 10, 20, 0, 0}},

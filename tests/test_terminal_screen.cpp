@@ -183,6 +183,85 @@ TEST(TerminalScreen, ADumbTerminalHasNoScreen)
     EXPECT_EQ(run.settings(), run.settings_before());
 }
 
+// The last kitty image in `out`: its header (a=T,...) and its pixels, decoded.
+struct KittyImage {
+    std::string header;
+    std::vector<unsigned char> rgba;
+};
+
+KittyImage last_kitty_image(const std::string& out)
+{
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    KittyImage image;
+    std::size_t at = out.rfind("\033_Ga=T");
+    if (at == std::string::npos) return image;
+    unsigned bits = 0;
+    int bit_count = 0;
+    for (bool more = true; more && at != std::string::npos;) {
+        const std::size_t end = out.find("\033\\", at);
+        if (end == std::string::npos) break;
+        const std::string sequence = out.substr(at + 3, end - at - 3);  // after ESC _ G
+        const std::size_t semicolon = sequence.find(';');
+        const std::string control = sequence.substr(0, semicolon);
+        if (image.header.empty()) image.header = control;
+        more = control.find("m=1") != std::string::npos;
+        bits = 0;  // each chunk is encoded on its own
+        bit_count = 0;
+        if (semicolon != std::string::npos)
+            for (char c : sequence.substr(semicolon + 1)) {
+                const std::size_t value = alphabet.find(c);
+                if (value == std::string::npos) continue;  // '=' padding
+                bits = bits << 6 | unsigned(value);
+                bit_count += 6;
+                if (bit_count >= 8) {
+                    bit_count -= 8;
+                    image.rgba.push_back(static_cast<unsigned char>(bits >> bit_count));
+                }
+            }
+        at = out.find("\033_G", end);
+    }
+    return image;
+}
+
+// Where the cell size is known, an image shows the framebuffer pixel for pixel on whole
+// cells: 640 x 480 padded to 72 x 29 cells of 9 x 17 pixels (a sixel image to whole bands).
+TEST(TerminalScreen, ImagesArePixelForPixel)
+{
+    PtyOptions options{terminal_environment("xterm-kitty"), 100, 36, 9, 17};
+    options.environment.push_back("KITTY_WINDOW_ID=1");
+    PtyRun kitty({EGG_EGGCRATE}, options);
+    ASSERT_TRUE(kitty.wait_for(enter_alternate));
+    kitty.type("q");
+    EXPECT_EQ(kitty.wait_exit(), 0);
+    expect_terminal_restored(kitty);
+    const KittyImage image = last_kitty_image(kitty.output());
+    EXPECT_EQ(image.header, "a=T,f=32,s=648,v=493,c=72,r=29,m=1");
+    const Picture want = read_png(docs_dir() + "/eggcrate.png");
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(image.rgba.size(), std::size_t(648 * 493 * 4));
+    std::size_t differing = 0;
+    for (int y = 0; y < 493; ++y)
+        for (int x = 0; x < 648; ++x) {
+            const unsigned char* got = &image.rgba[std::size_t(y * 648 + x) * 4];
+            const bool inside = x < 640 && y < 480;
+            const unsigned char* expected = inside ? &want.rgb[std::size_t(y * 640 + x) * 3] : nullptr;
+            for (int c = 0; c < 3; ++c)
+                if (got[c] != (expected ? expected[c] : 0)) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_EQ(differing, 0u) << "pixels differ from the committed picture or its black margin";
+
+    PtyRun sixel({EGG_EGGCRATE}, {terminal_environment("foot"), 100, 36, 9, 17});
+    ASSERT_TRUE(sixel.wait_for(enter_alternate));
+    sixel.type("q");
+    EXPECT_EQ(sixel.wait_exit(), 0);
+    expect_terminal_restored(sixel);
+    EXPECT_NE(sixel.output().find("\"1;1;648;492"), std::string::npos) << "sixel image not 648 x 492";
+}
+
 struct Choice {
     const char* name;
     const char* gfx_screen;  // nullptr: unset
