@@ -145,6 +145,7 @@ public:
 private:
     void lay_out_picture()
     {
+        const HeldTerminalSignals held;  // chafa may start its threads
         size_ = terminal_size(out_fd_);
         const PictureLayout layout =
             lay_out(abilities_.picture, screen_width, screen_height, size_.columns, size_.rows, size_.cell);
@@ -168,7 +169,11 @@ private:
         }
         if (top > bottom) return;
         const IndexedImage image{&framebuffer.pixel[0][0], screen_width, screen_height, screen_width};
-        write_all(out_fd_, text + picture_->frame(image, top, bottom));
+        {
+            const HeldTerminalSignals held;  // chafa starts its threads in its first frame
+            text += picture_->frame(image, top, bottom);
+        }
+        write_all(out_fd_, text);
         next_due_ = now_ns() + redraw_interval_ns;
     }
 

@@ -1,6 +1,7 @@
 // Raw mode, the alternate screen and the signal handlers that put the terminal back.
 #include "terminal_mode.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -179,4 +180,17 @@ void release_terminal()
 bool redraw_requested()
 {
     return redraw.load(std::memory_order_relaxed) && redraw.exchange(false);  // cheap when not
+}
+
+HeldTerminalSignals::HeldTerminalSignals()
+{
+    sigset_t all{};
+    sigemptyset(&all);
+    for (int s : handled_signals) sigaddset(&all, s);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+HeldTerminalSignals::~HeldTerminalSignals()
+{
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }

@@ -1,6 +1,14 @@
-// A small picture on the chosen screen, then the way out that argv[1] names (key, fault, bgi).
+// A small picture on the chosen screen, then the way out that argv[1] names (key, fault, bgi),
+// or (threads) a report of which other threads could take the terminal's signals.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "gfx/console.h"
 #include "gfx/graphics.h"
@@ -9,6 +17,27 @@ namespace {
 constexpr int green = 2;
 constexpr int white = 15;
 constexpr int exit_no_screen = 2;
+
+// Prints how many threads besides this one there are, and how many of them do not block
+// SIGWINCH (as /proc tells their blocked masks).
+void report_threads()
+{
+    int others = 0;
+    int open_to_resize = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    for (dirent* e; tasks && (e = readdir(tasks));) {
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == getpid()) continue;
+        ++others;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) {
+                const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+                if (!(blocked >> (SIGWINCH - 1) & 1)) ++open_to_resize;
+            }
+    }
+    if (tasks) closedir(tasks);
+    std::printf("threads %d, open to signals %d\n", others, open_to_resize);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -21,6 +50,7 @@ int main(int argc, char** argv)
     for (int x = 100; x < 540; ++x) putpixel(x, 120, green);
     for (int i = 0; i < 300; ++i) putpixel(170 + i, 150 + i, white);
     const int key = getch();
+    if (std::strcmp(way, "threads") == 0) report_threads();
     if (std::strcmp(way, "fault") == 0) {
         volatile double zero = 0.0;
         volatile double quotient = 1.0 / zero;  // the fault ends the program here

@@ -147,6 +147,17 @@ TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
     EXPECT_NE(run.output().find("key 107"), std::string::npos);
 }
 
+// Chafa's worker threads must not take the signals meant for the waiting main thread.
+TEST(TerminalScreen, LibraryThreadsBlockTheTerminalSignals)
+{
+    PtyRun run({EGG_PROBE, "threads"}, {terminal_environment()});
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    run.type("t");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_NE(run.output().find(", open to signals 0\r\n"), std::string::npos)
+        << run.output().substr(run.output().rfind(leave_alternate));
+}
+
 TEST(TerminalScreen, KeysComeFromTheTerminalWhenStandardInputIsRedirected)
 {
     PtyOptions options{terminal_environment()};
