@@ -220,11 +220,6 @@ TerminalPicture::~TerminalPicture()
     if (c.term) chafa_term_info_unref(c.term);
 }
 
-const PictureLayout& TerminalPicture::layout() const
-{
-    return layout_;
-}
-
 std::string TerminalPicture::enter_sequence() const
 {
     const HeldFloatTraps held;

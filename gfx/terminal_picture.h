@@ -62,7 +62,6 @@ public:
     TerminalPicture(const TerminalPicture&) = delete;
     TerminalPicture& operator=(const TerminalPicture&) = delete;
 
-    const PictureLayout& layout() const;
     std::string enter_sequence() const;  // clears the screen, hides the cursor, stops line wrap
     std::string leave_sequence() const;  // undoes enter_sequence, leaving no colour behind
     std::string clear_sequence() const;  // an empty screen, before the whole picture is sent again

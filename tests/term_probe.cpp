@@ -1,5 +1,4 @@
-// A small picture on the chosen screen, then the way out that argv[1] names (key, fault, bgi),
-// or (threads) a report of which other threads could take the terminal's signals.
+// A small picture, then the way out argv[1] names: key, fault, bgi, or threads (a report on them).
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
