@@ -52,11 +52,10 @@ void write_report(int fd, char kind, int value)
         dup2(slave, STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         dup2(slave, STDERR_FILENO);
-        if (options.stdin_from_null) {
-            const int null = open("/dev/null", O_RDONLY);
-            dup2(null, STDIN_FILENO);
-            close(null);
-        }
+        const int null = open("/dev/null", O_RDWR);
+        if (options.stdin_from_null) dup2(null, STDIN_FILENO);
+        if (options.stdout_to_null) dup2(null, STDOUT_FILENO);
+        close(null);
         if (slave > STDERR_FILENO) close(slave);
         close(report);
         std::vector<char*> args;

@@ -158,16 +158,34 @@ TEST(TerminalScreen, LibraryThreadsBlockTheTerminalSignals)
         << run.output().substr(run.output().rfind(leave_alternate));
 }
 
-TEST(TerminalScreen, KeysComeFromTheTerminalWhenStandardInputIsRedirected)
+struct Redirection {
+    const char* name;
+    std::vector<std::string> extra_environment;
+    bool stdin_from_null, stdout_to_null;
+};
+
+// The terminal is found, and read and written, whichever standard stream is redirected.
+TEST(TerminalScreen, WorksWithRedirectedStreams)
 {
-    PtyOptions options{terminal_environment()};
-    options.stdin_from_null = true;
-    PtyRun run({EGG_PROBE, "key"}, options);
-    ASSERT_TRUE(run.wait_for(enter_alternate));
-    run.type("z");
-    EXPECT_EQ(run.wait_exit(), 0);
-    expect_terminal_restored(run);
-    EXPECT_NE(run.output().find("key 122"), std::string::npos);
+    const Redirection cases[] = {
+        {"keys_from_dev_tty", {}, true, false},
+        {"asked_for_with_output_redirected", {"GFX_SCREEN=terminal"}, false, true},
+        {"unreachable_display_falls_back", {"DISPLAY=:65535"}, false, false},
+    };
+    for (const Redirection& c : cases) {
+        PtyOptions options{terminal_environment()};
+        for (const std::string& e : c.extra_environment) options.environment.push_back(e);
+        options.stdin_from_null = c.stdin_from_null;
+        options.stdout_to_null = c.stdout_to_null;
+        PtyRun run({EGG_PROBE, "key"}, options);
+        ASSERT_TRUE(run.wait_for(enter_alternate)) << c.name << "\n" << run.output();
+        run.type("z");
+        EXPECT_EQ(run.wait_exit(), 0) << c.name;
+        expect_terminal_restored(run);
+        if (!c.stdout_to_null) {
+            EXPECT_NE(run.output().find("key 122"), std::string::npos) << c.name;
+        }
+    }
 }
 
 TEST(TerminalScreen, AResizeRedrawsThePicture)
