@@ -160,11 +160,18 @@ TEST(LibrariesWithTrapsOn, ChafaAndItsThreadsConvertAPicture)
     const ChildResult r = run_in_child([] {
         static std::uint8_t pixels[480][640] = {};
         for (int x = 0; x < 640; ++x) pixels[x * 3 / 4][x] = 15;
-        const char* const environment[] = {"TERM=xterm-256color", nullptr};
-        for (PictureKind kind : {PictureKind::symbols, PictureKind::sixel, PictureKind::kitty}) {
-            const TerminalAbilities abilities{kind, ColourDepth::truecolor, true};
-            TerminalPicture picture(abilities, lay_out(kind, 640, 480, 120, 40, {9, 18}), environment);
-            if (picture.frame({&pixels[0][0], 640, 480, 640}, 0, 479).empty()) _exit(1);
+        const struct {
+            PictureKind kind;
+            const char* term;  // one whose sequences chafa needs to send that kind
+        } kinds[] = {{PictureKind::symbols, "TERM=xterm-256color"},
+                     {PictureKind::sixel, "TERM=foot"},
+                     {PictureKind::kitty, "TERM=xterm-kitty"}};
+        for (const auto& k : kinds) {
+            const char* const environment[] = {k.term, nullptr};
+            const TerminalAbilities abilities{k.kind, ColourDepth::truecolor, true};
+            TerminalPicture picture(abilities, lay_out(k.kind, 640, 480, 120, 40, {9, 18}), environment);
+            constexpr std::size_t least = 1'000;  // bytes: a picture, not just a cursor move
+            if (picture.frame({&pixels[0][0], 640, 480, 640}, 0, 479).size() < least) _exit(1);
         }
         result = 1.0 / zero;  // and the traps are still on afterwards
     });
