@@ -1,6 +1,8 @@
 // The graphics operations over the framebuffer, the choice of screen and the failure path.
 #include "graphics.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,15 @@
 #include "console.h"
 #include "framebuffer.h"
 #include "layer.h"
+#include "restore.h"
 #include "screen.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
+
+// Defined beside the arithmetic-fault set-up, which runs before main; referring to it
+// keeps that file in every program that draws.
+extern const int float_traps_linked;
+[[gnu::used]] static const int* const keep_float_traps = &float_traps_linked;
 
 const char EGAVGA[] = "EGAVGA";
 
@@ -26,7 +34,7 @@ std::unique_ptr<Screen> screen;  // nullptr: graphics not initialised
 int last_result = grOk;
 int current_colour = default_colour;
 
-const char screen_choices[] = "set GFX_SCREEN to window or png:PATH";
+const char screen_choices[] = "set GFX_SCREEN to window, terminal or png:PATH";
 
 }  // namespace
 
@@ -34,6 +42,7 @@ const char screen_choices[] = "set GFX_SCREEN to window or png:PATH";
 void require_screen()
 {
     if (screen) return;
+    restore_text_screen();  // so that the message stays on the text screen
     std::fflush(stdout);
     std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
     std::exit(exit_not_initialised);
@@ -70,12 +79,21 @@ std::unique_ptr<Screen> open_screen(std::string& why)
             return open_png_screen(name.substr(4), why);
         }
         if (name == "window") return open_window_screen(title, why);
+        if (name == "terminal") return open_terminal_screen(why);
         why = "unknown GFX_SCREEN '" + name + "'";
         return nullptr;
     }
-    if (display_reachable()) return open_window_screen(title, why);
-    why = "no display found";
-    return nullptr;
+    std::string window_why = "no display found";
+    if (display_reachable()) {
+        if (auto window = open_window_screen(title, window_why)) return window;
+    }
+    if (!isatty(STDOUT_FILENO)) {
+        why = window_why + " and standard output is not a terminal";
+        return nullptr;
+    }
+    auto terminal = open_terminal_screen(why);
+    if (!terminal) why = window_why + "; " + why;
+    return terminal;
 }
 
 }  // namespace

@@ -17,3 +17,4 @@ public:
 // Each returns nullptr and says why in `why` when that screen cannot be opened.
 std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& why);
 std::unique_ptr<Screen> open_window_screen(const std::string& title, std::string& why);
+std::unique_ptr<Screen> open_terminal_screen(std::string& why);  // the terminal on stdout, or /dev/tty

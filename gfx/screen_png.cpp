@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fp_hold.h"
 #include "framebuffer.h"
 #include "screen.h"
 
@@ -61,13 +62,17 @@ std::string write_png(const std::string& path)
 
     std::string why;
     errno = 0;
-    if (!png_image_write_to_stdio(&image, file, 0, framebuffer.pixel, screen_width, colours))
-        why = errno ? std::strerror(errno) : image.message;
+    {
+        const HeldFloatTraps held;
+        if (!png_image_write_to_stdio(&image, file, 0, framebuffer.pixel, screen_width, colours))
+            why = errno ? std::strerror(errno) : image.message;
+    }
     if (why.empty() && fflush(file) != 0) why = std::strerror(errno);
     if (why.empty() && fsync(fileno(file)) != 0) why = std::strerror(errno);
     if (fclose(file) != 0 && why.empty()) why = std::strerror(errno);
     if (why.empty() && rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
     if (!why.empty()) unlink(temporary.c_str());
+    const HeldFloatTraps held;
     png_image_free(&image);
     return why;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fp_hold.h"
 #include "framebuffer.h"
 #include "screen.h"
 
@@ -29,10 +30,12 @@ constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later o
 constexpr int pitch = screen_width * int(sizeof(std::uint32_t));  // bytes per converted row
 
 // Every call into SDL is made inside one of these, so that whatever SDL needs around
-// its calls can be arranged in this one place.
+// its calls can be arranged in this one place: the arithmetic-fault traps held (Mesa,
+// under SDL_CreateRenderer, trips them; threads SDL starts copy the held state).
 template <class F>
 decltype(auto) in_sdl(F&& calls)
 {
+    const HeldFloatTraps held;
     return calls();
 }
 

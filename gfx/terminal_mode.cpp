@@ -1,0 +1,196 @@
+// Raw mode, the alternate screen and the signal handlers that put the terminal back.
+#include "terminal_mode.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "restore.h"
+
+namespace {
+
+constexpr std::size_t max_sequence = 256;  // bytes of `enter` or `leave` kept for handlers
+
+// Everything a handler needs, prepared before any handler can run.
+struct Saved {
+    int in_fd = -1;
+    int out_fd = -1;
+    termios original{};
+    termios raw{};
+    char enter[max_sequence] = {};
+    char leave[max_sequence] = {};
+};
+Saved saved;
+
+std::atomic<bool> held{false};     // between take_terminal and release_terminal
+std::atomic<bool> applied{false};  // raw mode and `enter` in force right now
+std::atomic<bool> redraw{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "used by signal handlers");
+
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
+struct sigaction previous[handled_count];
+
+// Async-signal-safe: the terminal as it was. The restore hook.
+void put_back()
+{
+    if (!applied.exchange(false)) return;
+    const int saved_errno = errno;
+    write_text(saved.out_fd, saved.leave);
+    tcsetattr(saved.in_fd, TCSANOW, &saved.original);
+    errno = saved_errno;
+}
+
+// Async-signal-safe: raw mode and the graphics screen again.
+void take_over()
+{
+    const int saved_errno = errno;
+    tcsetattr(saved.in_fd, TCSANOW, &saved.raw);
+    if (!applied.exchange(true)) write_text(saved.out_fd, saved.enter);
+    errno = saved_errno;
+}
+
+void on_ending_signal(int signal_number)
+{
+    end_as_signal(signal_number);
+}
+
+void install(int signal_number, void (*handler)(int));
+
+void on_stop(int signal_number)
+{
+    const int saved_errno = errno;
+    end_as_signal(signal_number);  // puts the terminal back and stops here, until SIGCONT
+    install(SIGTSTP, on_stop);     // end_as_signal left the default action behind
+    if (held.load()) take_over();  // also when the stop was refused (an orphaned job)
+    redraw.store(true);
+    errno = saved_errno;
+}
+
+void on_continue(int)
+{
+    if (!held.load()) return;
+    take_over();
+    redraw.store(true);
+}
+
+void on_resize(int)
+{
+    redraw.store(true);
+}
+
+void install(int signal_number, void (*handler)(int))
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int s : handled_signals) sigaddset(&action.sa_mask, s);  // no handler interrupts another
+    action.sa_flags = 0;  // no SA_RESTART: a key wait wakes up to redraw
+    sigaction(signal_number, &action, nullptr);
+}
+
+using Handler = void (*)(int);
+
+Handler handler_for(int signal_number)
+{
+    switch (signal_number) {
+    case SIGTSTP: return on_stop;
+    case SIGCONT: return on_continue;
+    case SIGWINCH: return on_resize;
+    default: return on_ending_signal;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
+    }
+}
+
+bool copy_sequence(char (&to)[max_sequence], const std::string& from)
+{
+    if (from.size() >= max_sequence) return false;
+    std::memcpy(to, from.c_str(), from.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
+                   std::string& why)
+{
+    release_terminal();
+    termios original{};
+    if (tcgetattr(in_fd, &original) != 0) {
+        why = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        return false;
+    }
+    if (!copy_sequence(saved.enter, enter) || !copy_sequence(saved.leave, leave)) {
+        why = "terminal sequences too long";
+        return false;
+    }
+    termios raw = original;
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);  // ISIG stays: keys still signal
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    saved.in_fd = in_fd;
+    saved.out_fd = out_fd;
+    saved.original = original;
+    saved.raw = raw;
+
+    for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], nullptr, &previous[i]);
+    sigset_t all{};
+    sigset_t before{};
+    sigemptyset(&all);
+    for (int s : handled_signals) sigaddset(&all, s);
+    sigprocmask(SIG_BLOCK, &all, &before);  // none arrives half-way through
+    for (int s : handled_signals) install(s, handler_for(s));
+    held.store(true);
+    set_restore_hook(put_back);
+    if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+        why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
+        held.store(false);
+        set_restore_hook(nullptr);
+        for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return false;
+    }
+    applied.store(true);
+    write_text(out_fd, saved.enter);
+    redraw.store(false);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return true;
+}
+
+void release_terminal()
+{
+    if (!held.load()) return;
+    sigset_t all{};
+    sigset_t before{};
+    sigemptyset(&all);
+    for (int s : handled_signals) sigaddset(&all, s);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    put_back();
+    held.store(false);
+    set_restore_hook(nullptr);
+    for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool redraw_requested()
+{
+    return redraw.load(std::memory_order_relaxed) && redraw.exchange(false);  // cheap when not
+}
+
+HeldTerminalSignals::HeldTerminalSignals()
+{
+    sigset_t all{};
+    sigemptyset(&all);
+    for (int s : handled_signals) sigaddset(&all, s);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+HeldTerminalSignals::~HeldTerminalSignals()
+{
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}

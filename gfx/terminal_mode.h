@@ -1,0 +1,32 @@
+// The terminal taken over for graphics: raw keys, the screen's own sequences, and every way back.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+// Saves the settings of `in_fd`, switches it to raw mode without echo (Ctrl-C, Ctrl-Z
+// and Ctrl-\ still signal) and writes `enter` to `out_fd`. From then on SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT put the terminal back and end the program as that signal would;
+// SIGTSTP puts it back and stops, SIGCONT takes it over again and asks for a redraw,
+// SIGWINCH asks for one too. `leave` is what undoes `enter`. False, with the reason,
+// when `in_fd` is no terminal or its settings cannot be changed; nothing is changed then.
+bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
+                   std::string& why);
+void release_terminal();  // settings and screen as before, signal actions too; idempotent
+
+bool redraw_requested();  // true once after a resize or a return from being stopped
+
+// While one lives, the signals above wait in this thread and in every thread started
+// meanwhile, for good in those: a library's worker threads then never take one, and a
+// wait for a key is always woken. They are handled once the guard ends.
+class HeldTerminalSignals {
+public:
+    HeldTerminalSignals();
+    ~HeldTerminalSignals();
+    HeldTerminalSignals(const HeldTerminalSignals&) = delete;
+    HeldTerminalSignals& operator=(const HeldTerminalSignals&) = delete;
+
+private:
+    sigset_t before_;
+};

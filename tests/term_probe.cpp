@@ -1,0 +1,64 @@
+// A small picture, then the way out argv[1] names: key, fault, bgi, or threads (a report on them).
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "gfx/console.h"
+#include "gfx/graphics.h"
+
+namespace {
+constexpr int green = 2;
+constexpr int white = 15;
+constexpr int exit_no_screen = 2;
+
+// Prints how many threads besides this one there are, and how many of them do not block
+// SIGWINCH (as /proc tells their blocked masks).
+void report_threads()
+{
+    int others = 0;
+    int open_to_resize = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    for (dirent* e; tasks && (e = readdir(tasks));) {
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == getpid()) continue;
+        ++others;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) {
+                const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+                if (!(blocked >> (SIGWINCH - 1) & 1)) ++open_to_resize;
+            }
+    }
+    if (tasks) closedir(tasks);
+    std::printf("threads %d, open to signals %d\n", others, open_to_resize);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* way = argc > 1 ? argv[1] : "key";
+    int driver = DETECT;
+    int mode = 0;
+    initgraph(&driver, &mode, "");
+    if (graphresult() != grOk) return exit_no_screen;
+    for (int x = 100; x < 540; ++x) putpixel(x, 120, green);
+    for (int i = 0; i < 300; ++i) putpixel(170 + i, 150 + i, white);
+    const int key = getch();
+    if (std::strcmp(way, "threads") == 0) report_threads();
+    if (std::strcmp(way, "fault") == 0) {
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;  // the fault ends the program here
+        (void)quotient;
+    } else if (std::strcmp(way, "bgi") == 0) {
+        closegraph();
+        putpixel(0, 0, white);  // drawing with no screen: the layer's error path
+    }
+    closegraph();
+    std::printf("key %d\n", key);
+    return 0;
+}

@@ -1,0 +1,182 @@
+// Arithmetic faults: each ends the program with its report and status 3; library calls don't trip them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "gfx/fp_hold.h"
+#include "gfx/graphics.h"
+#include "gfx/terminal_picture.h"
+#include "support.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int exit_float_fault = 3;
+
+std::string report(const char* name)
+{
+    return std::string("Floating point error: ") + name + ".\nAbnormal program termination\n";
+}
+
+struct Fault {
+    const char* name;
+    std::function<void()> body;
+    const char* reported;  // the name in the report
+};
+
+void PrintTo(const Fault& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class Faults : public testing::TestWithParam<Fault> {};
+
+TEST_P(Faults, EndTheProgramWithTheReport)
+{
+    const Fault& f = GetParam();
+    const ChildResult r = run_in_child(f.body);
+    EXPECT_EQ(r.status, exit_float_fault) << f.name << "\n" << r.output;
+    EXPECT_EQ(r.output, report(f.reported)) << f.name;
+}
+
+volatile double zero = 0.0;  // volatile: the compiler must not work the faults out itself
+volatile float large = 1e38f;
+volatile double minus_one = -1.0;
+volatile double result;  // where a faulting result must go, so that it is computed at all
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, Faults,
+    testing::Values(
+        // 0 / 0: normalising a zero direction is an invalid operation, not a division by zero.
+        Fault{"zero_view_dir",
+              [] {
+                  view_state.view_dir = {0.0f, 0.0f, 0.0f};
+                  setup_view();
+              },
+              "Domain"},
+        // The eye on the projection plane: a finite number divided by zero (a direction
+        // for which the plane offset comes out exact).
+        Fault{"eye_on_the_plane",
+              [] {
+                  view_state.view_dir = {1.0f, 0.0f, 1.0f};
+                  view_state.eye_distance = view_state.plane_distance;
+                  setup_view();
+              },
+              "Divide by 0"},
+        Fault{"division", [] { result = 1.0 / zero; }, "Divide by 0"},
+        Fault{"division_in_a_thread", [] { std::thread([] { result = 1.0 / zero; }).join(); },
+              "Divide by 0"},
+        Fault{"overflow", [] { result = large * large; }, "Overflow"},
+        Fault{"square_root_of_minus_one", [] { result = std::sqrt(minus_one); }, "Domain"},
+        // An invalid operation raised while held leaves no flag that would name the next fault.
+        Fault{"division_after_a_held_invalid",
+              [] {
+                  {
+                      const HeldFloatTraps held;
+                      result = zero / zero;
+                  }
+                  result = 1.0 / zero;
+              },
+              "Divide by 0"},
+        // A real library call (libpng, writing the picture) in between.
+        Fault{"division_after_writing_an_image",
+              [] {
+                  open_test_screen();
+                  putpixel(1, 1, 15);
+                  closegraph();
+                  result = 1.0 / zero;
+              },
+              "Divide by 0"}),
+    [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
+
+TEST(Faults, IntegerDivisionByZeroIsAnOrdinarySigfpe)
+{
+    const ChildResult r = run_in_child([] {
+        volatile int dividend = 7;  // not 1: 1 / x compiles to no division at all
+        volatile int divisor = 0;
+        volatile int quotient = dividend / divisor;
+        (void)quotient;
+    });
+    EXPECT_EQ(r.status, 128 + SIGFPE);
+    EXPECT_EQ(r.output.find("Floating point error"), std::string::npos) << r.output;
+}
+
+class NoFaults : public testing::TestWithParam<Fault> {};
+
+TEST_P(NoFaults, LetTheProgramGoOn)
+{
+    const Fault& f = GetParam();
+    const ChildResult r = run_in_child(f.body);
+    EXPECT_EQ(r.status, 0) << f.name << "\n" << r.output;
+}
+
+volatile double third = 1.0 / 3.0;
+volatile double tiny = 1e-308;
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, NoFaults,
+    testing::Values(Fault{"inexact", [] { result = third * 3.0; }, ""},
+                    Fault{"underflow", [] { result = tiny * 1e-10; }, ""},
+                    Fault{"division_while_held",
+                          [] {
+                              const HeldFloatTraps held;
+                              result = 1.0 / zero;
+                          },
+                          ""},
+                    // What keeps a library's worker threads from trapping.
+                    Fault{"division_in_a_thread_started_while_held",
+                          [] {
+                              const HeldFloatTraps held;
+                              std::thread([] { result = 1.0 / zero; }).join();
+                          },
+                          ""}),
+    [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
+
+// The libraries behind the screens run with the traps on in the program around them.
+TEST(LibrariesWithTrapsOn, TheImageScreenWritesItsPicture)
+{
+    const std::string path = scratch_dir() + "/traps.png";
+    const ChildResult r = run_in_child([&] {
+        setenv("GFX_SCREEN", ("png:" + path).c_str(), 1);
+        int driver = DETECT;
+        int mode = 0;
+        initgraph(&driver, &mode, "");
+        for (int x = 0; x < 640; ++x) putpixel(x, x * 3 / 4, 2);
+        closegraph();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    struct stat st{};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+}
+
+TEST(LibrariesWithTrapsOn, ChafaAndItsThreadsConvertAPicture)
+{
+    const ChildResult r = run_in_child([] {
+        static std::uint8_t pixels[480][640] = {};
+        for (int x = 0; x < 640; ++x) pixels[x * 3 / 4][x] = 15;
+        const struct {
+            PictureKind kind;
+            const char* term;  // one whose sequences chafa needs to send that kind
+        } kinds[] = {{PictureKind::symbols, "TERM=xterm-256color"},
+                     {PictureKind::sixel, "TERM=foot"},
+                     {PictureKind::kitty, "TERM=xterm-kitty"}};
+        for (const auto& k : kinds) {
+            const char* const environment[] = {k.term, nullptr};
+            const TerminalAbilities abilities{k.kind, ColourDepth::truecolor, true};
+            TerminalPicture picture(abilities, lay_out(k.kind, 640, 480, 120, 40, {9, 18}), environment);
+            constexpr std::size_t least = 1'000;  // bytes: a picture, not just a cursor move
+            if (picture.frame({&pixels[0][0], 640, 480, 640}, 0, 479).size() < least) _exit(1);
+        }
+        result = 1.0 / zero;  // and the traps are still on afterwards
+    });
+    EXPECT_EQ(r.status, exit_float_fault) << r.output;
+    EXPECT_EQ(r.output, report("Divide by 0"));
+}
+
+}  // namespace
