@@ -94,14 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
               "Divide by 0"}),
     [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
 
+namespace {
+
+// The processor's own fault is the point here, so UndefinedBehaviorSanitizer, which would
+// report the division and end the child first, leaves this one alone.
+[[gnu::no_sanitize("integer-divide-by-zero")]] void divide_integers_by_zero()
+{
+    volatile int dividend = 7;  // not 1: 1 / x compiles to no division at all
+    volatile int divisor = 0;
+    volatile int quotient = dividend / divisor;  // NOLINT(clang-analyzer-core.DivideZero)
+    (void)quotient;
+}
+
+}  // namespace
+
 TEST(Faults, IntegerDivisionByZeroIsAnOrdinarySigfpe)
 {
-    const ChildResult r = run_in_child([] {
-        volatile int dividend = 7;  // not 1: 1 / x compiles to no division at all
-        volatile int divisor = 0;
-        volatile int quotient = dividend / divisor;
-        (void)quotient;
-    });
+    const ChildResult r = run_in_child(divide_integers_by_zero);
     EXPECT_EQ(r.status, 128 + SIGFPE);
     EXPECT_EQ(r.output.find("Floating point error"), std::string::npos) << r.output;
 }

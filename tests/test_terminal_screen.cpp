@@ -27,7 +27,13 @@ constexpr int exit_float_fault = 3;
 
 std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
 {
-    return {"TERM=" + term, "PATH=/usr/bin:/bin", "HOME=/tmp"};  // no display, no GFX_SCREEN
+    std::vector<std::string> environment{"TERM=" + term, "PATH=/usr/bin:/bin",
+                                         "HOME=/tmp"};  // no display, no GFX_SCREEN
+    // The sanitizers' settings, when the tests run under them, hold for the child too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+    return environment;
 }
 
 // Colours set while the alternate screen was in use, as true-colour (r, g, b).
@@ -258,7 +264,7 @@ KittyImage last_kitty_image(const std::string& out)
 TEST(TerminalScreen, ImagesArePixelForPixel)
 {
     PtyOptions options{terminal_environment("xterm-kitty"), 100, 36, 9, 17};
-    options.environment.push_back("KITTY_WINDOW_ID=1");
+    options.environment.emplace_back("KITTY_WINDOW_ID=1");
     PtyRun kitty({EGG_EGGCRATE}, options);
     ASSERT_TRUE(kitty.wait_for(enter_alternate));
     kitty.type("q");
