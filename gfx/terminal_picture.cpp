@@ -4,6 +4,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fp_hold.h"
@@ -168,10 +169,10 @@ PictureLayout lay_out(PictureKind kind, int image_width, int image_height, int t
     // Fitted: as wide as the terminal, or as tall, whichever comes first.
     const double ratio = cell_known ? double(cell.width) / cell.height : default_cell_ratio;
     int columns = term_columns;
-    int rows = int(double(columns) * ratio * image_height / image_width + 0.5);
+    int rows = int(std::lround(double(columns) * ratio * image_height / image_width));
     if (rows > usable_rows) {
         rows = usable_rows;
-        columns = int(double(rows) / ratio * image_width / image_height + 0.5);
+        columns = int(std::lround(double(rows) / ratio * image_width / image_height));
     }
     l.columns = std::clamp(columns, 1, term_columns);
     l.rows = std::clamp(rows, 1, usable_rows);

@@ -59,6 +59,7 @@ void write_report(int fd, char kind, int value)
         if (slave > STDERR_FILENO) close(slave);
         close(report);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         std::vector<char*> env;
@@ -93,8 +94,8 @@ std::string stty_form(const termios& t)
     std::snprintf(part, sizeof part, "%x:%x:%x:%x", unsigned(t.c_iflag), unsigned(t.c_oflag),
                   unsigned(t.c_cflag), unsigned(t.c_lflag));
     std::string s = part;
-    for (int i = 0; i < NCCS; ++i) {
-        std::snprintf(part, sizeof part, ":%x", unsigned(t.c_cc[i]));
+    for (const cc_t c : t.c_cc) {
+        std::snprintf(part, sizeof part, ":%x", unsigned(c));
         s += part;
     }
     return s;

@@ -150,13 +150,13 @@ TEST(SymbolPicture, ThinLinesStayVisible)
                           fixture_height - 1);
         EXPECT_FALSE(text.empty());
         const std::vector<SymbolCell> cells = picture.cells();
-        ASSERT_EQ(cells.size(), std::size_t(fixture_columns * fixture_rows));
+        ASSERT_EQ(cells.size(), std::size_t(fixture_columns) * fixture_rows);
         std::string map;  // the cells as seen, '#' lit and '.' dark, for the failure message
         bool right = true;
         int dimmest_across = 255;  // of the cells the white line across runs through
         for (int row = 0; row < fixture_rows; ++row) {
             for (int column = 0; column < fixture_columns; ++column) {
-                const SymbolCell& c = cells[std::size_t(row * fixture_columns + column)];
+                const SymbolCell& c = cells[std::size_t(row) * fixture_columns + std::size_t(column)];
                 const int ink = blank(c.symbol) ? 0 : brightest_channel(c.foreground);
                 const int light = std::max(ink, brightest_channel(c.background));
                 const bool lit = light > dark_level;
@@ -167,9 +167,8 @@ TEST(SymbolPicture, ThinLinesStayVisible)
             map += '\n';
         }
         std::string expected;
-        for (int row = 0; row < fixture_rows; ++row) {
-            for (int column = 0; column < fixture_columns; ++column)
-                expected += art.on_line[row][column] ? '#' : '.';
+        for (const auto& line : art.on_line) {
+            for (const bool on : line) expected += on ? '#' : '.';
             expected += '\n';
         }
         EXPECT_TRUE(right) << "depth " << int(depth) << "\nexpected\n" << expected << "got\n" << map;
