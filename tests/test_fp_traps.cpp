@@ -98,7 +98,7 @@ namespace {
 
 // The processor's own fault is the point here, so UndefinedBehaviorSanitizer, which would
 // report the division and end the child first, leaves this one alone.
-[[gnu::no_sanitize("integer-divide-by-zero")]] void divide_integers_by_zero()
+__attribute__((no_sanitize("integer-divide-by-zero"))) void divide_integers_by_zero()
 {
     volatile int dividend = 7;  // not 1: 1 / x compiles to no division at all
     volatile int divisor = 0;
