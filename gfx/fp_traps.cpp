@@ -5,7 +5,8 @@
 
 #include "restore.h"
 
-extern const int float_traps_linked = 1;  // graphics.cpp refers to it, so the linker keeps this file
+// graphics.cpp refers to it, so the linker keeps this file.
+extern const int float_traps_linked = 1;
 
 namespace {
 

@@ -36,7 +36,8 @@ ChafaCanvasMode canvas_mode(const TerminalAbilities& a)
     if (a.picture != PictureKind::symbols) return CHAFA_CANVAS_MODE_TRUECOLOR;
     switch (a.depth) {
     case ColourDepth::truecolor: return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColourDepth::indexed_256: return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the 16 a user may have changed
+    case ColourDepth::indexed_256:  // 240 of them: leaves the 16 a user may have changed
+        return CHAFA_CANVAS_MODE_INDEXED_240;
     case ColourDepth::indexed_16: return CHAFA_CANVAS_MODE_INDEXED_16;
     case ColourDepth::indexed_8: return CHAFA_CANVAS_MODE_INDEXED_8;
     case ColourDepth::two_colours: return CHAFA_CANVAS_MODE_FGBG;
@@ -205,7 +206,8 @@ TerminalPicture::TerminalPicture(const TerminalAbilities& abilities, const Pictu
     chafa_canvas_config_set_pixel_mode(c.config, pixel_mode(abilities.picture));
     chafa_canvas_config_set_canvas_mode(c.config, canvas_mode(abilities));
     chafa_canvas_config_set_symbol_map(c.config, c.symbols);
-    chafa_canvas_config_set_color_extractor(c.config, CHAFA_COLOR_EXTRACTOR_AVERAGE);  // thin lines stay
+    // Averaging the colours keeps thin lines visible.
+    chafa_canvas_config_set_color_extractor(c.config, CHAFA_COLOR_EXTRACTOR_AVERAGE);
     chafa_canvas_config_set_preprocessing_enabled(c.config, FALSE);  // the palette's own colours
     chafa_canvas_config_set_dither_mode(c.config, CHAFA_DITHER_MODE_NONE);
     c.canvas = chafa_canvas_new(c.config);

@@ -1,4 +1,4 @@
-// Arithmetic faults: each ends the program with its report and status 3; library calls don't trip them.
+// Arithmetic faults end the program with their report and status 3; library calls trip none.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

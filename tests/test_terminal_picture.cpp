@@ -1,4 +1,4 @@
-// The framebuffer as the terminal shows it: what is chosen, where it goes, and that thin lines stay.
+// The framebuffer as a terminal shows it: what is chosen, where it goes, and that thin lines stay.
 #include "gfx/terminal_picture.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +98,8 @@ constexpr int fixture_rows = 4;
 constexpr int cell_pixels = 16;
 constexpr int white = 15;
 constexpr int green = 2;
-constexpr int dark_level = 30;  // brighter than this shows on black; nothing brighter where no line runs
+// Brighter than this shows on black; nothing is brighter where no line runs.
+constexpr int dark_level = 30;
 constexpr int full_level = 200;  // a white line in true colour, not greyed by averaging
 constexpr int across_y = 20;     // the white line across, in cell row 1
 constexpr int across_row = across_y / cell_pixels;

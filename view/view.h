@@ -8,7 +8,7 @@ struct Vec3 {
 };
 
 struct ViewState {
-    Vec3 view_dir{3.0f, 1.0f, 0.5f};  // from the origin towards the eye; unit length after setup_view
+    Vec3 view_dir{3.0f, 1.0f, 0.5f};  // from the origin to the eye; unit length after setup_view
     float eye_distance = 10000.0f;     // eye's distance from the origin, world units
     float plane_distance = 2000.0f;    // projection plane's distance from the origin, world units
     float scale = 20.0f;               // pixels per world unit on the plane
