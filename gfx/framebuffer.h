@@ -21,6 +21,6 @@ struct Framebuffer {
 
 extern Framebuffer framebuffer;  // the one screen every operation draws into
 
-void clear_framebuffer();                 // all colour 0, every row dirty
-void mark_dirty(int row);                 // row lies on the screen
-void take_dirty(int& top, int& bottom);   // rows changed since the last call; top > bottom: none
+void clear_framebuffer();                // all colour 0, every row dirty
+void mark_dirty(int row);                // row lies on the screen
+void take_dirty(int& top, int& bottom);  // rows changed since the last call; top > bottom: none

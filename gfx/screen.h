@@ -10,8 +10,8 @@ class Screen {
 public:
     virtual ~Screen() = default;
     virtual void pixels_changed() {}  // after each change to the framebuffer; show it when it suits
-    virtual int wait_key() = 0;        // one key; a key pressed while drawing returns at once
-    virtual void close() = 0;          // show the last picture or write it out; restore what changed
+    virtual int wait_key() = 0;       // one key; a key pressed while drawing returns at once
+    virtual void close() = 0;         // show the last picture or write it out; restore what changed
 };
 
 // Each returns nullptr and says why in `why` when that screen cannot be opened.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int guard_ms = 60'000;   // against a hang only; nothing here is a measure of speed
+constexpr int guard_ms = 60'000;  // against a hang only; nothing here is a measure of speed
 constexpr int slice_ms = 50;
 
 long long now_ms()
@@ -63,7 +63,8 @@ void write_report(int fd, char kind, int value)
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         std::vector<char*> env;
-        for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+        for (const std::string& e : options.environment)
+            env.push_back(const_cast<char*>(e.c_str()));
         env.push_back(nullptr);
         execve(args[0], args.data(), env.data());
         _exit(127);

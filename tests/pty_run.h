@@ -12,10 +12,10 @@ struct PtyOptions {
     std::vector<std::string> environment;  // the program's whole environment, NAME=VALUE
     int columns = 100;
     int rows = 30;
-    int cell_width = 0;   // pixels the terminal says a cell has; 0: it tells none
+    int cell_width = 0;  // pixels the terminal says a cell has; 0: it tells none
     int cell_height = 0;
-    bool stdin_from_null = false;   // standard input redirected; keys must come from /dev/tty
-    bool stdout_to_null = false;    // standard output redirected
+    bool stdin_from_null = false;  // standard input redirected; keys must come from /dev/tty
+    bool stdout_to_null = false;   // standard output redirected
 };
 
 // The program runs in a process group of its own, in the foreground of a session whose

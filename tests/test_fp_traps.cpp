@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                   result = 1.0 / zero;
               },
               "Divide by 0"}),
-    [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<Fault>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 namespace {
 
@@ -127,24 +129,25 @@ TEST_P(NoFaults, LetTheProgramGoOn)
 volatile double third = 1.0 / 3.0;
 volatile double tiny = 1e-308;
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, NoFaults,
-    testing::Values(Fault{"inexact", [] { result = third * 3.0; }, ""},
-                    Fault{"underflow", [] { result = tiny * 1e-10; }, ""},
-                    Fault{"division_while_held",
-                          [] {
-                              const HeldFloatTraps held;
-                              result = 1.0 / zero;
-                          },
-                          ""},
-                    // What keeps a library's worker threads from trapping.
-                    Fault{"division_in_a_thread_started_while_held",
-                          [] {
-                              const HeldFloatTraps held;
-                              std::thread([] { result = 1.0 / zero; }).join();
-                          },
-                          ""}),
-    [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, NoFaults,
+                         testing::Values(Fault{"inexact", [] { result = third * 3.0; }, ""},
+                                         Fault{"underflow", [] { result = tiny * 1e-10; }, ""},
+                                         Fault{"division_while_held",
+                                               [] {
+                                                   const HeldFloatTraps held;
+                                                   result = 1.0 / zero;
+                                               },
+                                               ""},
+                                         // What keeps a library's worker threads from trapping.
+                                         Fault{"division_in_a_thread_started_while_held",
+                                               [] {
+                                                   const HeldFloatTraps held;
+                                                   std::thread([] { result = 1.0 / zero; }).join();
+                                               },
+                                               ""}),
+                         [](const testing::TestParamInfo<Fault>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
 
 // The libraries behind the screens run with the traps on in the program around them.
 TEST(LibrariesWithTrapsOn, TheImageScreenWritesItsPicture)
@@ -159,7 +162,7 @@ TEST(LibrariesWithTrapsOn, TheImageScreenWritesItsPicture)
         closegraph();
     });
     EXPECT_EQ(r.status, 0) << r.output;
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
 }
@@ -178,7 +181,8 @@ TEST(LibrariesWithTrapsOn, ChafaAndItsThreadsConvertAPicture)
         for (const auto& k : kinds) {
             const char* const environment[] = {k.term, nullptr};
             const TerminalAbilities abilities{k.kind, ColourDepth::truecolor, true};
-            TerminalPicture picture(abilities, lay_out(k.kind, 640, 480, 120, 40, {9, 18}), environment);
+            TerminalPicture picture(abilities, lay_out(k.kind, 640, 480, 120, 40, {9, 18}),
+                                    environment);
             constexpr std::size_t least = 1'000;  // bytes: a picture, not just a cursor move
             if (picture.frame({&pixels[0][0], 640, 480, 640}, 0, 479).size() < least) _exit(1);
         }

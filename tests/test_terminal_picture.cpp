@@ -83,8 +83,9 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
         auto text = [](const PictureLayout& l) {
             return "at " + std::to_string(l.left) + "," + std::to_string(l.top) + " " +
                    std::to_string(l.columns) + "x" + std::to_string(l.rows) + " cells of " +
-                   std::to_string(l.cell_width) + "x" + std::to_string(l.cell_height) + ", padded to " +
-                   std::to_string(l.padded_width) + "x" + std::to_string(l.padded_height);
+                   std::to_string(l.cell_width) + "x" + std::to_string(l.cell_height) +
+                   ", padded to " + std::to_string(l.padded_width) + "x" +
+                   std::to_string(l.padded_height);
         };
         EXPECT_EQ(text(got), text(e)) << c.name;
     }
@@ -93,7 +94,7 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
 // A tiny line-art picture: one-pixel lines on black, drawn four times smaller than it is.
 constexpr int fixture_width = 128;
 constexpr int fixture_height = 64;
-constexpr int fixture_columns = 8;   // cells: each covers 16 x 16 pixels
+constexpr int fixture_columns = 8;  // cells: each covers 16 x 16 pixels
 constexpr int fixture_rows = 4;
 constexpr int cell_pixels = 16;
 constexpr int white = 15;
@@ -119,7 +120,7 @@ LineArt line_art()
 {
     LineArt art;
     for (int x = 8; x < 120; ++x) art.set(x, across_y, white);
-    for (int y = 4; y < 60; ++y) art.set(88, y, green);  // down
+    for (int y = 4; y < 60; ++y) art.set(88, y, green);                // down
     for (int x = 0; x < fixture_width; ++x) art.set(x, x / 2, white);  // a slope
     return art;
 }
@@ -141,7 +142,8 @@ TEST(SymbolPicture, ThinLinesStayVisible)
 {
     const LineArt art = line_art();
     const char* const environment[] = {"TERM=xterm-256color", nullptr};
-    for (ColourDepth depth : {ColourDepth::truecolor, ColourDepth::indexed_256, ColourDepth::indexed_16}) {
+    for (ColourDepth depth :
+         {ColourDepth::truecolor, ColourDepth::indexed_256, ColourDepth::indexed_16}) {
         PictureLayout layout;
         layout.columns = fixture_columns;
         layout.rows = fixture_rows;
@@ -157,7 +159,8 @@ TEST(SymbolPicture, ThinLinesStayVisible)
         int dimmest_across = 255;  // of the cells the white line across runs through
         for (int row = 0; row < fixture_rows; ++row) {
             for (int column = 0; column < fixture_columns; ++column) {
-                const SymbolCell& c = cells[std::size_t(row) * fixture_columns + std::size_t(column)];
+                const SymbolCell& c =
+                    cells[std::size_t(row) * fixture_columns + std::size_t(column)];
                 const int ink = blank(c.symbol) ? 0 : brightest_channel(c.foreground);
                 const int light = std::max(ink, brightest_channel(c.background));
                 const bool lit = light > dark_level;
@@ -172,7 +175,9 @@ TEST(SymbolPicture, ThinLinesStayVisible)
             for (const bool on : line) expected += on ? '#' : '.';
             expected += '\n';
         }
-        EXPECT_TRUE(right) << "depth " << int(depth) << "\nexpected\n" << expected << "got\n" << map;
+        EXPECT_TRUE(right) << "depth " << int(depth) << "\nexpected\n"
+                           << expected << "got\n"
+                           << map;
         if (depth == ColourDepth::truecolor) {
             EXPECT_GE(dimmest_across, full_level) << "the line across lost its colour on shrinking";
         }

@@ -92,10 +92,20 @@ TEST(SetupView, AxesFollowTheViewingDirection)
         float offset;
     };
     const Case cases[] = {
-        {"looking straight down: V from x, U from y", {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0},
-         {1, 0, 0}, -2000.0f},
-        {"x = 0: V from z, U from x; N keeps its length", {0, 2, 0}, {0, 2, 0}, {0, 1, 0},
-         {1, 0, 0}, {0, 0, 1}, -4000.0f},
+        {"looking straight down: V from x, U from y",
+         {0, 0, 1},
+         {0, 0, 1},
+         {0, 0, 1},
+         {0, 1, 0},
+         {1, 0, 0},
+         -2000.0f},
+        {"x = 0: V from z, U from x; N keeps its length",
+         {0, 2, 0},
+         {0, 2, 0},
+         {0, 1, 0},
+         {1, 0, 0},
+         {0, 0, 1},
+         -4000.0f},
     };
     for (const Case& c : cases) {
         set_view({c.dir, 60.0f, 319.0f, 239.0f});
@@ -138,10 +148,10 @@ TEST(ScreenMapping, TruncatesTowardZeroAndKeepsLow16Bits)
         int column, row;
     };
     const Case cases[] = {
-        {-0.7f, 0.7f, 0, 0},           // -0.7 truncates to 0, not -1
+        {-0.7f, 0.7f, 0, 0},  // -0.7 truncates to 0, not -1
         {-1.0f, 1.0f, -1, -1},
         {2.99f, -2.99f, 2, 2},
-        {65541.0f, 0.0f, 5, 0},         // beyond 16 bits wraps
+        {65541.0f, 0.0f, 5, 0},  // beyond 16 bits wraps
         {32768.0f, -32768.0f, -32768, -32768},
         {-32769.0f, 0.0f, 32767, 0},
     };

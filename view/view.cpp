@@ -33,7 +33,8 @@ Vec3 plane_axis(Axis a)
     };
     Vec3 w{component(c.x, e.x, a == Axis::x), component(c.y, e.y, a == Axis::y),
            component(c.z, e.z, a == Axis::z)};
-    const float length = float(std::sqrt(double(w.x) * w.x + double(w.y) * w.y + double(w.z) * w.z));
+    const float length =
+        float(std::sqrt(double(w.x) * w.x + double(w.y) * w.y + double(w.z) * w.z));
     w.x = w.x / length;
     w.y = w.y / length;
     w.z = w.z / length;
@@ -136,8 +137,8 @@ void project_point(float x, float y, float z, float& h, float& v)
 
 namespace {
 
-constexpr double pixel_range = 65536.0;        // a pixel coordinate keeps the low 16 bits
-constexpr double int32_range = 2147483648.0;   // beyond this a cast to int32 is undefined
+constexpr double pixel_range = 65536.0;       // a pixel coordinate keeps the low 16 bits
+constexpr double int32_range = 2147483648.0;  // beyond this a cast to int32 is undefined
 
 // The one conversion from a real to a pixel coordinate: truncate toward zero, then keep
 // the low 16 bits as a signed number (values beyond the 16-bit range wrap).
@@ -172,12 +173,12 @@ namespace {
         std::memcpy(&pz, z + i, sizeof pz);
         project<floats, doubles>(px, py, pz, h, v);
         // screen_pixel, lane by lane: the same products and sums, truncated toward zero.
-        const doubles column = __builtin_convertvector(h, doubles) * double(s.scale) +
-                               double(s.centre_x);
-        const doubles row = double(s.centre_y) -
-                            __builtin_convertvector(v, doubles) * double(s.scale);
-        const auto fits = (column < int32_range) & (column > -int32_range) &
-                          (row < int32_range) & (row > -int32_range);
+        const doubles column =
+            __builtin_convertvector(h, doubles) * double(s.scale) + double(s.centre_x);
+        const doubles row =
+            double(s.centre_y) - __builtin_convertvector(v, doubles) * double(s.scale);
+        const auto fits = (column < int32_range) & (column > -int32_range) & (row < int32_range) &
+                          (row > -int32_range);
         bool all_fit = true;
         for (int k = 0; k < lanes; ++k) all_fit = all_fit && fits[k] != 0;
         if (!all_fit) {  // far off the screen, or not a number: the one conversion decides
@@ -201,8 +202,8 @@ void locate_baseline(int count, const float* x, const float* y, const float* z, 
 #if defined(__x86_64__)
 // The same for CPUs with AVX2, where twice as many lanes fit in a register. The operations
 // are the same IEEE ones either way; -ffp-contract=off keeps them unfused here too.
-[[gnu::target("avx2")]] void locate_avx2(int count, const float* x, const float* y,
-                                         const float* z, Pixel* at)
+[[gnu::target("avx2")]] void locate_avx2(int count, const float* x, const float* y, const float* z,
+                                         Pixel* at)
 {
     locate_lanes(count, x, y, z, at);
 }
