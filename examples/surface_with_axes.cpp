@@ -12,8 +12,14 @@ constexpr int bottom_colour = 15;  // white
 constexpr int axes_colour = 14;    // yellow
 constexpr int axes_length = 5;     // world units
 
-double along_u(float u, float) { return u; }
-double along_v(float, float v) { return v; }
+double along_u(float u, float)
+{
+    return u;
+}
+double along_v(float, float v)
+{
+    return v;
+}
 double hill(float u, float v)  // a round hill of height 2 on a plain at -1
 {
     return 2.0 * std::exp(-(double(u) * u + double(v) * v) / 6.0) - 1.0;

@@ -13,6 +13,8 @@ struct GlyphArt {
     const char* rows[glyph_height];
 };
 
+// Each glyph is drawn one row a line, as it looks.
+// clang-format off
 constexpr GlyphArt glyph_art[glyph_count] = {
     {' ',
      {"........",
@@ -882,6 +884,7 @@ constexpr const char* placeholder_art[glyph_height] = {
     "XXXXXXX.",
     "........",
 };
+// clang-format on
 
 using Bitmap = std::array<std::uint8_t, glyph_height>;  // one byte a row, bit 7 leftmost
 

@@ -1,4 +1,4 @@
-// Floating-point traps held off while a library runs: SDL, chafa, GLib and libpng expect them masked.
+// Floating-point traps held off while a library runs: SDL, chafa, GLib and libpng want them off.
 #pragma once
 
 #include <cfenv>

@@ -5,7 +5,8 @@
 
 #include "restore.h"
 
-extern const int float_traps_linked = 1;  // graphics.cpp refers to it, so the linker keeps this file
+// graphics.cpp refers to it, so the linker keeps this file.
+extern const int float_traps_linked = 1;
 
 namespace {
 
@@ -42,7 +43,7 @@ void on_float_fault(int signal_number, siginfo_t* info, void*)
 // own arithmetic; libraries are called with them held (fp_hold.h).
 [[gnu::constructor]] void install_float_traps()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = on_float_fault;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -3,12 +3,15 @@
 
 #include <cstring>
 
+// Four colours a row, in the order of their numbers.
+// clang-format off
 const Rgb palette[palette_size] = {
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
     {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
     {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 };
+// clang-format on
 
 Framebuffer framebuffer;
 

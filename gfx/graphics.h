@@ -5,7 +5,7 @@
 // screen; which screen stands behind it is chosen by the GFX_SCREEN setting.
 constexpr int DETECT = 0;  // automatic detection
 constexpr int VGA = 9;
-constexpr int VGAHI = 2;   // the mode initgraph reports: 640 x 480, 16 colours
+constexpr int VGAHI = 2;  // the mode initgraph reports: 640 x 480, 16 colours
 
 // Results of graphresult.
 constexpr int grOk = 0;
@@ -22,7 +22,7 @@ void closegraph();  // back to the text screen; does nothing when initgraph fail
 int getmaxx();  // largest column: 639; 0 when no screen is open
 int getmaxy();  // largest row: 479; 0 when no screen is open
 
-int getcolor();            // current drawing colour; 15 after initgraph
+int getcolor();             // current drawing colour; 15 after initgraph
 void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)
 
 void putpixel(int x, int y, int colour);  // rows grow downwards; off-screen positions are ignored

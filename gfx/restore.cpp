@@ -26,7 +26,7 @@ void restore_text_screen()
 void end_as_signal(int signal_number)
 {
     restore_text_screen();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);

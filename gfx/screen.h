@@ -10,11 +10,12 @@ class Screen {
 public:
     virtual ~Screen() = default;
     virtual void pixels_changed() {}  // after each change to the framebuffer; show it when it suits
-    virtual int wait_key() = 0;        // one key; a key pressed while drawing returns at once
-    virtual void close() = 0;          // show the last picture or write it out; restore what was changed
+    virtual int wait_key() = 0;       // one key; a key pressed while drawing returns at once
+    virtual void close() = 0;         // show the last picture or write it out; restore what changed
 };
 
 // Each returns nullptr and says why in `why` when that screen cannot be opened.
 std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& why);
 std::unique_ptr<Screen> open_window_screen(const std::string& title, std::string& why);
-std::unique_ptr<Screen> open_terminal_screen(std::string& why);  // the terminal on stdout, or /dev/tty
+// The terminal on standard output, or /dev/tty.
+std::unique_ptr<Screen> open_terminal_screen(std::string& why);

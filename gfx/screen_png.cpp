@@ -44,15 +44,14 @@ std::string write_png(const std::string& path)
 
     FILE* file = fdopen(fd, "wb");
     if (!file) {
-        const std::string why = std::strerror(errno);
+        std::string why = std::strerror(errno);
         close(fd);
         unlink(temporary.c_str());
         return why;
     }
 
     png_color colours[palette_size];
-    for (int i = 0; i < palette_size; ++i)
-        colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    for (int i = 0; i < palette_size; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = screen_width;
@@ -99,7 +98,7 @@ private:
 
 std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& why)
 {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         why = path + " is not a regular file";
         return nullptr;

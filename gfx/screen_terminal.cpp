@@ -86,7 +86,8 @@ public:
     bool start(std::string& why)
     {
         std::fflush(stdout);
-        if (!take_terminal(in_fd_, out_fd_, picture_->enter_sequence(), picture_->leave_sequence(), why))
+        if (!take_terminal(in_fd_, out_fd_, picture_->enter_sequence(), picture_->leave_sequence(),
+                           why))
             return false;
         open_ = true;
         show(true);
@@ -147,8 +148,8 @@ private:
     {
         const HeldTerminalSignals held;  // chafa may start its threads
         size_ = terminal_size(out_fd_);
-        const PictureLayout layout =
-            lay_out(abilities_.picture, screen_width, screen_height, size_.columns, size_.rows, size_.cell);
+        const PictureLayout layout = lay_out(abilities_.picture, screen_width, screen_height,
+                                             size_.columns, size_.rows, size_.cell);
         picture_ = std::make_unique<TerminalPicture>(abilities_, layout, environ);
     }
 
@@ -168,7 +169,8 @@ private:
             bottom = screen_height - 1;
         }
         if (top > bottom) return;
-        const IndexedImage image{&framebuffer.pixel[0][0], screen_width, screen_height, screen_width};
+        const IndexedImage image{&framebuffer.pixel[0][0], screen_width, screen_height,
+                                 screen_width};
         {
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
             text += picture_->frame(image, top, bottom);

@@ -24,8 +24,8 @@ namespace {
 
 constexpr long long nanoseconds_per_second = 1'000'000'000;
 constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
-constexpr long long refresh_share = 20;  // showing the picture takes at most 1/20 of the time
-constexpr int close_key = 27;            // wait_key's answer for a closed window: Esc
+constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
+constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
 constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
 constexpr int pitch = screen_width * int(sizeof(std::uint32_t));  // bytes per converted row
 
@@ -55,12 +55,19 @@ bool set(const char* name)
 bool is_modifier(SDL_Keycode key)
 {
     switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
-    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
-        return true;
-    default:
-        return false;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK: return true;
+    default: return false;
     }
 }
 
@@ -248,8 +255,8 @@ private:
         show();
         read_events();
         const long long took = now(CLOCK_MONOTONIC) - start;
-        next_refresh_ = now(CLOCK_MONOTONIC_COARSE) +
-                        std::max(shortest_refresh_interval, took * refresh_share);
+        next_refresh_ =
+            now(CLOCK_MONOTONIC_COARSE) + std::max(shortest_refresh_interval, took * refresh_share);
     }
 
     void read_events()
@@ -261,21 +268,14 @@ private:
     void handle(const SDL_Event& event)
     {
         switch (event.type) {
-        case SDL_QUIT:
-            closed();
-            break;
+        case SDL_QUIT: closed(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                closed();
-                break;
+            case SDL_WINDOWEVENT_CLOSE: closed(); break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED:
-                redraw_ = true;
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_RESIZED: redraw_ = true; break;
+            default: break;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:  // the texture may have lost its contents
@@ -288,8 +288,7 @@ private:
                 keep_key(key >= 0 && key < 128 ? int(key) : 0);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -86,7 +86,7 @@ void on_resize(int)
 
 void install(int signal_number, void (*handler)(int))
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (int s : handled_signals) sigaddset(&action.sa_mask, s);  // no handler interrupts another
@@ -151,7 +151,8 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
         why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
         held.store(false);
         set_restore_hook(nullptr);
-        for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
+        for (int i = 0; i < handled_count; ++i)
+            sigaction(handled_signals[i], &previous[i], nullptr);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         return false;
     }

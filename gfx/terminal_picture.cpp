@@ -4,6 +4,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fp_hold.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr int default_columns = 80;   // cells, when the terminal tells no size
-constexpr int default_rows = 24;      // cells
+constexpr int default_columns = 80;         // cells, when the terminal tells no size
+constexpr int default_rows = 24;            // cells
 constexpr double default_cell_ratio = 0.5;  // width / height of a cell whose size is unknown
 constexpr int bytes_per_rgba = 4;
 constexpr int sixel_height = 6;  // pixel rows in one band of sixels
@@ -27,7 +28,7 @@ constexpr auto dropped_symbols = ChafaSymbolTags(CHAFA_SYMBOL_TAG_LEGACY | CHAFA
 // Sequences with no counterpart in chafa 1.12's terminal database (xterm's, widely followed).
 constexpr char enter_alternate_screen[] = "\033[?1049h";
 constexpr char leave_alternate_screen[] = "\033[?1049l";
-constexpr char cancel_sequence[] = "\030";             // CAN: ends an escape sequence cut short
+constexpr char cancel_sequence[] = "\030";  // CAN: ends an escape sequence cut short
 constexpr char kitty_delete_images[] = "\033_Ga=d,d=A\033\\";  // every placement, and its data
 
 ChafaCanvasMode canvas_mode(const TerminalAbilities& a)
@@ -35,7 +36,8 @@ ChafaCanvasMode canvas_mode(const TerminalAbilities& a)
     if (a.picture != PictureKind::symbols) return CHAFA_CANVAS_MODE_TRUECOLOR;
     switch (a.depth) {
     case ColourDepth::truecolor: return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColourDepth::indexed_256: return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the 16 a user may have changed
+    case ColourDepth::indexed_256:  // 240 of them: leaves the 16 a user may have changed
+        return CHAFA_CANVAS_MODE_INDEXED_240;
     case ColourDepth::indexed_16: return CHAFA_CANVAS_MODE_INDEXED_16;
     case ColourDepth::indexed_8: return CHAFA_CANVAS_MODE_INDEXED_8;
     case ColourDepth::two_colours: return CHAFA_CANVAS_MODE_FGBG;
@@ -59,10 +61,16 @@ std::string sequence(ChafaTermInfo* term, ChafaTermSeq seq)
     char buffer[CHAFA_TERM_SEQ_LENGTH_MAX + 1] = {};
     gchar* end = nullptr;
     switch (seq) {
-    case CHAFA_TERM_SEQ_RESET_ATTRIBUTES: end = chafa_term_info_emit_reset_attributes(term, buffer); break;
+    case CHAFA_TERM_SEQ_RESET_ATTRIBUTES:
+        end = chafa_term_info_emit_reset_attributes(term, buffer);
+        break;
     case CHAFA_TERM_SEQ_CLEAR: end = chafa_term_info_emit_clear(term, buffer); break;
-    case CHAFA_TERM_SEQ_ENABLE_CURSOR: end = chafa_term_info_emit_enable_cursor(term, buffer); break;
-    case CHAFA_TERM_SEQ_DISABLE_CURSOR: end = chafa_term_info_emit_disable_cursor(term, buffer); break;
+    case CHAFA_TERM_SEQ_ENABLE_CURSOR:
+        end = chafa_term_info_emit_enable_cursor(term, buffer);
+        break;
+    case CHAFA_TERM_SEQ_DISABLE_CURSOR:
+        end = chafa_term_info_emit_disable_cursor(term, buffer);
+        break;
     case CHAFA_TERM_SEQ_ENABLE_WRAP: end = chafa_term_info_emit_enable_wrap(term, buffer); break;
     case CHAFA_TERM_SEQ_DISABLE_WRAP: end = chafa_term_info_emit_disable_wrap(term, buffer); break;
     default: break;
@@ -168,10 +176,10 @@ PictureLayout lay_out(PictureKind kind, int image_width, int image_height, int t
     // Fitted: as wide as the terminal, or as tall, whichever comes first.
     const double ratio = cell_known ? double(cell.width) / cell.height : default_cell_ratio;
     int columns = term_columns;
-    int rows = int(double(columns) * ratio * image_height / image_width + 0.5);
+    int rows = int(std::lround(double(columns) * ratio * image_height / image_width));
     if (rows > usable_rows) {
         rows = usable_rows;
-        columns = int(double(rows) / ratio * image_width / image_height + 0.5);
+        columns = int(std::lround(double(rows) / ratio * image_width / image_height));
     }
     l.columns = std::clamp(columns, 1, term_columns);
     l.rows = std::clamp(rows, 1, usable_rows);
@@ -204,7 +212,8 @@ TerminalPicture::TerminalPicture(const TerminalAbilities& abilities, const Pictu
     chafa_canvas_config_set_pixel_mode(c.config, pixel_mode(abilities.picture));
     chafa_canvas_config_set_canvas_mode(c.config, canvas_mode(abilities));
     chafa_canvas_config_set_symbol_map(c.config, c.symbols);
-    chafa_canvas_config_set_color_extractor(c.config, CHAFA_COLOR_EXTRACTOR_AVERAGE);  // thin lines stay
+    // Averaging the colours keeps thin lines visible.
+    chafa_canvas_config_set_color_extractor(c.config, CHAFA_COLOR_EXTRACTOR_AVERAGE);
     chafa_canvas_config_set_preprocessing_enabled(c.config, FALSE);  // the palette's own colours
     chafa_canvas_config_set_dither_mode(c.config, CHAFA_DITHER_MODE_NONE);
     c.canvas = chafa_canvas_new(c.config);
@@ -235,14 +244,16 @@ std::string TerminalPicture::leave_sequence() const
     ChafaTermInfo* t = chafa_->term;
     std::string s = cancel_sequence;
     if (abilities_.picture == PictureKind::kitty) s += kitty_delete_images;
-    return s + sequence(t, CHAFA_TERM_SEQ_RESET_ATTRIBUTES) + sequence(t, CHAFA_TERM_SEQ_ENABLE_WRAP) +
-           sequence(t, CHAFA_TERM_SEQ_ENABLE_CURSOR) + leave_alternate_screen;
+    return s + sequence(t, CHAFA_TERM_SEQ_RESET_ATTRIBUTES) +
+           sequence(t, CHAFA_TERM_SEQ_ENABLE_WRAP) + sequence(t, CHAFA_TERM_SEQ_ENABLE_CURSOR) +
+           leave_alternate_screen;
 }
 
 std::string TerminalPicture::clear_sequence() const
 {
     const HeldFloatTraps held;
-    std::string s = sequence(chafa_->term, CHAFA_TERM_SEQ_RESET_ATTRIBUTES) + sequence(chafa_->term, CHAFA_TERM_SEQ_CLEAR);
+    std::string s = sequence(chafa_->term, CHAFA_TERM_SEQ_RESET_ATTRIBUTES) +
+                    sequence(chafa_->term, CHAFA_TERM_SEQ_CLEAR);
     if (abilities_.picture == PictureKind::kitty) s += kitty_delete_images;
     return s;
 }
@@ -267,13 +278,14 @@ std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int
     last_row = std::min(last_row, image.height - 1);
     // Drawn rows over the changed rows, one more each side for the rounding.
     const int top = std::max(0, int((long long)first_row * drawn_height / image.height) - 1);
-    const int bottom =
-        std::min(drawn_height - 1, int((long long)(last_row + 1) * drawn_height / image.height) + 1);
+    const int bottom = std::min(drawn_height - 1,
+                                int((long long)(last_row + 1) * drawn_height / image.height) + 1);
     for (int y = top; y <= bottom; ++y) {
         const Span rows = covered(y, drawn_height, image.height);
         std::uint8_t* to = rgba_.data() + std::size_t(y) * width * bytes_per_rgba;
         for (int x = 0; x < drawn_width; ++x, to += bytes_per_rgba) {
-            const Rgb& colour = palette[prominent(image, covered(x, drawn_width, image.width), rows)];
+            const Rgb& colour =
+                palette[prominent(image, covered(x, drawn_width, image.width), rows)];
             to[0] = colour.r;
             to[1] = colour.g;
             to[2] = colour.b;
@@ -282,15 +294,16 @@ std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int
 
     const HeldFloatTraps held;
     Chafa& c = *chafa_;
-    chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width, height,
-                                 width * bytes_per_rgba);
+    chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width,
+                                 height, width * bytes_per_rgba);
     GString* printed = chafa_canvas_print(c.canvas, c.term);
     const std::string text(printed->str, printed->len);
     g_string_free(printed, TRUE);
 
     char position[CHAFA_TERM_SEQ_LENGTH_MAX + 1] = {};
     auto move_to = [&](int column, int row) {
-        gchar* end = chafa_term_info_emit_cursor_to_pos(c.term, position, guint(column), guint(row));
+        gchar* end =
+            chafa_term_info_emit_cursor_to_pos(c.term, position, guint(column), guint(row));
         return std::string(position, std::size_t(end - position));
     };
     if (abilities_.picture != PictureKind::symbols) {
@@ -307,7 +320,8 @@ std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         if (row >= first_cell && row <= last_cell)
-            out += move_to(layout_.left, layout_.top + row) + reset + text.substr(start, end - start);
+            out +=
+                move_to(layout_.left, layout_.top + row) + reset + text.substr(start, end - start);
         start = end + 1;
     }
     return out + reset;

@@ -25,11 +25,11 @@ struct CellSize {
 };
 
 struct PictureLayout {
-    int left = 0, top = 0;         // the picture's first cell, counted from 0
-    int columns = 0, rows = 0;     // cells it covers
-    int cell_width = 0;            // pixels of one cell, as chafa is told; 0: chafa's default
+    int left = 0, top = 0;      // the picture's first cell, counted from 0
+    int columns = 0, rows = 0;  // cells it covers
+    int cell_width = 0;         // pixels of one cell, as chafa is told; 0: chafa's default
     int cell_height = 0;
-    int padded_width = 0;          // the image is widened with black to this many pixels first; 0: as it is
+    int padded_width = 0;  // widened with black to this many pixels first; 0: as it is
     int padded_height = 0;
 };
 

@@ -52,9 +52,9 @@ constexpr int batch_size = 64;  // points of a curve located together
 // pixels and the order of the tests and plots are those of visiting point by point.
 struct Batch {
     int count;
-    float v[batch_size];           // the parameter of each point
+    float v[batch_size];                                // the parameter of each point
     float x[batch_size], y[batch_size], z[batch_size];  // its world coordinates
-    Pixel at[batch_size];          // where it lands
+    Pixel at[batch_size];                               // where it lands
 };
 
 void visit_batch(const Surface& s, Horizons& hz, float u, Batch& b)

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int guard_ms = 60'000;   // against a hang only; nothing here is a measure of speed
+constexpr int guard_ms = 60'000;  // against a hang only; nothing here is a measure of speed
 constexpr int slice_ms = 50;
 
 long long now_ms()
@@ -59,10 +59,12 @@ void write_report(int fd, char kind, int value)
         if (slave > STDERR_FILENO) close(slave);
         close(report);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         std::vector<char*> env;
-        for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+        for (const std::string& e : options.environment)
+            env.push_back(const_cast<char*>(e.c_str()));
         env.push_back(nullptr);
         execve(args[0], args.data(), env.data());
         _exit(127);
@@ -93,8 +95,8 @@ std::string stty_form(const termios& t)
     std::snprintf(part, sizeof part, "%x:%x:%x:%x", unsigned(t.c_iflag), unsigned(t.c_oflag),
                   unsigned(t.c_cflag), unsigned(t.c_lflag));
     std::string s = part;
-    for (int i = 0; i < NCCS; ++i) {
-        std::snprintf(part, sizeof part, ":%x", unsigned(t.c_cc[i]));
+    for (const cc_t c : t.c_cc) {
+        std::snprintf(part, sizeof part, ":%x", unsigned(c));
         s += part;
     }
     return s;

@@ -12,10 +12,10 @@ struct PtyOptions {
     std::vector<std::string> environment;  // the program's whole environment, NAME=VALUE
     int columns = 100;
     int rows = 30;
-    int cell_width = 0;   // pixels the terminal says a cell has; 0: it tells none
+    int cell_width = 0;  // pixels the terminal says a cell has; 0: it tells none
     int cell_height = 0;
-    bool stdin_from_null = false;   // standard input redirected; keys must come from /dev/tty
-    bool stdout_to_null = false;    // standard output redirected
+    bool stdin_from_null = false;  // standard input redirected; keys must come from /dev/tty
+    bool stdout_to_null = false;   // standard output redirected
 };
 
 // The program runs in a process group of its own, in the foreground of a session whose
@@ -30,7 +30,8 @@ public:
     // Reads what the program writes until `text` appears at or after `from`; false when the
     // program ended (or a generous guard against hanging ran out) first.
     bool wait_for(const std::string& text, std::size_t from = 0);
-    bool wait_until(const std::function<bool(const std::string& output)>& done);  // the same, for any test
+    // The same, for any test of the output.
+    bool wait_until(const std::function<bool(const std::string& output)>& done);
     void type(const std::string& keys);   // as if typed on the keyboard
     void send_signal(int signal_number);  // to the program
     void resize(int columns, int rows);   // the terminal's new size; the program gets SIGWINCH

@@ -48,7 +48,8 @@ ChildResult run_in_child(const std::function<void()>& body)
     close(pipe_fds[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(n));
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "gfx/graphics.h"
 #include "drawn_pixels.h"
+#include "gfx/graphics.h"
 #include "support.h"
 #include "view/view.h"
 

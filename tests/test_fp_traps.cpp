@@ -1,4 +1,4 @@
-// Arithmetic faults: each ends the program with its report and status 3; library calls don't trip them.
+// Arithmetic faults end the program with their report and status 3; library calls trip none.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -92,16 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
                   result = 1.0 / zero;
               },
               "Divide by 0"}),
-    [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<Fault>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
+namespace {
+
+// The processor's own fault is the point here, so UndefinedBehaviorSanitizer, which would
+// report the division and end the child first, leaves this one alone.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void divide_integers_by_zero()
+{
+    volatile int dividend = 7;  // not 1: 1 / x compiles to no division at all
+    volatile int divisor = 0;
+    volatile int quotient = dividend / divisor;  // NOLINT(clang-analyzer-core.DivideZero)
+    (void)quotient;
+}
+
+}  // namespace
 
 TEST(Faults, IntegerDivisionByZeroIsAnOrdinarySigfpe)
 {
-    const ChildResult r = run_in_child([] {
-        volatile int dividend = 7;  // not 1: 1 / x compiles to no division at all
-        volatile int divisor = 0;
-        volatile int quotient = dividend / divisor;
-        (void)quotient;
-    });
+    const ChildResult r = run_in_child(divide_integers_by_zero);
     EXPECT_EQ(r.status, 128 + SIGFPE);
     EXPECT_EQ(r.output.find("Floating point error"), std::string::npos) << r.output;
 }
@@ -118,24 +129,25 @@ TEST_P(NoFaults, LetTheProgramGoOn)
 volatile double third = 1.0 / 3.0;
 volatile double tiny = 1e-308;
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, NoFaults,
-    testing::Values(Fault{"inexact", [] { result = third * 3.0; }, ""},
-                    Fault{"underflow", [] { result = tiny * 1e-10; }, ""},
-                    Fault{"division_while_held",
-                          [] {
-                              const HeldFloatTraps held;
-                              result = 1.0 / zero;
-                          },
-                          ""},
-                    // What keeps a library's worker threads from trapping.
-                    Fault{"division_in_a_thread_started_while_held",
-                          [] {
-                              const HeldFloatTraps held;
-                              std::thread([] { result = 1.0 / zero; }).join();
-                          },
-                          ""}),
-    [](const testing::TestParamInfo<Fault>& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, NoFaults,
+                         testing::Values(Fault{"inexact", [] { result = third * 3.0; }, ""},
+                                         Fault{"underflow", [] { result = tiny * 1e-10; }, ""},
+                                         Fault{"division_while_held",
+                                               [] {
+                                                   const HeldFloatTraps held;
+                                                   result = 1.0 / zero;
+                                               },
+                                               ""},
+                                         // What keeps a library's worker threads from trapping.
+                                         Fault{"division_in_a_thread_started_while_held",
+                                               [] {
+                                                   const HeldFloatTraps held;
+                                                   std::thread([] { result = 1.0 / zero; }).join();
+                                               },
+                                               ""}),
+                         [](const testing::TestParamInfo<Fault>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
 
 // The libraries behind the screens run with the traps on in the program around them.
 TEST(LibrariesWithTrapsOn, TheImageScreenWritesItsPicture)
@@ -150,7 +162,7 @@ TEST(LibrariesWithTrapsOn, TheImageScreenWritesItsPicture)
         closegraph();
     });
     EXPECT_EQ(r.status, 0) << r.output;
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
 }
@@ -169,7 +181,8 @@ TEST(LibrariesWithTrapsOn, ChafaAndItsThreadsConvertAPicture)
         for (const auto& k : kinds) {
             const char* const environment[] = {k.term, nullptr};
             const TerminalAbilities abilities{k.kind, ColourDepth::truecolor, true};
-            TerminalPicture picture(abilities, lay_out(k.kind, 640, 480, 120, 40, {9, 18}), environment);
+            TerminalPicture picture(abilities, lay_out(k.kind, 640, 480, 120, 40, {9, 18}),
+                                    environment);
             constexpr std::size_t least = 1'000;  // bytes: a picture, not just a cursor move
             if (picture.frame({&pixels[0][0], 640, 480, 640}, 0, 479).size() < least) _exit(1);
         }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <string>
 
@@ -119,7 +119,7 @@ TEST(PngScreen, ReplacesThePictureWhole)
     ASSERT_EQ(run.status, 0) << run.output;
     const Picture p = read_png(path);
     ASSERT_TRUE(p.ok);
-    const std::size_t at = (2 * 640 + 3) * 3;
+    const std::size_t at = (2 * 640 + 3) * std::size_t(3);
     EXPECT_EQ(p.rgb[at], 85);
     EXPECT_EQ(p.rgb[at + 1], 85);
     EXPECT_EQ(p.rgb[at + 2], 255);

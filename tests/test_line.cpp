@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "gfx/graphics.h"
 #include "drawn_pixels.h"
+#include "gfx/graphics.h"
 #include "support.h"
 
 namespace {
@@ -151,8 +151,8 @@ TEST_F(Line, EndsOffTheScreenDrawExactlyTheVisiblePart)
         {639, 479, -3, -2},
         {-7, 100, 20, 100},
         {200, -7, 200, 20},
-        {-300, 10, 10, -300},       // crosses the top-left corner
-        {600, 500, 700, 400},       // crosses the bottom-right corner
+        {-300, 10, 10, -300},  // crosses the top-left corner
+        {600, 500, 700, 400},  // crosses the bottom-right corner
         {-1000003, 999997, 999999, -1000001},
         // Halfway between the last column or row off the screen and the first one on it.
         {-1, 0, 0, 2},
@@ -188,8 +188,8 @@ TEST_F(Line, LinesMissingTheScreenDrawNothing)
         {-10, -10, -1, -100},
         {640, 0, 700, 479},
         {0, 480, 639, 480},
-        {-20, 5, 5, -20},       // passes the top-left corner outside
-        {630, 490, 650, 470},   // passes the bottom-right corner outside
+        {-20, 5, 5, -20},      // passes the top-left corner outside
+        {630, 490, 650, 470},  // passes the bottom-right corner outside
         {INT_MIN, INT_MIN, INT_MAX, INT_MIN},
     };
     for (const Ends& e : cases) expect_line(e, {});

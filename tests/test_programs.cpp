@@ -52,12 +52,10 @@ TEST(WholeRun, ColoursAreThoseOfEachProgram)
         for (std::size_t i = 0; i < p.rgb.size(); i += 3) {
             const unsigned char* px = &p.rgb[i];
             if (px[0] == 0 && px[1] == 0 && px[2] == 0) continue;
-            if (px[0] == 0 && px[1] == 170 && px[2] == 0)
-                ++green;
+            if (px[0] == 0 && px[1] == 170 && px[2] == 0) ++green;
             else if (px[0] == c.underside[0] && px[1] == c.underside[1] && px[2] == c.underside[2])
                 ++underside;
-            else
-                ++other;
+            else ++other;
         }
         EXPECT_GT(green, 1000) << c.program;
         EXPECT_GT(underside, 1000) << c.program;

@@ -134,7 +134,7 @@ double offscreen_y(float, float)
 }
 double counting_z(float u, float)
 {
-    if (curves.empty() || curves.back().first != u) curves.push_back({u, 0});
+    if (curves.empty() || curves.back().first != u) curves.emplace_back(u, 0);
     ++curves.back().second;
     return 0.0;
 }

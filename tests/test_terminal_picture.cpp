@@ -1,4 +1,4 @@
-// The framebuffer as the terminal shows it: what is chosen, where it goes, and that thin lines stay.
+// The framebuffer as a terminal shows it: what is chosen, where it goes, and that thin lines stay.
 #include "gfx/terminal_picture.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +83,9 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
         auto text = [](const PictureLayout& l) {
             return "at " + std::to_string(l.left) + "," + std::to_string(l.top) + " " +
                    std::to_string(l.columns) + "x" + std::to_string(l.rows) + " cells of " +
-                   std::to_string(l.cell_width) + "x" + std::to_string(l.cell_height) + ", padded to " +
-                   std::to_string(l.padded_width) + "x" + std::to_string(l.padded_height);
+                   std::to_string(l.cell_width) + "x" + std::to_string(l.cell_height) +
+                   ", padded to " + std::to_string(l.padded_width) + "x" +
+                   std::to_string(l.padded_height);
         };
         EXPECT_EQ(text(got), text(e)) << c.name;
     }
@@ -93,12 +94,13 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
 // A tiny line-art picture: one-pixel lines on black, drawn four times smaller than it is.
 constexpr int fixture_width = 128;
 constexpr int fixture_height = 64;
-constexpr int fixture_columns = 8;   // cells: each covers 16 x 16 pixels
+constexpr int fixture_columns = 8;  // cells: each covers 16 x 16 pixels
 constexpr int fixture_rows = 4;
 constexpr int cell_pixels = 16;
 constexpr int white = 15;
 constexpr int green = 2;
-constexpr int dark_level = 30;  // brighter than this shows on black; nothing brighter where no line runs
+// Brighter than this shows on black; nothing is brighter where no line runs.
+constexpr int dark_level = 30;
 constexpr int full_level = 200;  // a white line in true colour, not greyed by averaging
 constexpr int across_y = 20;     // the white line across, in cell row 1
 constexpr int across_row = across_y / cell_pixels;
@@ -118,7 +120,7 @@ LineArt line_art()
 {
     LineArt art;
     for (int x = 8; x < 120; ++x) art.set(x, across_y, white);
-    for (int y = 4; y < 60; ++y) art.set(88, y, green);  // down
+    for (int y = 4; y < 60; ++y) art.set(88, y, green);                // down
     for (int x = 0; x < fixture_width; ++x) art.set(x, x / 2, white);  // a slope
     return art;
 }
@@ -140,7 +142,8 @@ TEST(SymbolPicture, ThinLinesStayVisible)
 {
     const LineArt art = line_art();
     const char* const environment[] = {"TERM=xterm-256color", nullptr};
-    for (ColourDepth depth : {ColourDepth::truecolor, ColourDepth::indexed_256, ColourDepth::indexed_16}) {
+    for (ColourDepth depth :
+         {ColourDepth::truecolor, ColourDepth::indexed_256, ColourDepth::indexed_16}) {
         PictureLayout layout;
         layout.columns = fixture_columns;
         layout.rows = fixture_rows;
@@ -150,13 +153,14 @@ TEST(SymbolPicture, ThinLinesStayVisible)
                           fixture_height - 1);
         EXPECT_FALSE(text.empty());
         const std::vector<SymbolCell> cells = picture.cells();
-        ASSERT_EQ(cells.size(), std::size_t(fixture_columns * fixture_rows));
+        ASSERT_EQ(cells.size(), std::size_t(fixture_columns) * fixture_rows);
         std::string map;  // the cells as seen, '#' lit and '.' dark, for the failure message
         bool right = true;
         int dimmest_across = 255;  // of the cells the white line across runs through
         for (int row = 0; row < fixture_rows; ++row) {
             for (int column = 0; column < fixture_columns; ++column) {
-                const SymbolCell& c = cells[std::size_t(row * fixture_columns + column)];
+                const SymbolCell& c =
+                    cells[std::size_t(row) * fixture_columns + std::size_t(column)];
                 const int ink = blank(c.symbol) ? 0 : brightest_channel(c.foreground);
                 const int light = std::max(ink, brightest_channel(c.background));
                 const bool lit = light > dark_level;
@@ -167,12 +171,13 @@ TEST(SymbolPicture, ThinLinesStayVisible)
             map += '\n';
         }
         std::string expected;
-        for (int row = 0; row < fixture_rows; ++row) {
-            for (int column = 0; column < fixture_columns; ++column)
-                expected += art.on_line[row][column] ? '#' : '.';
+        for (const auto& line : art.on_line) {
+            for (const bool on : line) expected += on ? '#' : '.';
             expected += '\n';
         }
-        EXPECT_TRUE(right) << "depth " << int(depth) << "\nexpected\n" << expected << "got\n" << map;
+        EXPECT_TRUE(right) << "depth " << int(depth) << "\nexpected\n"
+                           << expected << "got\n"
+                           << map;
         if (depth == ColourDepth::truecolor) {
             EXPECT_GE(dimmest_across, full_level) << "the line across lost its colour on shrinking";
         }

@@ -27,7 +27,13 @@ constexpr int exit_float_fault = 3;
 
 std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
 {
-    return {"TERM=" + term, "PATH=/usr/bin:/bin", "HOME=/tmp"};  // no display, no GFX_SCREEN
+    std::vector<std::string> environment{"TERM=" + term, "PATH=/usr/bin:/bin",
+                                         "HOME=/tmp"};  // no display, no GFX_SCREEN
+    // The sanitizers' settings, when the tests run under them, hold for the child too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+    return environment;
 }
 
 // Colours set while the alternate screen was in use, as true-colour (r, g, b).
@@ -72,7 +78,8 @@ TEST(TerminalScreen, ThePictureAppearsAndAKeyEndsTheProgram)
     EXPECT_EQ(run.wait_exit(), 0);
     expect_terminal_restored(run);
     const std::string& out = run.output();
-    const Colours seen = colours_between(out, out.find(enter_alternate), out.rfind(leave_alternate));
+    const Colours seen =
+        colours_between(out, out.find(enter_alternate), out.rfind(leave_alternate));
     EXPECT_TRUE(seen.greenish) << "no green top side";
     EXPECT_TRUE(seen.light) << "no white underside";
 }
@@ -105,24 +112,28 @@ TEST_P(WaysOut, RestoreTheTerminal)
     const std::string& out = run.output();
     if (*w.message) {
         const std::size_t at = out.find(w.message);
-        ASSERT_NE(at, std::string::npos) << w.name << ": no message in\n" << out.substr(out.rfind(leave_alternate));
-        EXPECT_GT(at, out.rfind(leave_alternate)) << w.name << ": message written on the alternate screen";
+        ASSERT_NE(at, std::string::npos) << w.name << ": no message in\n"
+                                         << out.substr(out.rfind(leave_alternate));
+        EXPECT_GT(at, out.rfind(leave_alternate))
+            << w.name << ": message written on the alternate screen";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachWay, WaysOut,
-    testing::Values(
-        WayOut{"key", "key", 'x', 0, 0, "key 120"},
-        WayOut{"ctrl_c", "key", ctrl_c, 0, 128 + SIGINT, ""},
-        WayOut{"ctrl_backslash", "key", ctrl_backslash, 0, 128 + SIGQUIT, ""},
-        WayOut{"sigterm", "key", 0, SIGTERM, 128 + SIGTERM, ""},
-        WayOut{"sighup", "key", 0, SIGHUP, 128 + SIGHUP, ""},
-        WayOut{"fault", "fault", 'x', 0, exit_float_fault,
-               "Floating point error: Divide by 0.\r\nAbnormal program termination\r\n"},
-        WayOut{"bgi_error", "bgi", 'x', 0, exit_bgi_error,
-               "BGI Error: Graphics not initialized (use 'initgraph')"}),
-    [](const testing::TestParamInfo<WayOut>& case_info) { return std::string(case_info.param.name); });
+    testing::Values(WayOut{"key", "key", 'x', 0, 0, "key 120"},
+                    WayOut{"ctrl_c", "key", ctrl_c, 0, 128 + SIGINT, ""},
+                    WayOut{"ctrl_backslash", "key", ctrl_backslash, 0, 128 + SIGQUIT, ""},
+                    WayOut{"sigterm", "key", 0, SIGTERM, 128 + SIGTERM, ""},
+                    WayOut{"sighup", "key", 0, SIGHUP, 128 + SIGHUP, ""},
+                    WayOut{
+                        "fault", "fault", 'x', 0, exit_float_fault,
+                        "Floating point error: Divide by 0.\r\nAbnormal program termination\r\n"},
+                    WayOut{"bgi_error", "bgi", 'x', 0, exit_bgi_error,
+                           "BGI Error: Graphics not initialized (use 'initgraph')"}),
+    [](const testing::TestParamInfo<WayOut>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
 {
@@ -258,7 +269,7 @@ KittyImage last_kitty_image(const std::string& out)
 TEST(TerminalScreen, ImagesArePixelForPixel)
 {
     PtyOptions options{terminal_environment("xterm-kitty"), 100, 36, 9, 17};
-    options.environment.push_back("KITTY_WINDOW_ID=1");
+    options.environment.emplace_back("KITTY_WINDOW_ID=1");
     PtyRun kitty({EGG_EGGCRATE}, options);
     ASSERT_TRUE(kitty.wait_for(enter_alternate));
     kitty.type("q");
@@ -274,7 +285,8 @@ TEST(TerminalScreen, ImagesArePixelForPixel)
         for (int x = 0; x < 648; ++x) {
             const unsigned char* got = &image.rgba[std::size_t(y * 648 + x) * 4];
             const bool inside = x < 640 && y < 480;
-            const unsigned char* expected = inside ? &want.rgb[std::size_t(y * 640 + x) * 3] : nullptr;
+            const unsigned char* expected =
+                inside ? &want.rgb[std::size_t(y * 640 + x) * 3] : nullptr;
             for (int c = 0; c < 3; ++c)
                 if (got[c] != (expected ? expected[c] : 0)) {
                     ++differing;
@@ -288,7 +300,8 @@ TEST(TerminalScreen, ImagesArePixelForPixel)
     sixel.type("q");
     EXPECT_EQ(sixel.wait_exit(), 0);
     expect_terminal_restored(sixel);
-    EXPECT_NE(sixel.output().find("\"1;1;648;492"), std::string::npos) << "sixel image not 648 x 492";
+    EXPECT_NE(sixel.output().find("\"1;1;648;492"), std::string::npos)
+        << "sixel image not 648 x 492";
 }
 
 struct Choice {
@@ -320,11 +333,14 @@ TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
             _exit(graphresult() == grNotDetected && driver == grNotDetected ? 0 : 1);
         });
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_NE(r.output.find(std::string("cannot open a screen: ") + c.message), std::string::npos)
+        EXPECT_NE(r.output.find(std::string("cannot open a screen: ") + c.message),
+                  std::string::npos)
             << c.name << ": " << r.output;
-        EXPECT_NE(r.output.find("(set GFX_SCREEN to window, terminal or png:PATH)\n"), std::string::npos)
+        EXPECT_NE(r.output.find("(set GFX_SCREEN to window, terminal or png:PATH)\n"),
+                  std::string::npos)
             << c.name << ": " << r.output;
-        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.name << ": " << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1)
+            << c.name << ": " << r.output;
     }
 }
 

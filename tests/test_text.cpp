@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "gfx/graphics.h"
 #include "drawn_pixels.h"
+#include "gfx/graphics.h"
 #include "support.h"
 
 namespace {
@@ -13,24 +13,10 @@ constexpr int text_colour = 11;  // not the default white, so the current colour
 
 // What the font's 'F' and its placeholder look like; asymmetric both ways, ink in column 0.
 const char* const letter_f[] = {
-    "XXXXXX..",
-    "XX......",
-    "XX......",
-    "XXXXX...",
-    "XX......",
-    "XX......",
-    "XX......",
-    "........",
+    "XXXXXX..", "XX......", "XX......", "XXXXX...", "XX......", "XX......", "XX......", "........",
 };
 const char* const hollow_box[] = {
-    "XXXXXXX.",
-    "X.....X.",
-    "X.....X.",
-    "X.....X.",
-    "X.....X.",
-    "X.....X.",
-    "XXXXXXX.",
-    "........",
+    "XXXXXXX.", "X.....X.", "X.....X.", "X.....X.", "X.....X.", "X.....X.", "XXXXXXX.", "........",
 };
 
 // Adds the ink of `art` with its top-left corner at (x, y), where it lies on the screen.

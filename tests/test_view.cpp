@@ -1,7 +1,9 @@
 // The view: axes built by setup_view, where points project to, and the pixel rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/graphics.h"
 #include "support.h"
@@ -90,10 +92,20 @@ TEST(SetupView, AxesFollowTheViewingDirection)
         float offset;
     };
     const Case cases[] = {
-        {"looking straight down: V from x, U from y", {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0},
-         {1, 0, 0}, -2000.0f},
-        {"x = 0: V from z, U from x; N keeps its length", {0, 2, 0}, {0, 2, 0}, {0, 1, 0},
-         {1, 0, 0}, {0, 0, 1}, -4000.0f},
+        {"looking straight down: V from x, U from y",
+         {0, 0, 1},
+         {0, 0, 1},
+         {0, 0, 1},
+         {0, 1, 0},
+         {1, 0, 0},
+         -2000.0f},
+        {"x = 0: V from z, U from x; N keeps its length",
+         {0, 2, 0},
+         {0, 2, 0},
+         {0, 1, 0},
+         {1, 0, 0},
+         {0, 0, 1},
+         -4000.0f},
     };
     for (const Case& c : cases) {
         set_view({c.dir, 60.0f, 319.0f, 239.0f});
@@ -136,10 +148,10 @@ TEST(ScreenMapping, TruncatesTowardZeroAndKeepsLow16Bits)
         int column, row;
     };
     const Case cases[] = {
-        {-0.7f, 0.7f, 0, 0},           // -0.7 truncates to 0, not -1
+        {-0.7f, 0.7f, 0, 0},  // -0.7 truncates to 0, not -1
         {-1.0f, 1.0f, -1, -1},
         {2.99f, -2.99f, 2, 2},
-        {65541.0f, 0.0f, 5, 0},         // beyond 16 bits wraps
+        {65541.0f, 0.0f, 5, 0},  // beyond 16 bits wraps
         {32768.0f, -32768.0f, -32768, -32768},
         {-32769.0f, 0.0f, 32767, 0},
     };
@@ -175,4 +187,61 @@ TEST(PlotPoint, SetsTheProjectedPixel)
     EXPECT_EQ(getpixel(243, 274), 2);
     EXPECT_EQ(getpixel(545, 250), 0);
     closegraph();
+}
+
+TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
+{
+    // Points over the pictures' area, from a fixed sequence. With a large enough scale some
+    // of them land so far off the screen that their positions exceed the 32-bit range.
+    auto spread = [](int count) {
+        std::vector<Vec3> points;
+        points.reserve(std::size_t(count));
+        unsigned seed = 12345u;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return float((seed >> 8) % 20001u) / 1000.0f - 10.0f;  // -10 .. 10
+        };
+        for (int i = 0; i < count; ++i) points.push_back({next(), next(), next()});
+        return points;
+    };
+    struct Case {
+        const char* what;
+        float scale;
+        std::vector<Vec3> points;
+        int far;  // points whose position exceeds the 32-bit range
+    };
+    const Case cases[] = {
+        {"no points", 60.0f, {}, 0},
+        {"one point", 60.0f, spread(1), 0},
+        {"an odd count", 60.0f, spread(13), 0},
+        {"a renderer's whole batch", 60.0f, spread(64), 0},
+        {"about half the points far", 4e8f, spread(29), 14},
+        {"all points but one far", 2e9f, spread(40), 39},
+        {"every point far", 1e15f, spread(17), 17},
+    };
+    for (const Case& c : cases) {
+        set_view({program_view.dir, c.scale, program_view.centre_x, program_view.centre_y});
+        const int count = int(c.points.size());
+        std::vector<float> x, y, z;
+        for (const Vec3& p : c.points) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+            z.push_back(p.z);
+        }
+        std::vector<Pixel> at(c.points.size() + 1, Pixel{-7, -7});
+        locate_points(count, x.data(), y.data(), z.data(), at.data());
+        int far = 0;
+        for (int i = 0; i < count; ++i) {
+            const Pixel want = pixel_of(c.points[i]);
+            EXPECT_EQ(at[i].column, want.column) << c.what << ", point " << i;
+            EXPECT_EQ(at[i].row, want.row) << c.what << ", point " << i;
+            float h = 0.0f, v = 0.0f;
+            project_point(x[i], y[i], z[i], h, v);
+            const double column = double(h) * c.scale + program_view.centre_x;
+            const double row = program_view.centre_y - double(v) * c.scale;
+            if (std::max(std::fabs(column), std::fabs(row)) >= 2147483648.0) ++far;
+        }
+        EXPECT_EQ(far, c.far) << c.what;
+        EXPECT_EQ(at[count].column, -7) << c.what << ": wrote past the last point";
+    }
 }

@@ -2,6 +2,7 @@
 #include "view.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gfx/graphics.h"
 
@@ -32,7 +33,8 @@ Vec3 plane_axis(Axis a)
     };
     Vec3 w{component(c.x, e.x, a == Axis::x), component(c.y, e.y, a == Axis::y),
            component(c.z, e.z, a == Axis::z)};
-    const float length = float(std::sqrt(double(w.x) * w.x + double(w.y) * w.y + double(w.z) * w.z));
+    const float length =
+        float(std::sqrt(double(w.x) * w.x + double(w.y) * w.y + double(w.z) * w.z));
     w.x = w.x / length;
     w.y = w.y / length;
     w.z = w.z / length;
@@ -81,20 +83,22 @@ void setup_view()
 
 namespace {
 
-// Two points side by side. Each lane is computed with exactly the operations, order and
-// roundings of a single point; the pair only lets the CPU do both at once.
-using double2 = double __attribute__((vector_size(16)));
-using float2 = float __attribute__((vector_size(8)));
-
-double widen(float a) { return a; }
-double2 widen(float2 a) { return __builtin_convertvector(a, double2); }
-float narrow(double a) { return float(a); }
-float2 narrow(double2 a) { return __builtin_convertvector(a, float2); }
+// A point alone, or several side by side, each in a lane of a vector. Each lane is computed
+// with exactly the operations, order and roundings of a point alone; the lanes only let the
+// CPU work on several points at once.
+constexpr int lanes = 8;  // points projected together
+using float1 = float __attribute__((vector_size(sizeof(float))));
+using double1 = double __attribute__((vector_size(sizeof(double))));
+using floats = float __attribute__((vector_size(lanes * sizeof(float))));
+using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
+using ints = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
 
 // The central projection of P = (x, y, z) onto the plane, in plane coordinates h and v.
-// F is float (one point) or float2 (two); D is the matching double type.
-template <class F, class D = decltype(widen(F{}))>
-void project(F x, F y, F z, F& h, F& v)
+// F holds floats (float1 or floats); D holds as many doubles. Vectors are passed by
+// reference and the body is always inlined, so that no vector is passed in registers,
+// whose convention differs between the AVX2 and baseline builds of locate_points.
+template <class F, class D>
+[[gnu::always_inline]] inline void project(const F& x, const F& y, const F& z, F& h, F& v)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
@@ -102,34 +106,39 @@ void project(F x, F y, F z, F& h, F& v)
     const Vec3& c = s.plane_centre;
     const Vec3& a = s.axis_h;
     const Vec3& b = s.axis_v;
-    const D num = double(n.x) * widen(x) + double(n.y) * widen(y) + double(n.z) * widen(z) +
-                  double(s.plane_offset);
+    const D wx = __builtin_convertvector(x, D);
+    const D wy = __builtin_convertvector(y, D);
+    const D wz = __builtin_convertvector(z, D);
+    const D num = double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
     const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
-    const F t = narrow(1.0 / (1.0 - num / den));
+    const D t = __builtin_convertvector(__builtin_convertvector(1.0 / (1.0 - num / den), F), D);
 
-    // Q: where the ray from the eye through P meets the plane.
-    const F qx = narrow((widen(x) - double(e.x)) * widen(t) + double(e.x));
-    const F qy = narrow((widen(y) - double(e.y)) * widen(t) + double(e.y));
-    const F qz = narrow((widen(z) - double(e.z)) * widen(t) + double(e.z));
+    // Q: where the ray from the eye through P meets the plane, held as floats.
+    const F qx = __builtin_convertvector((wx - double(e.x)) * t + double(e.x), F);
+    const F qy = __builtin_convertvector((wy - double(e.y)) * t + double(e.y), F);
+    const F qz = __builtin_convertvector((wz - double(e.z)) * t + double(e.z), F);
 
-    const D dx = widen(qx) - double(c.x);
-    const D dy = widen(qy) - double(c.y);
-    const D dz = widen(qz) - double(c.z);
-    h = narrow(dx * double(a.x) + dy * double(a.y) + dz * double(a.z));
-    v = narrow(dx * double(b.x) + dy * double(b.y) + dz * double(b.z));
+    const D dx = __builtin_convertvector(qx, D) - double(c.x);
+    const D dy = __builtin_convertvector(qy, D) - double(c.y);
+    const D dz = __builtin_convertvector(qz, D) - double(c.z);
+    h = __builtin_convertvector(dx * double(a.x) + dy * double(a.y) + dz * double(a.z), F);
+    v = __builtin_convertvector(dx * double(b.x) + dy * double(b.y) + dz * double(b.z), F);
 }
 
 }  // namespace
 
 void project_point(float x, float y, float z, float& h, float& v)
 {
-    project(x, y, z, h, v);
+    float1 hv, vv;
+    project<float1, double1>(float1{x}, float1{y}, float1{z}, hv, vv);
+    h = hv[0];
+    v = vv[0];
 }
 
 namespace {
 
-constexpr double pixel_range = 65536.0;        // a pixel coordinate keeps the low 16 bits
-constexpr double int32_range = 2147483648.0;   // beyond this a cast to int32 is undefined
+constexpr double pixel_range = 65536.0;       // a pixel coordinate keeps the low 16 bits
+constexpr double int32_range = 2147483648.0;  // beyond this a cast to int32 is undefined
 
 // The one conversion from a real to a pixel coordinate: truncate toward zero, then keep
 // the low 16 bits as a signed number (values beyond the 16-bit range wrap).
@@ -149,16 +158,74 @@ Pixel screen_pixel(float h, float v)
     return {to_pixel(double(h) * s.scale + s.centre_x), to_pixel(s.centre_y - double(v) * s.scale)};
 }
 
+namespace {
+
+// locate_points for whole groups of lanes; the points left over are projected one by one.
+[[gnu::always_inline]] inline void locate_lanes(int count, const float* x, const float* y,
+                                                const float* z, Pixel* at)
+{
+    const ViewState& s = view_state;
+    int i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        floats px, py, pz, h, v;
+        std::memcpy(&px, x + i, sizeof px);
+        std::memcpy(&py, y + i, sizeof py);
+        std::memcpy(&pz, z + i, sizeof pz);
+        project<floats, doubles>(px, py, pz, h, v);
+        // screen_pixel, lane by lane: the same products and sums, truncated toward zero.
+        const doubles column =
+            __builtin_convertvector(h, doubles) * double(s.scale) + double(s.centre_x);
+        const doubles row =
+            double(s.centre_y) - __builtin_convertvector(v, doubles) * double(s.scale);
+        const auto fits = (column < int32_range) & (column > -int32_range) & (row < int32_range) &
+                          (row > -int32_range);
+        bool all_fit = true;
+        for (int k = 0; k < lanes; ++k) all_fit = all_fit && fits[k] != 0;
+        if (!all_fit) {  // far off the screen, or not a number: the one conversion decides
+            for (int k = 0; k < lanes; ++k) at[i + k] = {to_pixel(column[k]), to_pixel(row[k])};
+            continue;
+        }
+        const ints c = __builtin_convertvector(column, ints);  // truncates toward zero
+        const ints r = __builtin_convertvector(row, ints);
+        for (int k = 0; k < lanes; ++k)
+            at[i + k] = {static_cast<std::int16_t>(static_cast<std::uint16_t>(c[k])),
+                         static_cast<std::int16_t>(static_cast<std::uint16_t>(r[k]))};
+    }
+    for (; i < count; ++i) at[i] = project_to_pixel(x[i], y[i], z[i]);
+}
+
+void locate_baseline(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    locate_lanes(count, x, y, z, at);
+}
+
+#if defined(__x86_64__)
+// The same for CPUs with AVX2, where twice as many lanes fit in a register. The operations
+// are the same IEEE ones either way; -ffp-contract=off keeps them unfused here too.
+[[gnu::target("avx2")]] void locate_avx2(int count, const float* x, const float* y, const float* z,
+                                         Pixel* at)
+{
+    locate_lanes(count, x, y, z, at);
+}
+#endif
+
+using LocateFn = void (*)(int, const float*, const float*, const float*, Pixel*);
+
+LocateFn choose_locate()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return locate_avx2;
+#endif
+    return locate_baseline;
+}
+
+}  // namespace
+
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
-    int i = 0;
-    for (; i + 1 < count; i += 2) {
-        float2 h, v;
-        project(float2{x[i], x[i + 1]}, float2{y[i], y[i + 1]}, float2{z[i], z[i + 1]}, h, v);
-        at[i] = screen_pixel(h[0], v[0]);
-        at[i + 1] = screen_pixel(h[1], v[1]);
-    }
-    if (i < count) at[i] = project_to_pixel(x[i], y[i], z[i]);
+    static const LocateFn locate = choose_locate();
+    locate(count, x, y, z, at);
 }
 
 Pixel project_to_pixel(float x, float y, float z)

@@ -8,20 +8,20 @@ struct Vec3 {
 };
 
 struct ViewState {
-    Vec3 view_dir{3.0f, 1.0f, 0.5f};  // from the origin towards the eye; unit length after setup_view
-    float eye_distance = 10000.0f;     // eye's distance from the origin, world units
-    float plane_distance = 2000.0f;    // projection plane's distance from the origin, world units
-    float scale = 20.0f;               // pixels per world unit on the plane
-    float centre_x = 0.0f;             // pixel column of the plane centre (a whole number)
-    float centre_y = 0.0f;             // pixel row of the plane centre (a whole number)
-    float curve_count = 40.0f;         // steps into which the renderer divides the u range
-    float sample_step = 0.02f;         // renderer's increment of v along a curve
-    Vec3 plane_normal{};               // N: view_dir as given, before normalising
-    Vec3 eye{};                        // E: unit view_dir * eye_distance
-    Vec3 plane_centre{};               // S: unit view_dir * plane_distance
-    float plane_offset = 0.0f;         // d = -(N.S): the plane is N.P + d = 0
-    Vec3 axis_h{};                     // U: screen columns grow along it; length just below 1
-    Vec3 axis_v{};                     // V: screen rows grow against it; unit length
+    Vec3 view_dir{3.0f, 1.0f, 0.5f};  // from the origin to the eye; unit length after setup_view
+    float eye_distance = 10000.0f;    // eye's distance from the origin, world units
+    float plane_distance = 2000.0f;   // projection plane's distance from the origin, world units
+    float scale = 20.0f;              // pixels per world unit on the plane
+    float centre_x = 0.0f;            // pixel column of the plane centre (a whole number)
+    float centre_y = 0.0f;            // pixel row of the plane centre (a whole number)
+    float curve_count = 40.0f;        // steps into which the renderer divides the u range
+    float sample_step = 0.02f;        // renderer's increment of v along a curve
+    Vec3 plane_normal{};              // N: view_dir as given, before normalising
+    Vec3 eye{};                       // E: unit view_dir * eye_distance
+    Vec3 plane_centre{};              // S: unit view_dir * plane_distance
+    float plane_offset = 0.0f;        // d = -(N.S): the plane is N.P + d = 0
+    Vec3 axis_h{};                    // U: screen columns grow along it; length just below 1
+    Vec3 axis_v{};                    // V: screen rows grow against it; unit length
 };
 
 extern ViewState view_state;  // written by the driver and setup_view, then only read
@@ -34,9 +34,9 @@ struct Pixel {
 void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
 void project_point(float x, float y, float z, float& h, float& v);  // plane coordinates from S
 Pixel screen_pixel(float h, float v);  // plane coordinates to pixel, by scale and centre
-Pixel project_to_pixel(float x, float y, float z);  // project_point, then screen_pixel
+Pixel project_to_pixel(float x, float y, float z);       // project_point, then screen_pixel
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
-void plot_point_current(float x, float y, float z);  // plot_point in the colour current then
+void plot_point_current(float x, float y, float z);      // plot_point in the colour current then
 
 // The pixels of many points at once: at[i] is screen_pixel of project_point(x[i], y[i], z[i]).
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at);

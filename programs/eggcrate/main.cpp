@@ -9,7 +9,7 @@
 namespace {
 constexpr float sample_step = 0.01f;
 constexpr float curve_count = 100.0f;
-constexpr float scale = 60.0f;  // pixels per world unit
+constexpr float scale = 60.0f;     // pixels per world unit
 constexpr int top_colour = 2;      // green
 constexpr int bottom_colour = 15;  // white
 }  // namespace

@@ -9,9 +9,9 @@
 namespace {
 constexpr float sample_step = 0.001f;
 constexpr float curve_count = 90.0f;
-constexpr float scale = 65.0f;  // pixels per world unit
-constexpr int top_colour = 2;      // green
-constexpr int bottom_colour = 6;   // brown
+constexpr float scale = 65.0f;    // pixels per world unit
+constexpr int top_colour = 2;     // green
+constexpr int bottom_colour = 6;  // brown
 }  // namespace
 
 int main()
