@@ -91,14 +91,11 @@ using float1 = float __attribute__((vector_size(sizeof(float))));
 using double1 = double __attribute__((vector_size(sizeof(double))));
 using floats = float __attribute__((vector_size(lanes * sizeof(float))));
 using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
-using ints = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
 
 // The central projection of P = (x, y, z) onto the plane, in plane coordinates h and v.
-// F holds floats (float1 or floats); D holds as many doubles. Vectors are passed by
-// reference and the body is always inlined, so that no vector is passed in registers,
-// whose convention differs between the AVX2 and baseline builds of locate_points.
+// F holds floats (float1 or floats); D holds as many doubles.
 template <class F, class D>
-[[gnu::always_inline]] inline void project(const F& x, const F& y, const F& z, F& h, F& v)
+void project(const F& x, const F& y, const F& z, F& h, F& v)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
@@ -158,13 +155,8 @@ Pixel screen_pixel(float h, float v)
     return {to_pixel(double(h) * s.scale + s.centre_x), to_pixel(s.centre_y - double(v) * s.scale)};
 }
 
-namespace {
-
-// locate_points for whole groups of lanes; the points left over are projected one by one.
-[[gnu::always_inline]] inline void locate_lanes(int count, const float* x, const float* y,
-                                                const float* z, Pixel* at)
+void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
-    const ViewState& s = view_state;
     int i = 0;
     for (; i + lanes <= count; i += lanes) {
         floats px, py, pz, h, v;
@@ -172,60 +164,9 @@ namespace {
         std::memcpy(&py, y + i, sizeof py);
         std::memcpy(&pz, z + i, sizeof pz);
         project<floats, doubles>(px, py, pz, h, v);
-        // screen_pixel, lane by lane: the same products and sums, truncated toward zero.
-        const doubles column =
-            __builtin_convertvector(h, doubles) * double(s.scale) + double(s.centre_x);
-        const doubles row =
-            double(s.centre_y) - __builtin_convertvector(v, doubles) * double(s.scale);
-        const auto fits = (column < int32_range) & (column > -int32_range) & (row < int32_range) &
-                          (row > -int32_range);
-        bool all_fit = true;
-        for (int k = 0; k < lanes; ++k) all_fit = all_fit && fits[k] != 0;
-        if (!all_fit) {  // far off the screen, or not a number: the one conversion decides
-            for (int k = 0; k < lanes; ++k) at[i + k] = {to_pixel(column[k]), to_pixel(row[k])};
-            continue;
-        }
-        const ints c = __builtin_convertvector(column, ints);  // truncates toward zero
-        const ints r = __builtin_convertvector(row, ints);
-        for (int k = 0; k < lanes; ++k)
-            at[i + k] = {static_cast<std::int16_t>(static_cast<std::uint16_t>(c[k])),
-                         static_cast<std::int16_t>(static_cast<std::uint16_t>(r[k]))};
+        for (int k = 0; k < lanes; ++k) at[i + k] = screen_pixel(h[k], v[k]);
     }
-    for (; i < count; ++i) at[i] = project_to_pixel(x[i], y[i], z[i]);
-}
-
-void locate_baseline(int count, const float* x, const float* y, const float* z, Pixel* at)
-{
-    locate_lanes(count, x, y, z, at);
-}
-
-#if defined(__x86_64__)
-// The same for CPUs with AVX2, where twice as many lanes fit in a register. The operations
-// are the same IEEE ones either way; -ffp-contract=off keeps them unfused here too.
-[[gnu::target("avx2")]] void locate_avx2(int count, const float* x, const float* y, const float* z,
-                                         Pixel* at)
-{
-    locate_lanes(count, x, y, z, at);
-}
-#endif
-
-using LocateFn = void (*)(int, const float*, const float*, const float*, Pixel*);
-
-LocateFn choose_locate()
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return locate_avx2;
-#endif
-    return locate_baseline;
-}
-
-}  // namespace
-
-void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
-{
-    static const LocateFn locate = choose_locate();
-    locate(count, x, y, z, at);
+    for (; i < count; ++i) at[i] = project_to_pixel(x[i], y[i], z[i]);  // the few left over
 }
 
 Pixel project_to_pixel(float x, float y, float z)
