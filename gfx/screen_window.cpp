@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fp_hold.h"
@@ -211,16 +212,16 @@ private:
         return true;
     }
 
+    // Forgets each resource before releasing it, so that a second stop from inside the
+    // first does nothing: Xlib's default error handler calls exit() in the middle of
+    // SDL_Quit, and exit() destroys this screen again.
     void stop()
     {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        if (video_started_) SDL_Quit();
-        texture_ = nullptr;
-        renderer_ = nullptr;
-        window_ = nullptr;
-        video_started_ = false;
+        if (SDL_Texture* texture = std::exchange(texture_, nullptr)) SDL_DestroyTexture(texture);
+        if (SDL_Renderer* renderer = std::exchange(renderer_, nullptr))
+            SDL_DestroyRenderer(renderer);
+        if (SDL_Window* window = std::exchange(window_, nullptr)) SDL_DestroyWindow(window);
+        if (std::exchange(video_started_, false)) SDL_Quit();
     }
 
     // Converts the rows changed since the last time to ARGB and hands only those to SDL.
