@@ -20,6 +20,7 @@
 #include "fp_hold.h"
 #include "framebuffer.h"
 #include "screen.h"
+#include "x11_errors.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ private:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        take_x_errors();  // before SDL opens the display, so that SDL keeps ours in place
         if (set("SDL_VIDEODRIVER")) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
             why = std::string("no display: ") + SDL_GetError();
@@ -213,15 +215,17 @@ private:
     }
 
     // Forgets each resource before releasing it, so that a second stop from inside the
-    // first does nothing: Xlib's default error handler calls exit() in the middle of
-    // SDL_Quit, and exit() destroys this screen again.
+    // first does nothing: should an X error end the program in the middle of SDL_Quit,
+    // exit() destroys this screen again.
     void stop()
     {
         if (SDL_Texture* texture = std::exchange(texture_, nullptr)) SDL_DestroyTexture(texture);
         if (SDL_Renderer* renderer = std::exchange(renderer_, nullptr))
             SDL_DestroyRenderer(renderer);
+        ignore_x_errors(true);
         if (SDL_Window* window = std::exchange(window_, nullptr)) SDL_DestroyWindow(window);
         if (std::exchange(video_started_, false)) SDL_Quit();
+        ignore_x_errors(false);
     }
 
     // Converts the rows changed since the last time to ARGB and hands only those to SDL.

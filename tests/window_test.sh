@@ -11,7 +11,7 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 PROGRAM_PATH..." >&2
     exit 2
 fi
-for tool in Xvfb xdotool import compare convert identify cc; do
+for tool in Xvfb xdotool xprop import compare convert identify cc; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -73,6 +73,17 @@ start_xvfb() {
         return 1
     fi
     started=$(head -n1 "$file")
+    # A client that stays connected, as on a desktop: an X server whose last client leaves
+    # resets itself, and a program starting during the reset finds no display.
+    xprop -display ":$started" -root -spy >/dev/null 2>&1 &
+    xvfb_pids+=($!)
+}
+
+# press KEY: types it as a user would (XTEST), with the pointer over the program's window,
+# which has the keyboard focus when no window manager runs.
+press() {
+    xdotool mousemove --window "$window" 10 10 2>/dev/null
+    xdotool key "$1" 2>/dev/null
 }
 
 # On 1024 x 768 only scale 1 fits, on 1600 x 1200 scale 2 does.
@@ -177,7 +188,7 @@ for program in "$@"; do
     # 1024 x 768: scale 1; a modifier alone is no key; space is.
     if start "$program" "$small"; then
         if shows "$reference" "$name: 1024x768 display shows the picture at scale 1"; then
-            xdotool key --window "$window" shift 2>/dev/null
+            press shift
             sleep 0.5
             if kill -0 "$program_pid" 2>/dev/null; then
                 pass "$name: shift alone does not end the program"
@@ -186,7 +197,7 @@ for program in "$@"; do
             fi
         fi
         if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-            xdotool key --window "$window" space 2>/dev/null  # the key release may find no window
+            press space
             ends_with_zero "$name: space ends the program with status 0"
         fi
         stop
