@@ -7,13 +7,12 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "heights_only.h"
 #include "programs/surface.h"
 #include "render/render.h"
 #include "view/view.h"
 
 namespace {
-
-constexpr float umin = -5.0f, umax = 5.0f, vmin = -5.0f, vmax = 5.0f;
 
 void set_program_view()
 {
@@ -40,7 +39,8 @@ void draw_surface_with_program_settings(benchmark::State& state)
     open_screen();
     set_program_view();
     for (auto _ : state)
-        draw_surface(surface_x, surface_y, surface_z, umin, umax, vmin, vmax, 2, 6);
+        draw_surface(surface_x, surface_y, surface_z, bench_umin, bench_umax, bench_vmin,
+                     bench_vmax, 2, 6);
     closegraph();
     std::remove(getenv("GFX_SCREEN") + 4);
 }
@@ -49,20 +49,8 @@ void draw_surface_with_program_settings(benchmark::State& state)
 void floor_surface_function_only(benchmark::State& state)
 {
     set_program_view();
-    for (auto _ : state) {
-        double sum = 0.0;
-        auto curve = [&](float u) {
-            for (float v = vmin; v < vmax; v = v + view_state.sample_step) sum += surface_z(u, v);
-            sum += surface_z(u, vmax);
-        };
-        float u = umax;
-        while (u > umin) {
-            curve(u);
-            u = float(double(u) - (double(umax) - umin) / view_state.curve_count);
-        }
-        curve(umin);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sum_of_heights(view_state.sample_step, view_state.curve_count));
 }
 
 }  // namespace

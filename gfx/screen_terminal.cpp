@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clock.h"
 #include "framebuffer.h"
 #include "restore.h"
 #include "screen.h"
@@ -22,14 +22,6 @@ extern "C" char** environ;
 namespace {
 
 constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a second
-constexpr long ns_per_s = 1'000'000'000;
-
-long long now_ns()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);  // cheap enough for every pixel
-    return (long long)t.tv_sec * ns_per_s + t.tv_nsec;
-}
 
 void write_all(int fd, const std::string& text)
 {

@@ -6,7 +6,6 @@
 // are kept for wait_key. Closing the window counts as a key: wait_key returns 27 (Esc)
 // for it, then and on every later call.
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "fp_hold.h"
 #include "framebuffer.h"
 #include "screen.h"
@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr long long nanoseconds_per_second = 1'000'000'000;
 constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
 constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
 constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
@@ -39,13 +38,6 @@ decltype(auto) in_sdl(F&& calls)
 {
     const HeldFloatTraps held;
     return calls();
-}
-
-long long now(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec * nanoseconds_per_second + t.tv_nsec;
 }
 
 bool set(const char* name)
@@ -98,14 +90,14 @@ public:
             }
             refresh();
             // The first showing is slow (the window is new): no measure for the next ones.
-            next_refresh_ = now(CLOCK_MONOTONIC_COARSE) + shortest_refresh_interval;
+            next_refresh_ = now_ns() + shortest_refresh_interval;
             return true;
         });
     }
 
     void pixels_changed() override
     {
-        if (now(CLOCK_MONOTONIC_COARSE) < next_refresh_) return;
+        if (now_ns() < next_refresh_) return;
         in_sdl([this] { refresh(); });
     }
 
@@ -255,13 +247,12 @@ private:
     // 1/60 s, nor before the time this took is a small share of the time between.
     void refresh()
     {
-        const long long start = now(CLOCK_MONOTONIC);
+        const long long start = now_ns(CLOCK_MONOTONIC);
         upload_changes();
         show();
         read_events();
-        const long long took = now(CLOCK_MONOTONIC) - start;
-        next_refresh_ =
-            now(CLOCK_MONOTONIC_COARSE) + std::max(shortest_refresh_interval, took * refresh_share);
+        const long long took = now_ns(CLOCK_MONOTONIC) - start;
+        next_refresh_ = now_ns() + std::max(shortest_refresh_interval, took * refresh_share);
     }
 
     void read_events()
