@@ -11,6 +11,21 @@ namespace {
 
 const char not_initialised[] = "BGI Error: Graphics not initialized (use 'initgraph')\n";
 
+// What `command` prints to standard output; `status` its exit status.
+std::string output_of(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    status = pclose(pipe);
+    return output;
+}
+
 }  // namespace
 
 TEST(WholeRun, PicturesMatchTheCommittedOnes)
@@ -129,15 +144,22 @@ TEST(WholeRun, OnlyTheChosenScreenLoadsItsLibraries)
     }
 
     for (const std::string program : {"eggcrate", "ripple"}) {
-        const std::string command = "ldd " + program_path(program);
-        FILE* ldd = popen(command.c_str(), "r");
-        ASSERT_NE(ldd, nullptr);
-        std::string needed;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, ldd)) needed += buffer;
-        EXPECT_EQ(pclose(ldd), 0) << command;
+        int status = 0;
+        const std::string needed = output_of("ldd " + program_path(program), status);
+        EXPECT_EQ(status, 0) << program;
         EXPECT_NE(needed.find("libpng16"), std::string::npos) << needed;
         for (const char* library : {"libSDL2", "libX11", "libchafa", "libglib"})
             EXPECT_EQ(needed.find(library), std::string::npos) << program << " needs " << library;
+    }
+}
+
+// Both programs hold the arithmetic-fault traps, which the layer alone does not arm.
+TEST(WholeRun, BothProgramsArmTheTraps)
+{
+    for (const std::string program : {"eggcrate", "ripple"}) {
+        int status = 0;
+        const std::string symbols = output_of("nm -C " + program_path(program), status);
+        EXPECT_EQ(status, 0) << program;
+        EXPECT_NE(symbols.find("install_float_traps"), std::string::npos) << program;
     }
 }
