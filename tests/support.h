@@ -32,4 +32,5 @@ struct Picture {
 };
 
 Picture read_png(const std::string& path);
+Picture decode_png(const std::vector<unsigned char>& file);  // a PNG file in memory
 std::string docs_dir();  // the source tree's docs folder: the committed pictures
