@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame_sender.h"
 #include "gfx/platform/clock.h"
-#include "gfx/platform/write_all.h"
 #include "gfx/screens/screen.h"
 #include "terminal_mode.h"
 #include "terminal_picture.h"
@@ -21,6 +21,7 @@ extern "C" char** environ;
 namespace {
 
 constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a second
+constexpr long retry_interval_ns = 10'000'000;    // for more of a frame the terminal is taking
 
 // The terminal itself: standard input or output when they are one, /dev/tty otherwise.
 int terminal_fd(int standard, int flags)
@@ -55,7 +56,11 @@ class TerminalScreen final : public Screen {
 public:
     TerminalScreen(Framebuffer& framebuffer, int in_fd, int out_fd,
                    const TerminalAbilities& abilities)
-        : framebuffer_(framebuffer), in_fd_(in_fd), out_fd_(out_fd), abilities_(abilities)
+        : framebuffer_(framebuffer),
+          in_fd_(in_fd),
+          out_fd_(out_fd),
+          abilities_(abilities),
+          sender_(out_fd)
     {
         lay_out_picture();
     }
@@ -71,7 +76,9 @@ public:
                            why))
             return false;
         open_ = true;
-        show(true);
+        // The screen is clear: the first frame goes out with the first pixels drawn, whole.
+        framebuffer_.take_changed();
+        whole_ = true;
         return true;
     }
 
@@ -86,7 +93,6 @@ public:
 
     int wait_key() override
     {
-        show(false);
         // A resize or a return from a stop between the look at the flag and the wait
         // must still end the wait: both are let in only while waiting.
         sigset_t wake{};
@@ -100,11 +106,18 @@ public:
         sigdelset(&during_wait, SIGCONT);
         int key = 0;
         for (;;) {
-            if (redraw_requested()) show(true);
-            pollfd p{in_fd_, POLLIN, 0};
+            // The newest picture, once the terminal has taken the frame before it; a key
+            // is taken once the picture has all gone out.
+            show(redraw_requested());
+            const bool writing = sender_.busy();
+            pollfd p = writing ? pollfd{sender_.fd(), POLLOUT, 0} : pollfd{in_fd_, POLLIN, 0};
             const int ready = ppoll(&p, 1, nullptr, &during_wait);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) break;
+            if (writing) {
+                sender_.write_some();
+                continue;
+            }
             unsigned char byte = 0;
             const ssize_t n = read(in_fd_, &byte, 1);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -135,16 +148,28 @@ private:
         picture_ = std::make_unique<TerminalPicture>(abilities_, layout, environ);
     }
 
-    // Sends the picture when it changed; `whole`: all of it, after a resize or a stop.
+    // Sends the picture when it changed and the terminal has taken the frame before;
+    // otherwise the rows changed wait for the next frame. `whole`: all of it, on a clear
+    // screen, after a resize or a stop; the rest of a frame for the screen before is dropped.
     void show(bool whole)
     {
+        whole_ = whole_ || whole;
+        if (whole) sender_.drop();
+        if (sender_.busy()) {
+            sender_.write_some();
+            if (sender_.busy()) {
+                next_due_ = now_ns() + retry_interval_ns;
+                return;
+            }
+        }
         std::string text;
-        if (whole) {
+        RowSpan rows = framebuffer_.take_changed();
+        if (whole_) {
             if (terminal_size(out_fd_) != size_) lay_out_picture();
             text = picture_->clear_sequence();
+            rows = {0, framebuffer_.height() - 1};
+            whole_ = false;
         }
-        RowSpan rows = framebuffer_.take_changed();
-        if (whole) rows = {0, framebuffer_.height() - 1};
         if (rows.empty()) return;
         const IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
                                  framebuffer_.width()};
@@ -152,7 +177,7 @@ private:
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
             text += picture_->frame(image, rows.first, rows.last);
         }
-        write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
+        sender_.send(std::move(text));  // when the terminal went away, no matter
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
@@ -162,6 +187,8 @@ private:
     TerminalAbilities abilities_;
     TerminalSize size_;
     std::unique_ptr<TerminalPicture> picture_;
+    FrameSender sender_;  // one frame going out at a time
+    bool whole_ = false;  // the next frame clears the screen and sends the whole picture
     bool open_ = false;
     long long next_due_ = 0;
 };
