@@ -37,10 +37,12 @@ void shrink_rows(const IndexedImage& from, int to_width, int to_height, int firs
 RowSpan rows_showing(RowSpan source, int from_height, int to_height)
 {
     if (source.empty()) return source;
-    // Row y covers [y * from / to, (y + 1) * from / to): the first whose span ends past
-    // source.first, the last whose span begins at or before source.last, widened by one
-    // each side for the rounding and clamped.
-    const int first = int((long long)source.first * to_height / from_height) - 1;
-    const int last = int((long long)(source.last + 1) * to_height / from_height) + 1;
-    return {std::max(first, 0), std::min(last, to_height - 1)};
+    // Near the rows the proportion gives, then exactly those whose covered rows meet the span.
+    int first = std::max(0, int((long long)source.first * to_height / from_height) - 1);
+    while (first < to_height - 1 && covered(first, to_height, from_height).last <= source.first)
+        ++first;
+    int last =
+        std::min(to_height - 1, int((long long)(source.last + 1) * to_height / from_height) + 1);
+    while (last > 0 && covered(last, to_height, from_height).first > source.last) --last;
+    return {first, last};
 }

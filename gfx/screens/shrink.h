@@ -22,5 +22,5 @@ void shrink_rows(const IndexedImage& from, int to_width, int to_height, int firs
                  std::uint8_t* to, int to_stride);
 
 // The rows of a picture `from_height` pixels high shown `to_height` high that show some of
-// source rows first..last.
+// source rows first..last: exactly those whose covered rows meet them.
 RowSpan rows_showing(RowSpan source, int from_height, int to_height);
