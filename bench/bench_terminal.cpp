@@ -95,7 +95,7 @@ void kitty_zlib(benchmark::State& state, const std::string& name, int level)
     std::vector<std::uint8_t> rgb(std::size_t(padded_width) * std::size_t(padded_height) * 3, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const Rgb& c = palette[pixels[std::size_t(y * width + x)]];
+            const Rgb& c = palette[pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]];
             std::uint8_t* to =
                 &rgb[(std::size_t(y) * std::size_t(padded_width) + std::size_t(x)) * 3];
             to[0] = c.r;

@@ -205,7 +205,7 @@ TEST(SymbolPicture, EachCellShowsTheColoursInIt)
         std::string got;
         for (int row = 0; row < lines_rows; ++row) {
             for (int column = 0; column < lines_columns; ++column) {
-                const SymbolCell& c = cells[std::size_t(row * lines_columns + column)];
+                const SymbolCell& c = cells[std::size_t(row) * lines_columns + std::size_t(column)];
                 const bool line = Lines::on_line(row, column);
                 const std::string want = line ? std::to_string(told(depth, row)) : ".";
                 expected += want + ' ';
@@ -292,13 +292,16 @@ TEST(SymbolPicture, ThinLinesKeepTheirColour)
                     bool some = false;
                     for (int y = y0; y < y1; ++y)
                         for (int x = x0; x < x1; ++x) {
-                            const int p = picture.pixels[std::size_t(y * picture.width + x)];
+                            const int p =
+                                picture.pixels[std::size_t(y) * std::size_t(picture.width) +
+                                               std::size_t(x)];
                             if (p == t.colour) some = true;
                             else if (p != 0) only = false;
                         }
                     if (!some || !only) continue;
                     ++counted;
-                    if (shows(cells[std::size_t(row * layout.columns + column)],
+                    if (shows(cells[std::size_t(row) * std::size_t(layout.columns) +
+                                    std::size_t(column)],
                               told(depth, t.colour), told(depth, 0)))
                         ++right;
                 }

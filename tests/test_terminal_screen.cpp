@@ -347,7 +347,8 @@ std::vector<SentImage> sixel_images(const std::string& out)
                     if (bits >> row & 1) {
                         const int y = band * 6 + row;
                         if (x < image.width && y < image.height)
-                            image.pixels[std::size_t(y * image.width + x)] = colour;
+                            image.pixels[std::size_t(y) * std::size_t(image.width) +
+                                         std::size_t(x)] = colour;
                     }
         };
         for (std::size_t i = q + 1; i < end;) {
@@ -364,7 +365,7 @@ std::vector<SentImage> sixel_images(const std::string& out)
                 if (n.size() == 4) {
                     image.width = n[2];
                     image.height = n[3];
-                    image.pixels.assign(std::size_t(image.width * image.height), 0);
+                    image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), 0);
                 }
             } else if (c == '#') {
                 ++i;
@@ -418,10 +419,13 @@ std::size_t differing_pixels(const SentImage& image, const Picture& want)
         for (int x = 0; x < image.width; ++x) {
             int expected = 0;
             if (x < want.width && y < want.height) {
-                const unsigned char* rgb = &want.rgb[std::size_t(y * want.width + x) * 3];
+                const unsigned char* rgb =
+                    &want.rgb[(std::size_t(y) * std::size_t(want.width) + std::size_t(x)) * 3];
                 expected = palette_index(rgb[0], rgb[1], rgb[2]);
             }
-            if (image.pixels[std::size_t(y * image.width + x)] != expected) ++differing;
+            if (image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] !=
+                expected)
+                ++differing;
         }
     return differing;
 }
@@ -517,7 +521,9 @@ TEST(TerminalScreen, AScreenOfAnotherSizeIsShownAtItsSize)
     EXPECT_EQ(image.header, "a=T,f=100,s=108,v=68,c=12,r=4,m=1");
     ASSERT_EQ(image.width, 108);
     ASSERT_EQ(image.height, 68);
-    const auto lit = [&](int x, int y) { return image.pixels[std::size_t(y * 108 + x)] != 0; };
+    const auto lit = [&](int x, int y) {
+        return image.pixels[std::size_t(y) * 108 + std::size_t(x)] != 0;
+    };
     EXPECT_FALSE(lit(99, 0));
     EXPECT_TRUE(lit(10, 10)) << "the probe's diagonal crosses the picture";
     EXPECT_FALSE(lit(100, 10)) << "the black margin";
