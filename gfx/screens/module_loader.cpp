@@ -10,14 +10,14 @@
 
 namespace {
 
-// Where the program itself is found: `file` in the first folder of the program's own
-// library search path (its run path, with $ORIGIN made its folder, among them) that holds
-// it, as the dynamic loader would search. The loader is asked for that path, not left to
+// Where `file` is: in the first folder of the program's own library search path (its run
+// path, with $ORIGIN made the program's folder, among them) that holds it, as the dynamic
+// loader would search. The loader is asked for that path, not left to
 // search it for dlopen: a sanitizer's dlopen searches from the sanitizer's library instead.
 // `file` itself when no folder holds it, or when it names a folder of its own.
 std::string locate(const char* file)
 {
-    const std::string name = file;
+    std::string name = file;
     if (name.find('/') != std::string::npos) return name;
     void* program = dlopen(nullptr, RTLD_NOW);
     Dl_serinfo size{};
@@ -27,7 +27,7 @@ std::string locate(const char* file)
     *info = size;  // dlinfo wants the sizes it gave back in place
     if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return name;
     for (unsigned i = 0; i < info->dls_cnt; ++i) {
-        const std::string path = std::string(info->dls_serpath[i].dls_name) + "/" + name;
+        std::string path = std::string(info->dls_serpath[i].dls_name) + "/" + name;
         if (access(path.c_str(), F_OK) == 0) return path;
     }
     return name;
