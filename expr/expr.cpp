@@ -2,11 +2,14 @@
 #include "expr/expr.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 namespace expr {
 namespace {
@@ -46,10 +49,10 @@ enum Operands : std::uint8_t {
     b_constant,      // b is the constant cb
 };
 
-constexpr int block_points = 256;  // points per instruction dispatch
-constexpr std::uint16_t x_register = 0, y_register = 1;
-constexpr int first_scratch_register = 2;
-constexpr int max_nesting = 200;  // parentheses, signs and powers inside one another
+constexpr int block_points = 256;              // points per instruction dispatch
+constexpr int x_register = 0, y_register = 1;  // also the value numbers of x and y
+constexpr int first_computed = 2;              // value number of the first instruction's result
+constexpr int max_nesting = 200;               // parentheses, signs and powers inside one another
 constexpr int min_repeated = 2, max_repeated = 16;  // exponents computed as a*a*...*a
 
 struct Function {
@@ -215,13 +218,36 @@ struct Failure {
     std::string message;
 };
 
-// What the parser holds for a subexpression read so far: a constant or a register.
+// What the parser holds for a subexpression read so far: a constant or a computed value.
 struct Value {
     bool constant = false;
-    double number = 0.0;    // the value, when constant
-    std::uint16_t reg = 0;  // the register holding it, when not
-    bool literal = false;   // a number as written (perhaps in parentheses), nothing folded
+    double number = 0.0;   // the value, when constant
+    int id = 0;            // its value number when not: x, y, or an instruction's result
+    bool literal = false;  // a number as written (perhaps in parentheses), nothing folded
 };
+
+// An instruction's inputs, constants by their bits: equal keys compute equal values.
+using InstructionKey =
+    std::tuple<std::uint8_t, std::uint8_t, int, int, std::uint64_t, std::uint64_t, int>;
+
+InstructionKey key_of(const Instruction& in)
+{
+    return {in.op,
+            in.operands,
+            in.a,
+            in.b,
+            std::bit_cast<std::uint64_t>(in.ca),
+            std::bit_cast<std::uint64_t>(in.cb),
+            in.count};
+}
+
+Value constant(double number)
+{
+    Value v;
+    v.constant = true;
+    v.number = number;
+    return v;
+}
 
 bool is_digit(char c)
 {
@@ -255,7 +281,8 @@ class Parser {
 public:
     explicit Parser(std::string_view source) : text(source) {}
 
-    // The value of the whole text; code() and registers() then say how to compute it.
+    // The value of the whole text; emitted() then holds the code computing it, in value
+    // numbers: instruction i writes value first_computed + i.
     Value run()
     {
         advance();
@@ -266,7 +293,6 @@ public:
     }
 
     std::vector<Instruction>& emitted() { return code; }
-    int registers() const { return register_count; }
 
 private:
     enum class Token { end, number, name, symbol };
@@ -411,9 +437,7 @@ private:
     Value primary()
     {
         if (token == Token::number) {
-            Value v;
-            v.constant = true;
-            v.number = number;
+            Value v = constant(number);
             v.literal = true;
             advance();
             return v;
@@ -430,15 +454,12 @@ private:
         if (name == "x" || name == "y") {
             advance();
             Value v;
-            v.reg = name == "x" ? x_register : y_register;
+            v.id = name == "x" ? x_register : y_register;
             return v;
         }
         if (name == "pi" || name == "e") {
             advance();
-            Value v;
-            v.constant = true;
-            v.number = name == "pi" ? std::numbers::pi : std::numbers::e;
-            return v;
+            return constant(name == "pi" ? std::numbers::pi : std::numbers::e);
         }
         for (const Function& f : functions)
             if (f.name == name) return call(f, name_start);
@@ -473,72 +494,94 @@ private:
 
     // --- emitting code
 
-    std::uint16_t take_register()
+    // The value of `in`: the one computed before by the same instruction, if any (its
+    // operations are pure, so computing it again would give the same bits), else a new one.
+    Value emit(const Instruction& in)
     {
-        if (free_registers.empty()) return std::uint16_t(register_count++);
-        const auto lowest = std::min_element(free_registers.begin(), free_registers.end());
-        const std::uint16_t r = *lowest;
-        free_registers.erase(lowest);
-        return r;
-    }
-
-    void give_back(const Value& v)
-    {
-        if (!v.constant && v.reg >= first_scratch_register) free_registers.push_back(v.reg);
+        Value result;
+        const auto [earlier, added] =
+            computed.try_emplace(key_of(in), first_computed + int(code.size()));
+        result.id = earlier->second;
+        if (added) code.push_back(in);
+        return result;
     }
 
     // op(a) for a function of one argument; count is repeated_product's.
     Value apply(Op op, const Value& a, int count = 0)
     {
-        Value result;
-        if (a.constant) {
-            result.constant = true;
-            result.number = fold(op, a.number, 0.0, count);
-            return result;
-        }
+        if (a.constant) return constant(fold(op, a.number, 0.0, count));
         Instruction in;
         in.op = std::uint8_t(op);
         in.operands = registers_only;
-        in.a = in.b = a.reg;
+        in.a = in.b = a.id;
         in.count = count;
-        give_back(a);
-        in.dst = result.reg = take_register();
-        code.push_back(in);
-        return result;
+        return emit(in);
     }
 
     Value binary(Op op, const Value& a, const Value& b)
     {
-        Value result;
-        if (a.constant && b.constant) {
-            result.constant = true;
-            result.number = fold(op, a.number, b.number, 0);
-            return result;
-        }
+        if (a.constant && b.constant) return constant(fold(op, a.number, b.number, 0));
         Instruction in;
         in.op = std::uint8_t(op);
         in.operands = a.constant ? a_constant : b.constant ? b_constant : registers_only;
-        in.a = a.reg;
-        in.b = b.reg;
-        in.ca = a.number;
-        in.cb = b.number;
-        give_back(a);
-        give_back(b);
-        in.dst = result.reg = take_register();
-        code.push_back(in);
-        return result;
+        in.a = a.constant ? 0 : a.id;
+        in.b = b.constant ? 0 : b.id;
+        in.ca = a.constant ? a.number : 0.0;
+        in.cb = b.constant ? b.number : 0.0;
+        return emit(in);
     }
 
     std::string_view text;
-    std::size_t position = 0;                     // where reading goes on
-    std::size_t start = 0;                        // where the current token starts
-    Token token = Token::end;                     // the current token
-    double number = 0.0;                          // its value, when a number
-    int depth = 0;                                // unary levels open
-    std::vector<Instruction> code;                // emitted so far
-    int register_count = first_scratch_register;  // registers used; x and y always
-    std::vector<std::uint16_t> free_registers;    // scratch registers no longer needed
+    std::size_t position = 0;                // where reading goes on
+    std::size_t start = 0;                   // where the current token starts
+    Token token = Token::end;                // the current token
+    double number = 0.0;                     // its value, when a number
+    int depth = 0;                           // unary levels open
+    std::vector<Instruction> code;           // emitted so far, in value numbers
+    std::map<InstructionKey, int> computed;  // value number of each instruction emitted
 };
+
+// Gives each value a register for as long as it is needed: instruction i's operands, read at
+// their last use, hand theirs on, lowest first. `code` goes from value numbers to registers;
+// returns the number of registers, and `result` becomes the result's register.
+int allocate_registers(std::vector<Instruction>& code, int& result)
+{
+    std::vector<std::size_t> last_use(first_computed + code.size(), 0);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].operands != a_constant) last_use[code[i].a] = i;
+        if (code[i].operands != b_constant) last_use[code[i].b] = i;
+    }
+    last_use[result] = code.size();  // kept to the end
+    std::vector<int> register_of(last_use.size());
+    register_of[x_register] = x_register;
+    register_of[y_register] = y_register;
+    int registers = first_computed;
+    std::vector<int> free;  // registers no value holds now
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        Instruction& in = code[i];
+        const int a = in.a, b = in.b;
+        in.a = register_of[a];
+        in.b = register_of[b];
+        for (const int read : {a, b}) {
+            const bool used = read == a ? in.operands != a_constant : in.operands != b_constant;
+            if (used && read >= first_computed && last_use[read] == i &&
+                std::find(free.begin(), free.end(), register_of[read]) == free.end())
+                free.push_back(register_of[read]);
+        }
+        int dst = registers;
+        if (free.empty()) {
+            ++registers;
+        } else {
+            const auto lowest = std::min_element(free.begin(), free.end());
+            dst = *lowest;
+            free.erase(lowest);
+        }
+        in.dst = dst;
+        register_of[first_computed + i] = dst;
+    }
+    result = register_of[result];
+    return registers;
+}
 
 // 1-based character column of a byte offset: UTF-8 continuation bytes do not count.
 int column_of(std::string_view text, std::size_t offset)
@@ -557,8 +600,8 @@ std::optional<Program> compile(std::string_view text, Error& error)
         const Value v = parser.run();
         Program p;
         p.code = std::move(parser.emitted());
-        p.registers = parser.registers();
-        p.result = v.reg;
+        p.result = v.constant ? 0 : v.id;
+        p.registers = allocate_registers(p.code, p.result);
         p.constant = v.constant;
         p.value = v.number;
         return p;
