@@ -250,6 +250,7 @@ TEST_F(Expressions, OneProgramServesSeveralThreadsAtOnce)
     constexpr int thread_count = 4;
     std::vector<std::vector<float>> results(thread_count, std::vector<float>(n));
     std::vector<std::thread> threads;
+    threads.reserve(thread_count);
     for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back([&, t] {
             const HeldFloatTraps thread_traps_held;
