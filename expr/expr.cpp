@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -50,6 +51,7 @@ enum Operands : std::uint8_t {
 };
 
 constexpr int block_points = 256;              // points per instruction dispatch
+constexpr int stack_registers = 16;            // registers an evaluation keeps on the stack
 constexpr int x_register = 0, y_register = 1;  // also the value numbers of x and y
 constexpr int first_computed = 2;              // value number of the first instruction's result
 constexpr int max_nesting = 200;               // parentheses, signs and powers inside one another
@@ -619,15 +621,23 @@ void evaluate(const Program& p, int count, const float* x, const float* y, float
         std::fill(z, z + count, float(p.value));
         return;
     }
-    std::vector<double> registers(std::size_t(p.registers) * block_points);
-    double* const xs = registers.data() + std::size_t(x_register) * block_points;
-    double* const ys = registers.data() + std::size_t(y_register) * block_points;
-    const double* const result = registers.data() + std::size_t(p.result) * block_points;
+    // Scratch of this call's own, on the stack unless the program is long; never cleared,
+    // since every register is written before it is read.
+    double on_stack[stack_registers * block_points];
+    std::unique_ptr<double[]> on_heap;
+    double* registers = on_stack;
+    if (p.registers > stack_registers) {
+        on_heap = std::make_unique_for_overwrite<double[]>(std::size_t(p.registers) * block_points);
+        registers = on_heap.get();
+    }
+    double* const xs = registers + std::size_t(x_register) * block_points;
+    double* const ys = registers + std::size_t(y_register) * block_points;
+    const double* const result = registers + std::size_t(p.result) * block_points;
     for (int first = 0; first < count; first += block_points) {
         const int n = std::min(block_points, count - first);
         for (int i = 0; i < n; ++i) xs[i] = x[first + i];
         for (int i = 0; i < n; ++i) ys[i] = y[first + i];
-        for (const Instruction& in : p.code) execute(in, registers.data(), block_points, n);
+        for (const Instruction& in : p.code) execute(in, registers, block_points, n);
         for (int i = 0; i < n; ++i) z[first + i] = float(result[i]);
     }
 }

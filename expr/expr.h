@@ -28,10 +28,6 @@ struct Instruction {
 
 // A compiled expression; copyable and movable, immutable once made.
 class Program {
-public:
-    int register_count() const { return registers; }  // blocks of scratch one evaluation needs
-    std::size_t size() const { return code.size(); }  // instructions
-
 private:
     friend std::optional<Program> compile(std::string_view text, Error& error);
     friend void evaluate(const Program& p, int count, const float* x, const float* y, float* z);

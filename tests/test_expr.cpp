@@ -240,6 +240,24 @@ TEST_F(Expressions, AnyCountAndAnyBlockGiveTheSamePoints)
     }
 }
 
+TEST_F(Expressions, LongProgramsKeepManyValuesAtOnce)
+{
+    // x*1+(x*2+(...+(x*40+y))): each product waits for everything to its right.
+    constexpr int depth = 40;
+    std::string text = "y";
+    for (int k = depth; k >= 1; --k) text = "x*" + std::to_string(k) + "+(" + text + ")";
+    const Grid& g = grid();
+    const int n = int(g.x.size());
+    std::vector<float> z(n);
+    expr::evaluate(compiled(text), n, g.x.data(), g.y.data(), z.data());
+    for (int i = 0; i < n; ++i) {
+        const double x = g.x[i];
+        double sum = g.y[i];
+        for (int k = depth; k >= 1; --k) sum = x * k + sum;
+        ASSERT_TRUE(same(z[i], float(sum))) << "at (" << g.x[i] << ", " << g.y[i] << ")";
+    }
+}
+
 TEST_F(Expressions, OneProgramServesSeveralThreadsAtOnce)
 {
     const Grid& g = grid();
