@@ -644,18 +644,19 @@ void evaluate(const Program& p, int count, const float* x, const float* y, float
 
 std::string error_report(std::string_view text, const Error& error)
 {
-    std::string report = "expression: " + error.message + " at column " +
-                         std::to_string(error.column) + "\n" + std::string(text) + "\n";
-    // The caret line keeps the text's tabs, so the caret lands under the column.
+    // The text on one line (its line breaks shown as spaces), and under it a caret line that
+    // keeps the text's tabs, so the caret lands under the column.
+    std::string line, caret;
     int column = 1;
     for (const char c : text) {
-        if (column >= error.column) break;
-        if (is_continuation_byte(c)) continue;
-        report += c == '\t' ? '\t' : ' ';
+        line += is_space(c) && c != '\t' ? ' ' : c;
+        if (column >= error.column || is_continuation_byte(c)) continue;
+        caret += c == '\t' ? '\t' : ' ';
         ++column;
     }
-    report.append(std::size_t(std::max(0, error.column - column)), ' ');
-    return report + "^\n";
+    caret.append(std::size_t(std::max(0, error.column - column)), ' ');
+    return "expression: " + error.message + " at column " + std::to_string(error.column) + "\n" +
+           line + "\n" + caret + "^\n";
 }
 
 }  // namespace expr

@@ -343,6 +343,7 @@ TEST_F(Expressions, ReportPutsACaretUnderTheColumn)
         {"sin(x))", "expression: unexpected ')' at column 7\nsin(x))\n      ^\n"},
         {"\tx + z", "expression: unknown name 'z' at column 6\n\tx + z\n\t    ^\n"},
         {"(x", "expression: missing ')' at column 3\n(x\n  ^\n"},
+        {"x +\n\xcf\x80", "expression: unexpected '\xcf\x80' at column 5\nx + \xcf\x80\n    ^\n"},
     };
     for (const auto& c : cases) {
         expr::Error error;
