@@ -1,5 +1,4 @@
-// Expressions in x and y: parsed, compiled to a flat program, evaluated a block of points at a
-// time.
+// Expressions in x and y: compiled to a flat program, evaluated a block of points at a time.
 //
 // The language: numbers (2, 0.5, .5, 1e-3), x, y, pi, e; + - * / and ^; unary minus and plus;
 // parentheses; sin cos tan asin acos atan sinh cosh tanh exp log (natural) log10 sqrt abs
@@ -9,9 +8,9 @@
 //
 // The value is the one the same C++ computes on doubles, operations left to right as
 // written: a^n with n a number as written (2, 2.0, (3); not 1+1 or -2) whose value is a
-// whole number from 2 to 16 is a*a*...*a, any other power std::pow; abs is std::fabs; min and max
-// are std::min and std::max (the first argument when equal) except that a NaN in either argument
-// gives NaN. Parts made only of constants are computed once, the same way.
+// whole number from 2 to 16 is a*a*...*a, any other power std::pow; abs is std::fabs; min
+// and max are std::min and std::max (the first argument when equal) except that a NaN in
+// either argument gives NaN. Parts made only of constants are computed once, the same way.
 #pragma once
 
 #include <cstdint>
