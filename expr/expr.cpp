@@ -561,15 +561,15 @@ int allocate_registers(std::vector<Instruction>& code, int& result)
     std::vector<int> free;  // registers no value holds now
     for (std::size_t i = 0; i < code.size(); ++i) {
         Instruction& in = code[i];
-        const int a = in.a, b = in.b;
+        const int a = in.a, b = in.b;  // value numbers
         in.a = register_of[a];
         in.b = register_of[b];
-        for (const int read : {a, b}) {
-            const bool used = read == a ? in.operands != a_constant : in.operands != b_constant;
-            if (used && read >= first_computed && last_use[read] == i &&
-                std::find(free.begin(), free.end(), register_of[read]) == free.end())
-                free.push_back(register_of[read]);
-        }
+        auto release = [&](int value) {
+            if (value >= first_computed && last_use[value] == i) free.push_back(register_of[value]);
+        };
+        const bool reads_a = in.operands != a_constant, reads_b = in.operands != b_constant;
+        if (reads_a) release(a);
+        if (reads_b && !(reads_a && b == a)) release(b);
         int dst = registers;
         if (free.empty()) {
             ++registers;
