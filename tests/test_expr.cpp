@@ -244,8 +244,9 @@ TEST_F(Expressions, LongProgramsKeepManyValuesAtOnce)
 {
     // x*1+(x*2+(...+(x*40+y))): each product waits for everything to its right.
     constexpr int depth = 40;
-    std::string text = "y";
-    for (int k = depth; k >= 1; --k) text = "x*" + std::to_string(k) + "+(" + text + ")";
+    std::string text;
+    for (int k = 1; k <= depth; ++k) text.append("x*").append(std::to_string(k)).append("+(");
+    text.append("y").append(std::string(depth, ')'));
     const Grid& g = grid();
     const int n = int(g.x.size());
     std::vector<float> z(n);
