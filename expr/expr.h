@@ -43,7 +43,7 @@ private:
     friend std::optional<Program> compile(std::string_view text, Error& error);
     friend void evaluate(const Program& p, int count, const float* x, const float* y, float* z);
 
-    std::vector<Instruction> code;  // in order; the last one writes the result
+    std::vector<Instruction> code;  // run in order over each block of points
     int registers = 0;              // registers 0 and 1 hold x and y
     int result = 0;                 // register holding the value, when not a constant
     bool constant = false;          // the whole expression folded to `value`
