@@ -43,6 +43,14 @@ Vec3 plane_axis(Axis a)
 
 }  // namespace
 
+bool view_dir_usable(const Vec3& dir)
+{
+    if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) return false;
+    const float length =
+        float(std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z));
+    return length > 0.0f && std::isfinite(length);
+}
+
 void setup_view()
 {
     ViewState& s = view_state;
