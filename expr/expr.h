@@ -18,12 +18,12 @@ struct Error {
 // One step of a compiled program: dst = op(a, b) on a block of points; an operand is a
 // register (a block of doubles) or a constant.
 struct Instruction {
-    std::uint8_t op = 0;         // what is computed (expr.cpp's Op)
-    std::uint8_t operands = 0;   // which of a and b are constants (expr.cpp's Operands)
-    std::uint16_t dst = 0;       // register written
-    std::uint16_t a = 0, b = 0;  // registers read, when not constants
-    int count = 0;               // the whole exponent of a repeated product a*a*...*a
-    double ca = 0.0, cb = 0.0;   // the constants, when a or b is one
+    std::uint8_t op = 0;        // what is computed (expr.cpp's Op)
+    std::uint8_t operands = 0;  // which of a and b are constants (expr.cpp's Operands)
+    int dst = 0;                // register written
+    int a = 0, b = 0;           // registers read, when not constants
+    int count = 0;              // the whole exponent of a repeated product a*a*...*a
+    double ca = 0.0, cb = 0.0;  // the constants, when a or b is one
 };
 
 // A compiled expression; copyable and movable, immutable once made.
@@ -38,7 +38,7 @@ private:
 
     std::vector<Instruction> code;  // in order; the last one writes the result
     int registers = 0;              // registers 0 and 1 hold x and y
-    std::uint16_t result = 0;       // register holding the value, when not a constant
+    int result = 0;                 // register holding the value, when not a constant
     bool constant = false;          // the whole expression folded to `value`
     double value = 0.0;             // the value when `constant`
 };

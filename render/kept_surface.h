@@ -1,6 +1,7 @@
 // Heights of z = f(x, y) sampled once and kept, drawn from any side with hidden parts removed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct PointCounts {
     std::int64_t skipped = 0;  // points whose height is not finite: never drawn nor recorded
 };
 
+constexpr int kept_max_columns = 3840;  // widest screen the kept surface draws on, pixels
+constexpr float fit_margin = 0.04f;     // fit's margin on every side, of the smaller picture side
+
 struct Fit {
     bool ok = false;        // false: no finite point to fit, nothing changed
     float scale = 0.0f;     // pixels per unit on the plane
@@ -95,10 +99,11 @@ private:
         float lowest = 0.0f, highest = 0.0f;  // finite heights' range; equal when none
     };
 
-    Kept& kept(Family family);                            // sampled
-    void sample_curve(Family family, std::size_t curve);  // one curve; curves are independent
+    Kept& kept(Family family);  // the family, sampled now if it is not kept yet
 
     HeightSource source_;
     SurfaceSettings settings_;
-    Kept families_[2];
+    Kept families_[2];                                  // constant_x, constant_y
+    std::array<std::int16_t, kept_max_columns> upper_;  // smallest row plotted; 9999: none yet
+    std::array<std::int16_t, kept_max_columns> lower_;  // largest row plotted; -9999: none yet
 };

@@ -52,8 +52,11 @@ constexpr std::int16_t off_screen = -32768;
 // True when setup_view can use `dir`: finite, not zero, its length a finite float.
 bool view_dir_usable(const Vec3& dir);
 void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
-void project_point(float x, float y, float z, float& h, float& v);  // plane coordinates from S
-Pixel screen_pixel(float h, float v);  // plane coordinates to pixel, by scale and centre
+// Plane coordinates from S; both infinite for a point behind or at the eye.
+void project_point(float x, float y, float z, float& h, float& v);
+// Plane coordinates to pixel, by scale and centre; {off_screen, off_screen} when either
+// position is not finite, or lies beyond the 16-bit range under ViewRules::any_side.
+Pixel screen_pixel(float h, float v);
 Pixel project_to_pixel(float x, float y, float z);       // project_point, then screen_pixel
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
 void plot_point_current(float x, float y, float z);      // plot_point in the colour current then
