@@ -27,7 +27,8 @@ TEST(WholeRun, PicturesMatchTheCommittedOnes)
         EXPECT_EQ(got.height, 480);
         EXPECT_EQ(got.bit_depth, 4) << program << ": a 16-colour picture";
         EXPECT_EQ(got.colour_type, 3) << program << ": an indexed picture";
-        EXPECT_EQ(differing_pixels(got, want), 0u) << program << ": pixels differ from " << docs_dir();
+        EXPECT_EQ(differing_pixels(got, want), 0u)
+            << program << ": pixels differ from " << docs_dir();
     }
 }
 
