@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "expr/expr.h"
@@ -42,6 +44,21 @@ int axes_length(const Options& o)
     const float farthest = std::max({std::fabs(o.x_range.min), std::fabs(o.x_range.max),
                                      std::fabs(o.y_range.min), std::fabs(o.y_range.max)});
     return int(std::min(std::max(std::ceil(double(farthest)), 1.0), double(max_axes_length)));
+}
+
+// The counts of the family's points, sampling it first; nullopt, said on one line, when
+// there is not memory enough to keep its heights.
+std::optional<PointCounts> sampled(KeptSurface& surface, Family family)
+{
+    try {
+        return surface.counts(family);
+    } catch (const std::bad_alloc&) {
+        std::fputs(
+            "surface: not enough memory to keep the heights; give a larger --step or "
+            "fewer --curves\n",
+            stderr);
+        return std::nullopt;
+    }
 }
 
 // One line on standard error when points were skipped; none when none were.
@@ -117,13 +134,14 @@ int main(int argc, char** argv)
     if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
 
     KeptSurface surface(expression_heights(*program), surface_settings(o));
-    const PointCounts counts = surface.counts(curve_order(o.view).family);
-    if (counts.finite == 0) {
+    const std::optional<PointCounts> counts = sampled(surface, curve_order(o.view).family);
+    if (!counts) return exit_nothing_to_draw;
+    if (counts->finite == 0) {
         std::fprintf(stderr, "surface: %s is not finite anywhere on the square; nothing drawn\n",
                      o.expression.c_str());
         return exit_nothing_to_draw;
     }
-    report_skipped(counts);
+    report_skipped(*counts);
 
     if (!open_screen(o)) end_without_screen();
     set_view(o);
