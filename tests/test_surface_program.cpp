@@ -322,7 +322,7 @@ TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
     };
     const Case cases[] = {
         {{"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
-        {{"GFX_SCREEN=printer"}, "unknown GFX_SCREEN 'printer'"},
+        {{"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program("surface", c.settings, {"x*y"});

@@ -1,6 +1,5 @@
 // surface: draws z = f(x, y), typed on the command line, in perspective from any side.
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -115,10 +114,6 @@ void set_scale(const Options& o, KeptSurface& surface)
 
 int main(int argc, char** argv)
 {
-    // Points where the function is not finite are skipped, never faults: no arithmetic
-    // traps in this program, whatever the graphics layer arms before main.
-    fedisableexcept(FE_ALL_EXCEPT);
-
     const ParsedCommandLine command = parse_command_line(argc, argv);
     switch (command.request) {
     case Request::help: std::fputs(help_text().c_str(), stdout); return 0;
