@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -84,6 +85,7 @@ bool open_screen(const Options& o)
     std::abort();  // not reached: putpixel ends the program
 }
 
+// The view from the options, the any-side axes; scale and centre come later.
 void set_view(const Options& o)
 {
     view_state.rules = ViewRules::any_side;
@@ -93,6 +95,12 @@ void set_view(const Options& o)
     view_state.curve_count = o.curve_count;
     view_state.sample_step = o.sample_step;
     setup_view();
+}
+
+SurfaceColours colours(const Options& o)
+{
+    const bool by_height = o.top_colour == colour_by_height;
+    return {by_height ? 0 : o.top_colour, o.under_colour, by_height};
 }
 
 // The given scale about the screen's centre, or the fitting scale and centre.
@@ -128,21 +136,22 @@ int main(int argc, char** argv)
     if (!program) return bad_input(expr::error_report(o.expression, error));
     if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
 
+    set_view(o);
     KeptSurface surface(expression_heights(*program), surface_settings(o));
-    const std::optional<PointCounts> counts = sampled(surface, curve_order(o.view).family);
+    const std::optional<PointCounts> counts =
+        sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
     if (!counts) return exit_nothing_to_draw;
     if (counts->finite == 0) {
-        std::fprintf(stderr, "surface: %s is not finite anywhere on the square; nothing drawn\n",
-                     o.expression.c_str());
+        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
+                     o.expression.c_str(), range_text(o.x_range).c_str(),
+                     range_text(o.y_range).c_str());
         return exit_nothing_to_draw;
     }
     report_skipped(*counts);
 
     if (!open_screen(o)) end_without_screen();
-    set_view(o);
     set_scale(o, surface);
-    surface.draw({o.top_colour == colour_by_height ? 0 : o.top_colour, o.under_colour,
-                  o.top_colour == colour_by_height});
+    surface.draw(colours(o));
     if (o.axes) draw_axes(axes_length(o), axes_colour);
 
     getch();
