@@ -129,6 +129,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     current_colour = default_colour;
     std::string why;
     screen = open_screen(why);
+    if (screen && live_input_wanted()) screen->start_live();
     if (!screen) {
         std::fprintf(stderr, "%s: cannot open a screen: %s (%s)\n", program_invocation_short_name,
                      why.c_str(), screen_choices);
@@ -153,6 +154,11 @@ void closegraph()
     if (!screen) return;
     screen->close();
     screen.reset();
+}
+
+Screen* open_screen_or_null()
+{
+    return screen.get();
 }
 
 int getmaxx()

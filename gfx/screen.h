@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framebuffer.h"
+#include "input.h"
 
 // One screen is open between initgraph and closegraph. The framebuffer is cleared
 // before it opens; every operation after that goes through these calls.
@@ -14,6 +16,19 @@ public:
     virtual void pixels_changed() {}  // after each change to the framebuffer; show it when it suits
     virtual int wait_key() = 0;       // one key; a key pressed while drawing returns at once
     virtual void close() = 0;         // show the last picture or write it out; restore what changed
+
+    // Live use, as gfx/input.h describes it. A screen without input reports `closed` at once
+    // and shows every picture anyway.
+    virtual void start_live() {}  // right after opening, when set_live_input asked for it
+    virtual bool read_input(InputEvent& event, int /*timeout_ms*/)
+    {
+        event = {};
+        event.kind = InputEvent::Kind::closed;
+        return true;
+    }
+    virtual void hold_presentation() {}
+    virtual void present() {}
+    virtual void set_overlay(const std::vector<std::string>& /*lines*/) {}
 };
 
 // Each returns nullptr and says why in `why` when that screen cannot be opened.

@@ -15,6 +15,10 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
                    std::string& why);
 void release_terminal();  // settings and screen as before, signal actions too; idempotent
 
+// While the terminal is held: writes `enter` now and after every return from a stop, and
+// `leave` on every way back, before what take_terminal was given. False when too long.
+bool add_terminal_sequences(const std::string& enter, const std::string& leave);
+
 bool redraw_requested();  // true once after a resize or a return from being stopped
 
 // While one lives, the signals above wait in this thread and in every thread started
