@@ -1,7 +1,8 @@
 // Live input and presentation: the calls of input.h, handed to the open screen.
 #include "input.h"
 #include "layer.h"
-#include "screen.h"
+#include "overlay.h"
+#include "screens/screen.h"
 
 namespace {
 bool live_wanted = false;  // set_live_input(true) was called
@@ -40,5 +41,5 @@ void present()
 
 void set_overlay(const std::vector<std::string>& lines)
 {
-    if (Screen* screen = open_screen_or_null()) screen->set_overlay(lines);
+    if (Screen* screen = open_screen_or_null()) screen->set_overlay(make_overlay(lines));
 }

@@ -1,8 +1,7 @@
-// The overlay's box: black, a grey frame, white text in the 8 x 8 font.
+// The overlay's box drawn in the 8 x 8 font.
 #include "overlay.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "font.h"
 
@@ -18,43 +17,31 @@ constexpr unsigned leftmost_pixel = 1u << (glyph_width - 1);  // bit of a glyph 
 
 }  // namespace
 
-bool Overlay::set(const std::vector<std::string>& lines)
+Overlay make_overlay(const std::vector<std::string>& lines)
 {
-    if (lines == lines_) return false;
-    lines_ = lines;
+    Overlay o;
+    o.lines = lines;
+    if (lines.empty()) return o;
     std::size_t longest = 0;
-    for (const std::string& line : lines_) longest = std::max(longest, line.size());
-    box_width_ = int(longest) * glyph_width + 2 * padding;
-    return true;
-}
-
-RowSpan Overlay::rows() const
-{
-    if (lines_.empty()) return {0, -1};
-    const int height = int(lines_.size()) * line_height + 2 * padding;
-    return {margin, margin + height - 1};
-}
-
-void Overlay::compose_row(int y, const std::uint8_t* in, std::uint8_t* out, int width) const
-{
-    std::memcpy(out, in, std::size_t(width));
-    const RowSpan box = rows();
-    if (y < box.first || y > box.last) return;
-    const int left = margin;
-    const int right = std::min(width - 1, margin + box_width_ - 1);
-    const bool edge_row = y == box.first || y == box.last;
-    for (int x = left; x <= right; ++x)
-        out[x] = edge_row || x == left || x == margin + box_width_ - 1 ? frame_colour : box_colour;
-    const int inside = y - box.first - padding;
-    if (inside < 0) return;
-    const std::size_t line = std::size_t(inside / line_height);
-    const int glyph_y = inside % line_height;
-    if (line >= lines_.size() || glyph_y >= glyph_height) return;
-    const std::string& text = lines_[line];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned bits = glyph_row(static_cast<unsigned char>(text[i]), glyph_y);
-        const int start = margin + padding + int(i) * glyph_width;
-        for (int c = 0; c < glyph_width; ++c)
-            if ((bits & (leftmost_pixel >> c)) && start + c < width) out[start + c] = text_colour;
-    }
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    o.left = margin;
+    o.top = margin;
+    o.width = int(longest) * glyph_width + 2 * padding;
+    o.height = int(lines.size()) * line_height + 2 * padding;
+    o.pixels.assign(std::size_t(o.width) * std::size_t(o.height), box_colour);
+    auto at = [&o](int x, int y) -> std::uint8_t& {
+        return o.pixels[std::size_t(y) * std::size_t(o.width) + std::size_t(x)];
+    };
+    for (int x = 0; x < o.width; ++x) at(x, 0) = at(x, o.height - 1) = frame_colour;
+    for (int y = 0; y < o.height; ++y) at(0, y) = at(o.width - 1, y) = frame_colour;
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        for (std::size_t i = 0; i < lines[l].size(); ++i)
+            for (int r = 0; r < glyph_height; ++r) {
+                const unsigned bits = glyph_row(static_cast<unsigned char>(lines[l][i]), r);
+                for (int c = 0; c < glyph_width; ++c)
+                    if (bits & (leftmost_pixel >> c))
+                        at(padding + int(i) * glyph_width + c, padding + int(l) * line_height + r) =
+                            text_colour;
+            }
+    return o;
 }

@@ -1,5 +1,5 @@
 // Terminal bytes to keys and mouse reports: every form of arrow, Home, a lone Esc, split reads.
-#include "gfx/escape_reader.h"
+#include "gfx/screens/terminal/escape_reader.h"
 
 #include <gtest/gtest.h>
 

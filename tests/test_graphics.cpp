@@ -128,9 +128,10 @@ TEST(ScreenChoice, SelectScreenWinsOverTheSetting)
         {"over an unknown setting", "bogus", "png:" + chosen, true, chosen, ""},
         {"over another picture", "png:" + set, "png:" + chosen, true, chosen, ""},
         {"nullptr gives it back", "png:" + set, "-", true, set, ""},
-        {"empty gives it back", "bogus", "", false, "", "unknown GFX_SCREEN 'bogus'"},
-        {"an unknown choice", "png:" + set, "bogus", false, "", "unknown GFX_SCREEN 'bogus'"},
-        {"a picture with no name", "", "png:", false, "", "png: needs a file name"},
+        {"empty gives it back", "bogus", "", false, "", "unknown screen 'bogus'"},
+        {"an unknown choice", "png:" + set, "bogus", false, "", "unknown screen 'bogus'"},
+        {"a picture with no name", "", "png:", false, "",
+         "cannot open the png screen: needs a file name"},
     };
     for (const Case& c : cases) {
         unlink(chosen.c_str());

@@ -73,7 +73,7 @@ TEST(WholeRun, WithoutAScreenTheFirstPixelEndsTheProgram)
     const Case cases[] = {
         {"ripple", {"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
         {"eggcrate", {"GFX_SCREEN=png:/nonexistent-folder/x.png"}, "cannot write"},
-        {"ripple", {"GFX_SCREEN=printer"}, "unknown GFX_SCREEN 'printer'"},
+        {"ripple", {"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program(c.program, c.settings);

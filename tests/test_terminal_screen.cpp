@@ -307,15 +307,16 @@ TEST(TerminalScreen, ImagesArePixelForPixel)
 struct Choice {
     const char* name;
     const char* gfx_screen;  // nullptr: unset
-    const char* message;     // the reason in initgraph's one line
+    const char* message;     // in initgraph's one line, after the program's name
 };
 
 // Without a terminal or a display: no controlling terminal, standard output a file.
 TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
 {
     const Choice cases[] = {
-        {"asked_for", "terminal", "no terminal: "},
-        {"automatic", nullptr, "no display found and standard output is not a terminal"},
+        {"asked_for", "terminal", "cannot open the terminal screen: no terminal: "},
+        {"automatic", nullptr,
+         "cannot open a screen: no display found and standard output is not a terminal"},
     };
     for (const Choice& c : cases) {
         const ChildResult r = run_in_child([&] {
@@ -333,9 +334,7 @@ TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
             _exit(graphresult() == grNotDetected && driver == grNotDetected ? 0 : 1);
         });
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_NE(r.output.find(std::string("cannot open a screen: ") + c.message),
-                  std::string::npos)
-            << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << ": " << r.output;
         EXPECT_NE(r.output.find("(set GFX_SCREEN to window, terminal or png:PATH)\n"),
                   std::string::npos)
             << c.name << ": " << r.output;

@@ -15,12 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
 #include "frame_sender.h"
-#include "framebuffer.h"
-#include "overlay.h"
-#include "restore.h"
-#include "screen.h"
+#include "gfx/platform/clock.h"
+#include "gfx/platform/write_all.h"
+#include "gfx/screens/screen.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
 #include "terminal_picture.h"
@@ -33,19 +31,6 @@ constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a seco
 constexpr long long nanoseconds_per_ms = 1'000'000;
 constexpr std::size_t read_size = 256;  // bytes of input read at once
 constexpr char reset_attributes[] = "\033[0m";
-
-void write_all(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal went away: nothing more to show
-        p += n;
-        left -= std::size_t(n);
-    }
-}
 
 // The terminal itself: standard input or output when they are one, /dev/tty otherwise.
 int terminal_fd(int standard, int flags)
@@ -86,6 +71,8 @@ public:
     }
 
     ~TerminalScreen() override { close(); }
+
+    RestoreHook restore_hook() const override { return put_terminal_back; }
 
     bool start(std::string& why)
     {
@@ -225,9 +212,10 @@ public:
         show(false);
     }
 
-    void set_overlay(const std::vector<std::string>& lines) override
+    void set_overlay(const Overlay& overlay) override
     {
-        if (!overlay_.set(lines)) return;
+        if (overlay.lines == overlay_.lines) return;
+        overlay_ = overlay;
         all_rows_ = true;  // the picture under the old text, or the image with the new
         if (!held_) show(false);
     }
@@ -262,10 +250,10 @@ private:
     std::string overlay_text() const
     {
         std::string text;
-        for (std::size_t i = 0; i < overlay_.lines().size(); ++i)
+        for (std::size_t i = 0; i < overlay_.lines.size(); ++i)
             text += "\033[" + std::to_string(layout_.top + 1 + int(i)) + ";" +
                     std::to_string(layout_.left + 1) + "H" + reset_attributes + " " +
-                    overlay_.lines()[i] + " ";
+                    overlay_.lines[i] + " ";
         return text;
     }
 
@@ -305,7 +293,8 @@ private:
         }
         if (symbols && !overlay_.empty()) text += overlay_text();
         if (sender_) sender_->send(std::move(text));
-        else write_all(out_fd_, text);
+        else
+            write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
@@ -330,9 +319,7 @@ private:
     long long next_due_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::string& why)
+std::unique_ptr<Screen> open_terminal_screen(const ScreenRequest& request, std::string& why)
 {
     const TerminalAbilities abilities = detect_abilities(environ);
     if (!abilities.usable) {
@@ -352,7 +339,7 @@ std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::stri
         if (out_fd != STDOUT_FILENO) close(out_fd);
         return nullptr;
     }
-    auto screen = std::make_unique<TerminalScreen>(framebuffer, in_fd, out_fd, abilities);
+    auto screen = std::make_unique<TerminalScreen>(request.framebuffer, in_fd, out_fd, abilities);
     if (!screen->start(why)) {
         if (in_fd != STDIN_FILENO) close(in_fd);
         if (out_fd != STDOUT_FILENO) close(out_fd);
@@ -360,3 +347,7 @@ std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::stri
     }
     return screen;
 }
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const OpenScreen gfx_open_screen = open_terminal_screen;

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "input.h"
+#include "gfx/input.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
                    std::string& why);
 void release_terminal();  // settings and screen as before, signal actions too; idempotent
+// Async-signal-safe: settings and screen as before take_terminal, for a way out that
+// cannot wait for release_terminal; harmless when called twice, or with nothing taken.
+void put_terminal_back();
 
 // While the terminal is held: writes `enter` now and after every return from a stop, and
 // `leave` on every way back, before what take_terminal was given. False when too long.

@@ -6,7 +6,7 @@
 
 #include <deque>
 
-#include "input.h"
+#include "gfx/input.h"
 
 class WindowInput {
 public:

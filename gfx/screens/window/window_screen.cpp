@@ -16,11 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
-#include "fp_hold.h"
-#include "framebuffer.h"
-#include "overlay.h"
-#include "screen.h"
+#include "gfx/platform/clock.h"
+#include "gfx/platform/fp_hold.h"
+#include "gfx/screens/screen.h"
 #include "window_input.h"
 #include "x11_errors.h"
 
@@ -179,10 +177,11 @@ public:
         });
     }
 
-    void set_overlay(const std::vector<std::string>& lines) override
+    void set_overlay(const Overlay& overlay) override
     {
         const RowSpan before = overlay_.rows();
-        if (!overlay_.set(lines)) return;
+        if (overlay.lines == overlay_.lines) return;
+        overlay_ = overlay;
         const RowSpan after = overlay_.rows();
         overlay_rows_ = {std::min({overlay_rows_.first, before.first, after.first}),
                          std::max({overlay_rows_.last, before.last, after.last})};
@@ -398,12 +397,13 @@ private:
     std::vector<std::uint8_t> composed_;    // one row with the overlay over it
 };
 
-}  // namespace
-
-std::unique_ptr<Screen> open_window_screen(Framebuffer& framebuffer, const std::string& title,
-                                           std::string& why)
+std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)
 {
-    auto screen = std::make_unique<WindowScreen>(framebuffer);
-    if (!screen->open(title, why)) return nullptr;
+    auto screen = std::make_unique<WindowScreen>(request.framebuffer);
+    if (!screen->open(request.title, why)) return nullptr;
     return screen;
 }
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const OpenScreen gfx_open_screen = open_window_screen;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "escape_reader.h"
-#include "input.h"
+#include "gfx/input.h"
 #include "terminal_picture.h"
 
 // Turns on button-motion mouse reports in the SGR form, and off again.
