@@ -124,6 +124,13 @@ int getmaxy()
     return screen ? framebuffer.height() - 1 : 0;
 }
 
+void cleardevice()
+{
+    require_screen();
+    framebuffer.clear();
+    screen->pixels_changed();
+}
+
 int getcolor()
 {
     return current_colour;

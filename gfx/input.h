@@ -48,3 +48,7 @@ void present();
 // Lines of text shown over the top left of the picture until replaced; {} shows none. They
 // are not part of the picture: getpixel and a saved picture never see them.
 void set_overlay(const std::vector<std::string>& lines);
+
+// True while the open screen shows on the terminal standard output writes to: a line written
+// there now would land on the picture and be lost with it.
+bool screen_covers_output();

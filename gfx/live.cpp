@@ -43,3 +43,9 @@ void set_overlay(const std::vector<std::string>& lines)
 {
     if (Screen* screen = open_screen_or_null()) screen->set_overlay(make_overlay(lines));
 }
+
+bool screen_covers_output()
+{
+    Screen* screen = open_screen_or_null();
+    return screen && screen->covers_standard_output();
+}

@@ -33,6 +33,7 @@ public:
     virtual void hold_presentation() {}
     virtual void present() {}
     virtual void set_overlay(const Overlay& /*overlay*/) {}
+    virtual bool covers_standard_output() const { return false; }  // shown where stdout goes
 };
 
 // What a screen is opened with.

@@ -206,6 +206,8 @@ public:
 
     void hold_presentation() override { held_ = true; }
 
+    bool covers_standard_output() const override { return out_fd_ == STDOUT_FILENO; }
+
     void present() override
     {
         held_ = false;
