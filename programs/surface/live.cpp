@@ -68,8 +68,9 @@ public:
         }
         closegraph();
         for (const std::string& line : held_lines_) std::printf("%s\n", line.c_str());
-        if (!same_options_shown(shown_, start_))
-            std::printf("%s\n", redraw_command(shown_).c_str());
+        // The newest view, drawn or not yet.
+        const Options last = hand_options(start_, hand_, frozen_scale_);
+        if (!same_options_shown(last, start_)) std::printf("%s\n", redraw_command(last).c_str());
         std::fflush(stdout);
         return 0;
     }
@@ -114,8 +115,13 @@ private:
         case '?':
             if (!help_shown_) overlay = help_lines;
             break;
-        case 's': overlay = {save()}; break;
-        case 'p': overlay = print(); break;
+        case 's':
+        case 'p':
+            // Of the newest view: drawn first when input before it changed the view.
+            if (redraw) draw();
+            redraw = false;
+            overlay = e.key == 's' ? std::vector<std::string>{save()} : print();
+            break;
         default: overlay = current_overlay_; break;  // any other key does nothing
         }
         help_shown_ = overlay == help_lines;
