@@ -2,6 +2,7 @@
 #include "kept_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -73,6 +74,14 @@ Ranges ranges_of(const SurfaceSettings& s, Family family)
     return {s.y_min, s.y_max, s.x_min, s.x_max};
 }
 
+// Whether a height is finite, read from its bits: no comparison of a NaN, which would raise
+// the invalid-operation exception (and fault where that traps).
+bool finite(float z)
+{
+    constexpr std::uint32_t exponent = 0x7f800000u;  // all ones: infinite or NaN
+    return (std::bit_cast<std::uint32_t>(z) & exponent) != exponent;
+}
+
 // What one curve's heights hold.
 struct CurveSummary {
     PointCounts counts;
@@ -99,7 +108,7 @@ CurveSummary sample_curve(const HeightSource& source, Family family, float u,
         }
     }
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(z[i])) {
+        if (!finite(z[i])) {
             ++summary.counts.skipped;
             continue;
         }
@@ -113,7 +122,7 @@ CurveSummary sample_curve(const HeightSource& source, Family family, float u,
 // Whether a height can be projected: finite, and still a float once times z_scale.
 bool usable_height(float z, double z_scale)
 {
-    if (!std::isfinite(z)) return false;
+    if (!finite(z)) return false;
     const double scaled = double(z) * z_scale;  // exact: rounded once when held as a float
     return std::fabs(scaled) <= std::numeric_limits<float>::max();
 }

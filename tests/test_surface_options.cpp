@@ -12,6 +12,7 @@ ParsedCommandLine parse(std::vector<std::string> words)
 {
     words.insert(words.begin(), "surface");
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return parse_command_line(int(words.size()), argv.data());

@@ -311,3 +311,26 @@ TEST(SurfaceProgram, OutputWinsOverTheScreenSetting)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(read_png(chosen).ok);
 }
+
+// With no screen, surface ends as eggcrate and ripple do: the layer's line, its message at
+// the first pixel, status 255; the heights were sampled, but nothing is written.
+TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
+{
+    struct Case {
+        std::vector<std::string> settings;
+        const char* reason;  // what the first line says
+    };
+    const Case cases[] = {
+        {{"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
+        {{"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_program("surface", c.settings, {"x*y"});
+        EXPECT_EQ(run.status, 255) << c.reason;
+        const std::string first = "surface: cannot open a screen: " + std::string(c.reason);
+        EXPECT_EQ(run.output.substr(0, first.size()), first) << run.output;
+        EXPECT_TRUE(
+            run.output.ends_with("\nBGI Error: Graphics not initialized (use 'initgraph')\n"))
+            << run.output;
+    }
+}

@@ -129,7 +129,7 @@ namespace {
 // on several points side by side in the lanes of a vector. Each point gets exactly the
 // operations, order and roundings of a point alone; the stages and lanes only let the CPU
 // work on many points at once.
-constexpr int lanes = 2;   // points in a vector
+constexpr int lanes = 4;   // points in a vector
 constexpr int block = 64;  // points in a block: a whole number of vectors
 using floats = float __attribute__((vector_size(lanes * sizeof(float))));
 using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
@@ -154,7 +154,8 @@ void store(T* to, const V& value)
 // The central projection of P = (x[i], y[i], z[i]) onto the plane, in plane coordinates h[i]
 // and v[i], for i < count, count a multiple of lanes up to block. A point behind or at the
 // eye (t undefined or negative) gets h = v = infinity, which no pixel takes.
-void project_block(int count, const float* x, const float* y, const float* z, float* h, float* v)
+[[gnu::always_inline]] inline void project_block(int count, const float* x, const float* y,
+                                                 const float* z, float* h, float* v)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
@@ -165,8 +166,8 @@ void project_block(int count, const float* x, const float* y, const float* z, fl
     const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
 
     // t = 1 / (1 - num / den), held as a float; masks of -1 where the point is in front.
-    double t[block];
-    std::int64_t in_front[block];
+    float t[block];
+    std::int32_t in_front[block];
     for (int i = 0; i < count; i += lanes) {
         const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
         const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
@@ -176,9 +177,8 @@ void project_block(int count, const float* x, const float* y, const float* z, fl
         const doubles q = 1.0 - num / den;
         const masks front = q > 0.0;
         const doubles safe_q = front ? q : 1.0;
-        store(t + i,
-              __builtin_convertvector(__builtin_convertvector(1.0 / safe_q, floats), doubles));
-        store(in_front + i, front);
+        store(t + i, __builtin_convertvector(1.0 / safe_q, floats));
+        store(in_front + i, __builtin_convertvector(front, ints));
     }
 
     constexpr double nowhere = __builtin_inf();
@@ -186,7 +186,7 @@ void project_block(int count, const float* x, const float* y, const float* z, fl
         const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
         const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
         const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
-        const doubles ti = load<doubles>(t + i);
+        const doubles ti = __builtin_convertvector(load<floats>(t + i), doubles);
         // Q: where the ray from the eye through P meets the plane, held as floats.
         const floats qx = __builtin_convertvector((wx - double(e.x)) * ti + double(e.x), floats);
         const floats qy = __builtin_convertvector((wy - double(e.y)) * ti + double(e.y), floats);
@@ -196,7 +196,7 @@ void project_block(int count, const float* x, const float* y, const float* z, fl
         const doubles dz = __builtin_convertvector(qz, doubles) - double(c.z);
         const doubles hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
         const doubles vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
-        const masks front = load<masks>(in_front + i);
+        const masks front = __builtin_convertvector(load<ints>(in_front + i), masks);
         store(h + i, __builtin_convertvector(front ? hd : nowhere, floats));
         store(v + i, __builtin_convertvector(front ? vd : nowhere, floats));
     }
@@ -249,19 +249,37 @@ Pixel screen_pixel(float h, float v)
     return pixel_at(double(h) * s.scale + s.centre_x, s.centre_y - double(v) * s.scale, s.rules);
 }
 
-void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
+// Where the CPU has AVX2, the same source is also compiled for it and chosen at start-up:
+// four lanes of doubles then fill one register. The operations and their roundings are the
+// same (no fused multiply-add), so are the pixels.
+#if defined(__x86_64__)
+#define WIDE_LANES_TOO [[gnu::target_clones("avx2", "default")]]
+#else
+#define WIDE_LANES_TOO
+#endif
+
+namespace {
+
+WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
     const ViewState& s = view_state;
     for (int first = 0; first < count; first += block) {
         const int n = std::min(block, count - first);
         const int whole = (n + lanes - 1) / lanes * lanes;  // the last vector filled up
+        const float* bx = x + first;
+        const float* by = y + first;
+        const float* bz = z + first;
         float px[block], py[block], pz[block];
-        std::memcpy(px, x + first, sizeof(float) * std::size_t(n));
-        std::memcpy(py, y + first, sizeof(float) * std::size_t(n));
-        std::memcpy(pz, z + first, sizeof(float) * std::size_t(n));
-        for (int i = n; i < whole; ++i) px[i] = py[i] = pz[i] = 0.0f;
+        if (whole != n) {  // a copy, the last vector's spare lanes at the origin
+            std::fill(std::copy(bx, bx + n, px), px + whole, 0.0f);
+            std::fill(std::copy(by, by + n, py), py + whole, 0.0f);
+            std::fill(std::copy(bz, bz + n, pz), pz + whole, 0.0f);
+            bx = px;
+            by = py;
+            bz = pz;
+        }
         float h[block], v[block];
-        project_block(whole, px, py, pz, h, v);
+        project_block(whole, bx, by, bz, h, v);
 
         // The screen mapping. Within the 16-bit range to_pixel is a plain truncating cast,
         // so when every position of a vector lies there its lanes are cast together.
@@ -288,6 +306,13 @@ void locate_points(int count, const float* x, const float* y, const float* z, Pi
             }
         }
     }
+}
+
+}  // namespace
+
+void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    locate_all(count, x, y, z, at);
 }
 
 Pixel project_to_pixel(float x, float y, float z)

@@ -1,8 +1,9 @@
 // surface: draws z = f(x, y), typed on the command line, in perspective from any side.
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "expr/expr.h"
@@ -37,6 +38,21 @@ HeightSource expression_heights(const expr::Program& program)
     return {fill, &program};
 }
 
+// The counts of the family's points, sampling it first; nullopt, said on one line, when
+// there is not memory enough to keep its heights.
+std::optional<PointCounts> sampled(KeptSurface& surface, Family family)
+{
+    try {
+        return surface.counts(family);
+    } catch (const std::bad_alloc&) {
+        std::fputs(
+            "surface: not enough memory to keep the heights; give a larger --step or "
+            "fewer --curves\n",
+            stderr);
+        return std::nullopt;
+    }
+}
+
 // One line on standard error when points were skipped; none when none were.
 void report_skipped(const PointCounts& counts)
 {
@@ -66,10 +82,6 @@ bool open_screen(const Options& o)
 
 int main(int argc, char** argv)
 {
-    // Points where the function is not finite are skipped, never faults: no arithmetic
-    // traps in this program, whatever the graphics layer arms before main.
-    fedisableexcept(FE_ALL_EXCEPT);
-
     const ParsedCommandLine command = parse_command_line(argc, argv);
     switch (command.request) {
     case Request::help: std::fputs(help_text().c_str(), stdout); return 0;
@@ -85,13 +97,14 @@ int main(int argc, char** argv)
     if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
 
     KeptSurface surface(expression_heights(*program), surface_settings(o));
-    const PointCounts counts = surface.counts(curve_order(o.view).family);
-    if (counts.finite == 0) {
+    const std::optional<PointCounts> counts = sampled(surface, curve_order(o.view).family);
+    if (!counts) return exit_nothing_to_draw;
+    if (counts->finite == 0) {
         std::fprintf(stderr, "surface: %s is not finite anywhere on the square; nothing drawn\n",
                      o.expression.c_str());
         return exit_nothing_to_draw;
     }
-    report_skipped(counts);
+    report_skipped(*counts);
 
     if (!open_screen(o)) end_without_screen();
     draw_picture(o, surface);

@@ -86,10 +86,10 @@ std::optional<std::array<std::string_view, count>> split(std::string_view text, 
 {
     std::array<std::string_view, count> parts;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = i + 1 < count ? text.find(separator) : text.npos;
-        if (i + 1 < count && at == text.npos) return std::nullopt;
+        const std::size_t at = i + 1 < count ? text.find(separator) : std::string_view::npos;
+        if (i + 1 < count && at == std::string_view::npos) return std::nullopt;
         parts[i] = text.substr(0, at);
-        text = at == text.npos ? std::string_view() : text.substr(at + 1);
+        text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
     }
     if (parts[count - 1].find(separator) != std::string_view::npos) return std::nullopt;
     return parts;

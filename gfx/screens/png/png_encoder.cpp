@@ -9,13 +9,14 @@
 
 #include "gfx/platform/fp_hold.h"
 
-const PngCompression best_png_compression{PNG_FILTER_NONE, Z_RLE, Z_BEST_COMPRESSION};
+const PngCompression best_png_compression{PNG_FILTER_NONE, Z_RLE, Z_DEFAULT_COMPRESSION};
 
 namespace {
 
 constexpr int bits_per_pixel = 4;
 constexpr int pixels_per_byte = 8 / bits_per_pixel;
-constexpr std::size_t message_size = 200;  // bytes of libpng's reason kept
+constexpr std::size_t message_size = 200;          // bytes of libpng's reason kept
+constexpr std::size_t deflate_buffer = 64 * 1024;  // bytes: one IDAT chunk for most pictures
 
 // Where libpng's callbacks put what they are given.
 struct Output {
@@ -66,6 +67,7 @@ bool write_picture(png_structp png, png_infop info, const Framebuffer& picture,
     png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
     png_set_compression_strategy(png, compression.strategy);
     png_set_compression_level(png, compression.level);
+    png_set_compression_buffer_size(png, deflate_buffer);
     png_write_info(png, info);
     for (int y = 0; y < picture.height(); ++y) {
         pack_row(picture.row(y), picture.width(), packed);
