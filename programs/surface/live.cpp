@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,20 @@ public:
         : start_(start), surface_(surface), shown_(start)
     {
         hand_.axes = start.axes;
+        drawn_hand_ = hand_;
         degrees_per_pixel_ = drag_degrees * drag_reference_width / start.width;
     }
 
     int run()
     {
         present();
+        // Both families kept before the first turn, so that no turn waits for heights.
+        try {
+            surface_.sample(Family::constant_x);
+            surface_.sample(Family::constant_y);
+        } catch (const std::bad_alloc&) {
+            // The other side is sampled when a view needs it, or found wanting then.
+        }
         for (;;) {
             InputEvent event;
             if (!read_input(event, -1)) continue;
@@ -154,10 +163,19 @@ private:
 
     void draw()
     {
-        shown_ = hand_options(start_, hand_, frozen_scale_);
+        const Options next = hand_options(start_, hand_, frozen_scale_);
         hold_presentation();
         cleardevice();
-        draw_picture(shown_, surface_);
+        try {
+            draw_picture(next, surface_);
+            shown_ = next;
+            drawn_hand_ = hand_;
+        } catch (const std::bad_alloc&) {  // this side's heights do not fit: back to the last
+            hand_ = drawn_hand_;
+            cleardevice();
+            draw_picture(shown_, surface_);
+            set_overlay({"not enough memory to keep the heights for this side"});
+        }
         present();
     }
 
@@ -185,6 +203,7 @@ private:
     KeptSurface& surface_;
     Options shown_;  // the options of the picture on the screen
     HandView hand_;
+    HandView drawn_hand_;                // the hand view of the picture on the screen
     std::optional<float> frozen_scale_;  // a fitted start's scale, once the view moved
     double degrees_per_pixel_;           // of a drag
     bool help_shown_ = false;
