@@ -22,11 +22,13 @@ std::string save_picture(const std::string& prefix, std::string& why)
     for (int n = 1; n <= last_number; ++n) {
         char number[8];
         std::snprintf(number, sizeof number, "-%03d", n);
-        const std::string name = prefix + number + ".png";
+        std::string name = prefix;
+        name += number;
+        name += ".png";
         why = create_file_whole(name, file.data(), file.size());
         if (why.empty()) return name;
         if (why != "exists") {
-            why = "cannot write " + name + ": " + why;
+            why.insert(0, "cannot write " + name + ": ");
             return "";
         }
     }

@@ -18,6 +18,7 @@ constexpr double degrees_per_radian = 180.0 / 3.14159265358979323846;
 ParsedCommandLine parse(std::vector<std::string> words)
 {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return parse_command_line(int(words.size()), argv.data());

@@ -83,10 +83,10 @@ std::string redraw_command(const Options& o)
     if (o.z_scale != d.z_scale) words.push_back("--z-scale=" + number(o.z_scale));
     if (o.top_colour != d.top_colour) words.push_back("--top=" + colour(o.top_colour));
     if (o.under_colour != d.under_colour) words.push_back("--under=" + colour(o.under_colour));
-    if (o.axes) words.push_back("--axes");
+    if (o.axes) words.emplace_back("--axes");
     if (o.width != d.width || o.height != d.height)
         words.push_back("--size=" + std::to_string(o.width) + "x" + std::to_string(o.height));
-    if (o.expression.starts_with('-')) words.push_back("--");  // not to be read as an option
+    if (o.expression.starts_with('-')) words.emplace_back("--");  // not to be read as an option
     words.push_back(shell_quoted(o.expression));
 
     std::string line;
