@@ -43,7 +43,7 @@ private:
     friend std::optional<Program> compile(std::string_view text, Error& error);
     friend void evaluate(const Program& p, int count, const float* x, const float* y, float* z);
 
-    std::vector<Instruction> code;  // in order; the last one writes the result
+    std::vector<Instruction> code;  // run in order over each block of points
     int registers = 0;              // registers 0 and 1 hold x and y
     int result = 0;                 // register holding the value, when not a constant
     bool constant = false;          // the whole expression folded to `value`
@@ -54,7 +54,8 @@ private:
 std::optional<Program> compile(std::string_view text, Error& error);
 
 // z[i] = float(value at (double(x[i]), double(y[i]))), bit for bit what the same C++
-// expression computes; any count; thread-safe on one const Program.
+// expression computes; any count; thread-safe on one const Program. Raises the floating-point
+// exceptions that C++ would (log(0) divides by zero): call it with traps off.
 void evaluate(const Program& p, int count, const float* x, const float* y, float* z);
 
 // The report of an error in `text`: "expression: MESSAGE at column N", then the text, then
