@@ -20,7 +20,6 @@ constexpr char enter_alternate[] = "\033[?1049h";
 constexpr char leave_alternate[] = "\033[?1049l";
 constexpr char mouse_on[] = "\033[?1002h\033[?1006h";
 constexpr char mouse_off[] = "\033[?1006l\033[?1002l";
-constexpr int ctrl_c = 3;
 
 std::vector<std::string> terminal_environment()
 {
@@ -113,7 +112,7 @@ TEST_P(LiveWaysOut, TurnMouseReportsOffAndRestoreTheTerminal)
 INSTANTIATE_TEST_SUITE_P(EachWay, LiveWaysOut,
                          testing::Values(WayOut{"q", "q", 0, 0},
                                          WayOut{"esc_then_q", "\033q", 0, 0},
-                                         WayOut{"ctrl_c", "\003", 0, 128 + SIGINT},
+                                         WayOut{"ctrl_c", "\x03", 0, 128 + SIGINT},
                                          WayOut{"sigterm", "", SIGTERM, 128 + SIGTERM},
                                          WayOut{"sighup", "", SIGHUP, 128 + SIGHUP}),
                          [](const testing::TestParamInfo<WayOut>& case_info) {

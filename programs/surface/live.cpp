@@ -115,8 +115,7 @@ private:
             break;
         case '0':
         case key_home:
-            hand_ = HandView{};
-            hand_.axes = shown_.axes;
+            hand_ = HandView{.axes = hand_.axes};
             frozen_scale_.reset();
             redraw = true;
             break;

@@ -179,7 +179,12 @@ public:
             pollfd p[2] = {{in_fd_, POLLIN, 0}, {writing ? sender_->fd() : -1, POLLOUT, 0}};
             const int ready = ppoll(p, 2, until >= 0 ? &wait : nullptr, &during_wait);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) break;
+            if (ready < 0) {  // the wait itself failed: no more input will come
+                event = {};
+                event.kind = InputEvent::Kind::closed;
+                got = true;
+                break;
+            }
             if (ready == 0) {
                 if (timeout_ms >= 0 && !input_.waiting() && now_ns(CLOCK_MONOTONIC) >= deadline)
                     break;  // the time is up, nothing came
