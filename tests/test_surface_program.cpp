@@ -149,6 +149,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--view=0,0,0", "x"},
          "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
         {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
+        {{"--view=3e38,0,3e38", "x"},
+         "surface: --view: '3e38,0,3e38' is too long a vector: its length is not a float\n"},
         {{"--view=1,2,nan", "x"},
          "surface: --view: '1,2,nan' is not X,Y,Z of three finite numbers\n"},
         {{"--scale=0", "x"}, "surface: --scale: '0' is neither a positive number nor 'fit'\n"},
@@ -282,13 +284,25 @@ TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
 
 TEST(SurfaceProgram, NowhereFiniteDrawsNothingAndEndsWithStatusOne)
 {
-    for (const std::string expression : {"log(-1-x*x)", "sqrt(-1)", "0/0"}) {
+    struct Case {
+        Arguments arguments;
+        const char* ranges;  // as the message gives them
+    };
+    const Case cases[] = {
+        {{"log(-1-x*x)"}, "x in -5:5, y in -5:5"},
+        {{"sqrt(-1)"}, "x in -5:5, y in -5:5"},
+        {{"0/0"}, "x in -5:5, y in -5:5"},
+        {{"-x", "-3:-0.5", "-y", "0:1e+06", "log(x)"}, "x in -3:-0.5, y in 0:1e+06"},
+    };
+    for (const Case& c : cases) {
         const std::string out = scratch_file("nowhere.png");
-        const ChildResult run = run_program("surface", {}, {expression, "-o", out});
-        EXPECT_EQ(run.status, 1) << expression;
-        EXPECT_EQ(run.output, "surface: " + expression +
-                                  " is not finite anywhere on the square; nothing drawn\n");
-        EXPECT_FALSE(file_exists(out)) << expression;
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        EXPECT_EQ(run.status, 1) << shown(arguments);
+        EXPECT_EQ(run.output, "surface: " + arguments[arguments.size() - 3] +
+                                  " is not finite for any " + c.ranges + "; nothing drawn\n");
+        EXPECT_FALSE(file_exists(out)) << shown(arguments);
     }
 }
 

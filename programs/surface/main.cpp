@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -96,12 +97,15 @@ int main(int argc, char** argv)
     if (!program) return bad_input(expr::error_report(o.expression, error));
     if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
 
+    set_view(o);
     KeptSurface surface(expression_heights(*program), surface_settings(o));
-    const std::optional<PointCounts> counts = sampled(surface, curve_order(o.view).family);
+    const std::optional<PointCounts> counts =
+        sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
     if (!counts) return exit_nothing_to_draw;
     if (counts->finite == 0) {
-        std::fprintf(stderr, "surface: %s is not finite anywhere on the square; nothing drawn\n",
-                     o.expression.c_str());
+        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
+                     o.expression.c_str(), range_text(o.x_range).c_str(),
+                     range_text(o.y_range).c_str());
         return exit_nothing_to_draw;
     }
     report_skipped(*counts);

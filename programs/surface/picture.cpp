@@ -20,17 +20,6 @@ int axes_length(const Options& o)
     return int(std::min(std::max(std::ceil(double(farthest)), 1.0), double(max_axes_length)));
 }
 
-void set_view(const Options& o)
-{
-    view_state.rules = ViewRules::any_side;
-    view_state.view_dir = o.view;
-    view_state.eye_distance = o.eye_distance;
-    view_state.plane_distance = o.plane_distance;
-    view_state.curve_count = o.curve_count;
-    view_state.sample_step = o.sample_step;
-    setup_view();
-}
-
 // The given scale about the screen's centre, or the fitting scale and centre.
 void set_scale(const Options& o, KeptSurface& surface)
 {
@@ -46,13 +35,29 @@ void set_scale(const Options& o, KeptSurface& surface)
     view_state.centre_y = fit.centre_y;
 }
 
+SurfaceColours colours(const Options& o)
+{
+    const bool by_height = o.top_colour == colour_by_height;
+    return {by_height ? 0 : o.top_colour, o.under_colour, by_height};
+}
+
 }  // namespace
+
+void set_view(const Options& o)
+{
+    view_state.rules = ViewRules::any_side;
+    view_state.view_dir = o.view;
+    view_state.eye_distance = o.eye_distance;
+    view_state.plane_distance = o.plane_distance;
+    view_state.curve_count = o.curve_count;
+    view_state.sample_step = o.sample_step;
+    setup_view();
+}
 
 void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
     set_scale(o, surface);
-    surface.draw({o.top_colour == colour_by_height ? 0 : o.top_colour, o.under_colour,
-                  o.top_colour == colour_by_height});
+    surface.draw(colours(o));
     if (o.axes) draw_axes(axes_length(o), axes_colour);
 }
