@@ -12,8 +12,11 @@ ViewState view_state;
 namespace {
 
 constexpr float reference_offset = 10.0f;  // K: how far along a world axis the reference point lies
+constexpr double near_vertical = 0.01;  // views with |(x, y)| below this times |z|: see setup_view
 
-enum class Axis { x, y, z };
+constexpr Vec3 world_x{1.0f, 0.0f, 0.0f};
+constexpr Vec3 world_y{0.0f, 1.0f, 0.0f};
+constexpr Vec3 world_z{0.0f, 0.0f, 1.0f};
 
 // The length of a, the square root taken in double, held as a float.
 float length_of(const Vec3& a)
@@ -21,25 +24,25 @@ float length_of(const Vec3& a)
     return float(std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z));
 }
 
-// The projection of world axis `a` through the plane centre, as a unit vector in the plane.
-Vec3 plane_axis(Axis a)
+// The projection of the unit world direction `a` (a world axis, or another direction)
+// through the plane centre, as a unit vector in the plane.
+Vec3 plane_axis(const Vec3& a)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
     const Vec3& e = s.eye;
     const Vec3& c = s.plane_centre;
-    const float na = a == Axis::x ? n.x : a == Axis::y ? n.y : n.z;
+    const double na = double(n.x) * a.x + double(n.y) * a.y + double(n.z) * a.z;
     const double ne_d = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
     const float t = float(1.0 / (1.0 - double(reference_offset) * na / ne_d));
 
     // W = E + t (R - E) - S for the reference point R = S + K a, component by component.
-    auto component = [&](float sc, float ec, bool along) {
+    auto component = [&](float sc, float ec, float ac) {
         double w = double(sc) - ec;
-        if (along) w += reference_offset;
+        if (ac != 0.0f) w += double(reference_offset) * ac;
         return float(w * t + ec - sc);
     };
-    Vec3 w{component(c.x, e.x, a == Axis::x), component(c.y, e.y, a == Axis::y),
-           component(c.z, e.z, a == Axis::z)};
+    Vec3 w{component(c.x, e.x, a.x), component(c.y, e.y, a.y), component(c.z, e.z, a.z)};
     const float length = length_of(w);
     w.x = w.x / length;
     w.y = w.y / length;
@@ -91,25 +94,32 @@ void setup_view()
     const Vec3& c = s.plane_centre;
     s.plane_offset = float(-double(n.x) * c.x - double(n.y) * c.y - double(n.z) * c.z);
 
-    const bool straight_along_z = dir.x == 0.0f && dir.y == 0.0f;
-    Axis v_from = Axis::z;
-    Axis h_from = Axis::y;
+    Vec3 v_from = world_z;
+    Vec3 h_from = world_y;
     if (s.rules == ViewRules::classic) {
         // V from world z unless looking straight along it; U from the axis left over.
         if (dir.x == 0.0f && dir.y != 0.0f) {
-            h_from = Axis::x;
-        } else if (straight_along_z) {
-            v_from = Axis::x;
+            h_from = world_x;
+        } else if (dir.x == 0.0f && dir.y == 0.0f) {
+            v_from = world_x;
         }
     } else {
-        // U from the horizontal axis most across the line of sight. Straight above, V is -x;
-        // straight below, +x: the limits of raising or lowering the eye on the +x side.
-        if (std::fabs(dir.x) < std::fabs(dir.y)) h_from = Axis::x;
-        if (straight_along_z) v_from = Axis::x;
+        // U from the horizontal axis most across the line of sight, V from z. Within about half
+        // a degree of straight above or below, z projects to too short a vector to carry a
+        // direction, so V comes from the horizontal direction it tends to there (away from the
+        // eye's side above, towards it below; -x and +x straight above and below, the limits
+        // from the +x side), and U from the horizontal direction across it.
+        if (std::fabs(dir.x) < std::fabs(dir.y)) h_from = world_x;
+        const double across = std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y);
+        if (across < near_vertical * std::fabs(dir.z)) {
+            const double sense = dir.z > 0.0f ? -1.0 : 1.0;
+            v_from = across > 0.0
+                         ? Vec3{float(sense * dir.x / across), float(sense * dir.y / across), 0.0f}
+                         : Vec3{float(sense), 0.0f, 0.0f};
+            h_from = {-v_from.y, v_from.x, 0.0f};
+        }
     }
     s.axis_v = plane_axis(v_from);
-    if (s.rules == ViewRules::any_side && straight_along_z && dir.z > 0.0f)
-        s.axis_v = negated(s.axis_v);
     s.axis_h = plane_axis(h_from);
 
     // Make U perpendicular to V; it is not normalised again.
