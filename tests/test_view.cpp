@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "gfx/graphics.h"
@@ -243,5 +246,216 @@ TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
         }
         EXPECT_EQ(far, c.far) << c.what;
         EXPECT_EQ(at[count].column, -7) << c.what << ": wrote past the last point";
+    }
+}
+
+namespace {
+
+// Every field setup_view writes, compared bit for bit.
+bool same_bits(const ViewState& a, const ViewState& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void set_any_side_view(Vec3 dir)
+{
+    view_state = ViewState{};
+    view_state.rules = ViewRules::any_side;
+    view_state.view_dir = dir;
+    view_state.scale = 60.0f;
+    view_state.centre_x = 319.0f;
+    view_state.centre_y = 239.0f;
+    setup_view();
+}
+
+}  // namespace
+
+TEST(AnySideAxes, SameBitsAsClassicFromThePlusXSide)
+{
+    const Vec3 views[] = {{3, 1, 0.5f}, {1, 1, 0.2f},  {5, -2, -1},        {2, -2, 3},
+                          {1, 0, 0},    {4, -4, 0.1f}, {0.5f, 0.1f, 0.05f}};
+    for (const Vec3& dir : views) {
+        set_view({dir, 60.0f, 319.0f, 239.0f});
+        ViewState classic = view_state;
+        set_any_side_view(dir);
+        classic.rules = ViewRules::any_side;  // the one field meant to differ
+        EXPECT_TRUE(same_bits(view_state, classic)) << dir.x << "," << dir.y << "," << dir.z;
+    }
+}
+
+// From anywhere, columns grow to the viewer's right (U x V towards the eye), U is horizontal
+// and of nearly unit length, and V is a unit vector in the plane.
+TEST(AnySideAxes, ColumnsGrowToTheViewersRightUnsquashed)
+{
+    const Vec3 views[] = {
+        {-3, 1, 0.5f},   {1, 3, 0.5f},      {0.2f, -3, 1},       {3, 1, -0.5f},  {0, 2, 0},
+        {0, -2, 0},      {-1, 0, 0},        {0, 0, 1},           {0, 0, -1},     {1e-6f, 0, 1},
+        {0, -1e-5f, -1}, {1e-3f, 1e-3f, 1}, {-0.02f, 0.001f, 1}, {-5, -0.3f, 4},
+    };
+    for (const Vec3& dir : views) {
+        set_any_side_view(dir);
+        const ViewState& s = view_state;
+        const Vec3& u = s.axis_h;
+        const Vec3& v = s.axis_v;
+        const Vec3 across{float(double(u.y) * v.z - double(u.z) * v.y),
+                          float(double(u.z) * v.x - double(u.x) * v.z),
+                          float(double(u.x) * v.y - double(u.y) * v.x)};
+        const std::string what =
+            std::to_string(dir.x) + "," + std::to_string(dir.y) + "," + std::to_string(dir.z);
+        EXPECT_GT(dot(across, s.view_dir), 0.99) << what << ": mirrored";
+        EXPECT_GT(length(u), 0.99) << what << ": squashed";
+        EXPECT_NEAR(length(v), 1.0, 1e-5) << what;
+        // Near straight above, the float rounding of E and S is felt: within 0.001.
+        EXPECT_NEAR(dot(v, s.view_dir), 0.0, 2e-3) << what << ": V leaves the plane";
+        EXPECT_NEAR(u.z, 0.0, 1e-4) << what << ": U not horizontal";
+        // Away from straight above or below, V leans up: world z runs up the screen.
+        if (std::hypot(dir.x, dir.y) > 0.1 * std::fabs(dir.z)) {
+            EXPECT_GT(v.z, 0.0f) << what;
+        }
+    }
+}
+
+TEST(AnySideAxes, StraightAboveAndBelow)
+{
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        Vec3 h_axis, v_axis;
+        Pixel y_end, x_end;  // of (0, 5, 0) and (5, 0, 0), scale 60, centre (319, 239)
+    };
+    const Case cases[] = {
+        {"above: y to the right, x down the screen",
+         {0, 0, 1},
+         {0, 1, 0},
+         {-1, 0, 0},
+         {559, 239},
+         {319, 479}},
+        {"below: y to the right, x up the screen",
+         {0, 0, -1},
+         {0, 1, 0},
+         {1, 0, 0},
+         {559, 239},
+         {319, -1}},
+    };
+    for (const Case& c : cases) {
+        set_any_side_view(c.dir);
+        const ViewState& s = view_state;
+        for (const auto& [got, want] : {std::pair{s.axis_h, c.h_axis}, {s.axis_v, c.v_axis}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-6) << c.what;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << c.what;
+            EXPECT_NEAR(got.z, want.z, 1e-6) << c.what;
+        }
+        const Pixel y_end = pixel_of({0, 5, 0});
+        const Pixel x_end = pixel_of({5, 0, 0});
+        EXPECT_EQ(y_end.column, c.y_end.column) << c.what;
+        EXPECT_EQ(y_end.row, c.y_end.row) << c.what;
+        EXPECT_EQ(x_end.column, c.x_end.column) << c.what;
+        EXPECT_EQ(x_end.row, c.x_end.row) << c.what;
+    }
+}
+
+TEST(SetupView, KeepsTheGivenDirectionToBeUsedAgain)
+{
+    const Vec3 given{2.93f, 1.27f, 0.5f};
+    for (ViewRules rules : {ViewRules::classic, ViewRules::any_side}) {
+        view_state = ViewState{};
+        view_state.rules = rules;
+        view_state.view_dir = given;
+        setup_view();
+        const ViewState first = view_state;
+        EXPECT_EQ(std::memcmp(&first.given_dir, &given, sizeof given), 0);
+        view_state.view_dir = view_state.given_dir;
+        setup_view();
+        EXPECT_TRUE(same_bits(view_state, first));
+        // The normalised direction does not give the same view again.
+        view_state.view_dir = first.view_dir;
+        setup_view();
+        EXPECT_NE(view_state.plane_offset, first.plane_offset);
+    }
+}
+
+TEST(SetupView, UsableDirections)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the programs' view", {3, 1, 0.5f}, true},
+        {"straight below", {0, 0, -1}, true},
+        {"a tiny vector", {1e-45f, 0, 0}, true},
+        {"zero", {0, 0, 0}, false},
+        {"negative zero", {-0.0f, 0, -0.0f}, false},
+        {"not a number", {nan, 1, 0}, false},
+        {"infinite", {0, inf, 0}, false},
+        {"length beyond a float", {3e38f, 3e38f, 0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(view_dir_usable(c.dir), c.usable) << c.what;
+}
+
+TEST(ScreenMapping, AnySideRulesPutFarPositionsOffTheScreen)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        ViewRules rules;
+        float h, v;
+        int column, row;
+    };
+    constexpr int off = off_screen;
+    const Case cases[] = {
+        {ViewRules::any_side, 2.99f, -2.99f, 2, 2},
+        {ViewRules::any_side, 32767.9f, 0.0f, 32767, 0},
+        {ViewRules::any_side, -32767.9f, 0.0f, -32767, 0},
+        {ViewRules::any_side, 32768.0f, 0.0f, off, off},
+        {ViewRules::any_side, 65541.0f, 0.0f, off, off},  // classic wraps it to 5
+        {ViewRules::any_side, 3.0f, 1e6f, off, off},      // the row alone is far
+        {ViewRules::any_side, -1e30f, 0.0f, off, off},
+        {ViewRules::any_side, inf, 0.0f, off, off},
+        {ViewRules::classic, inf, 0.0f, off, off},
+        {ViewRules::classic, 0.0f, -inf, off, off},
+        {ViewRules::classic, 65541.0f, 0.0f, 5, 0},
+    };
+    for (const Case& c : cases) {
+        view_state = ViewState{};
+        view_state.rules = c.rules;
+        view_state.scale = 1.0f;
+        const Pixel p = screen_pixel(c.h, c.v);
+        EXPECT_EQ(p.column, c.column) << "h " << c.h << ", v " << c.v;
+        EXPECT_EQ(p.row, c.row) << "h " << c.h << ", v " << c.v;
+    }
+}
+
+// Behind or at the eye a point has no pixel, in a batch as alone, under either rules.
+TEST(LocatePoints, BehindOrAtTheEyeLandsNowhere)
+{
+    set_view(program_view);
+    const Vec3 e = view_state.eye;
+    auto along = [&](float k) { return Vec3{e.x * k, e.y * k, e.z * k}; };
+    const std::vector<Vec3> points = {{0, 5, 0},          e,         along(2.0f), {0, 0, 5},
+                                      along(1.001f),      {5, 0, 0}, along(0.5f), along(40.0f),
+                                      {e.x, e.y, e.z + 1}};
+    // The last lies beside the eye, just past the plane through it square to the view.
+    const std::vector<bool> nowhere = {false, true, true, false, true, false, false, true, true};
+    for (ViewRules rules : {ViewRules::classic, ViewRules::any_side}) {
+        set_view(program_view);
+        view_state.rules = rules;
+        std::vector<float> x, y, z;
+        for (const Vec3& p : points) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+            z.push_back(p.z);
+        }
+        std::vector<Pixel> at(points.size());
+        locate_points(int(points.size()), x.data(), y.data(), z.data(), at.data());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Pixel alone = pixel_of(points[i]);
+            EXPECT_EQ(at[i].column, alone.column) << "point " << i;
+            EXPECT_EQ(at[i].row, alone.row) << "point " << i;
+            EXPECT_EQ(alone.column == off_screen && alone.row == off_screen, bool(nowhere[i]))
+                << "point " << i;
+        }
     }
 }

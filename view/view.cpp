@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "gfx/graphics.h"
 
@@ -55,8 +56,10 @@ Vec3 plane_axis(const Vec3& a)
 bool view_dir_usable(const Vec3& dir)
 {
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) return false;
-    const float length = length_of(dir);
-    return length > 0.0f && std::isfinite(length);
+    // length_of's square root, looked at before it is held as a float.
+    const double length =
+        std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z);
+    return length > 0.0 && length <= std::numeric_limits<float>::max();
 }
 
 namespace {
