@@ -103,6 +103,8 @@ private:
     };
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
+    // Fills fixed_ with the curve's parameter; its heights as projected, times z_scale.
+    const float* prepare_curve(const Kept& k, std::size_t curve);
 
     HeightSource source_;
     SurfaceSettings settings_;

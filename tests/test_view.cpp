@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -251,10 +252,23 @@ TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
 
 namespace {
 
+bool same_bits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_bits(const Vec3& a, const Vec3& b)
+{
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
 // Every field setup_view writes, compared bit for bit.
 bool same_bits(const ViewState& a, const ViewState& b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return same_bits(a.view_dir, b.view_dir) && same_bits(a.given_dir, b.given_dir) &&
+           same_bits(a.plane_normal, b.plane_normal) && same_bits(a.eye, b.eye) &&
+           same_bits(a.plane_centre, b.plane_centre) && same_bits(a.plane_offset, b.plane_offset) &&
+           same_bits(a.axis_h, b.axis_h) && same_bits(a.axis_v, b.axis_v);
 }
 
 void set_any_side_view(Vec3 dir)
@@ -276,9 +290,8 @@ TEST(AnySideAxes, SameBitsAsClassicFromThePlusXSide)
                           {1, 0, 0},    {4, -4, 0.1f}, {0.5f, 0.1f, 0.05f}};
     for (const Vec3& dir : views) {
         set_view({dir, 60.0f, 319.0f, 239.0f});
-        ViewState classic = view_state;
+        const ViewState classic = view_state;
         set_any_side_view(dir);
-        classic.rules = ViewRules::any_side;  // the one field meant to differ
         EXPECT_TRUE(same_bits(view_state, classic)) << dir.x << "," << dir.y << "," << dir.z;
     }
 }
@@ -363,7 +376,7 @@ TEST(SetupView, KeepsTheGivenDirectionToBeUsedAgain)
         view_state.view_dir = given;
         setup_view();
         const ViewState first = view_state;
-        EXPECT_EQ(std::memcmp(&first.given_dir, &given, sizeof given), 0);
+        EXPECT_TRUE(same_bits(first.given_dir, given));
         view_state.view_dir = view_state.given_dir;
         setup_view();
         EXPECT_TRUE(same_bits(view_state, first));

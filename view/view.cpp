@@ -149,6 +149,20 @@ using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using ints = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
 using masks = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t))));
 
+// The same for a point alone: one lane.
+struct OneLane {
+    using floats = float __attribute__((vector_size(sizeof(float))));
+    using doubles = double __attribute__((vector_size(sizeof(double))));
+    using ints = std::int32_t __attribute__((vector_size(sizeof(std::int32_t))));
+    using masks = std::int64_t __attribute__((vector_size(sizeof(std::int64_t))));
+};
+struct Lanes {
+    using floats = ::floats;
+    using doubles = ::doubles;
+    using ints = ::ints;
+    using masks = ::masks;
+};
+
 // A vector's lanes from consecutive values in memory, and back.
 template <class V, class T>
 V load(const T* from)
@@ -165,11 +179,17 @@ void store(T* to, const V& value)
 }
 
 // The central projection of P = (x[i], y[i], z[i]) onto the plane, in plane coordinates h[i]
-// and v[i], for i < count, count a multiple of lanes up to block. A point behind or at the
-// eye (t undefined or negative) gets h = v = infinity, which no pixel takes.
+// and v[i], for i < count, count a multiple of L's lanes up to block. A point behind or at
+// the eye (t undefined or negative) gets h = v = infinity, which no pixel takes.
+template <class L>
 [[gnu::always_inline]] inline void project_block(int count, const float* x, const float* y,
                                                  const float* z, float* h, float* v)
 {
+    using F = typename L::floats;
+    using D = typename L::doubles;
+    using I = typename L::ints;
+    using M = typename L::masks;
+    constexpr int count_of_lanes = int(sizeof(D) / sizeof(double));
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
     const Vec3& e = s.eye;
@@ -181,37 +201,37 @@ void store(T* to, const V& value)
     // t = 1 / (1 - num / den), held as a float; masks of -1 where the point is in front.
     float t[block];
     std::int32_t in_front[block];
-    for (int i = 0; i < count; i += lanes) {
-        const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
-        const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
-        const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
-        const doubles num =
+    for (int i = 0; i < count; i += count_of_lanes) {
+        const D wx = __builtin_convertvector(load<F>(x + i), D);
+        const D wy = __builtin_convertvector(load<F>(y + i), D);
+        const D wz = __builtin_convertvector(load<F>(z + i), D);
+        const D num =
             double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
-        const doubles q = 1.0 - num / den;
-        const masks front = q > 0.0;
-        const doubles safe_q = front ? q : 1.0;
-        store(t + i, __builtin_convertvector(1.0 / safe_q, floats));
-        store(in_front + i, __builtin_convertvector(front, ints));
+        const D q = 1.0 - num / den;
+        const M front = q > 0.0;
+        const D safe_q = front ? q : 1.0;
+        store(t + i, __builtin_convertvector(1.0 / safe_q, F));
+        store(in_front + i, __builtin_convertvector(front, I));
     }
 
     constexpr double nowhere = __builtin_inf();
-    for (int i = 0; i < count; i += lanes) {
-        const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
-        const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
-        const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
-        const doubles ti = __builtin_convertvector(load<floats>(t + i), doubles);
+    for (int i = 0; i < count; i += count_of_lanes) {
+        const D wx = __builtin_convertvector(load<F>(x + i), D);
+        const D wy = __builtin_convertvector(load<F>(y + i), D);
+        const D wz = __builtin_convertvector(load<F>(z + i), D);
+        const D ti = __builtin_convertvector(load<F>(t + i), D);
         // Q: where the ray from the eye through P meets the plane, held as floats.
-        const floats qx = __builtin_convertvector((wx - double(e.x)) * ti + double(e.x), floats);
-        const floats qy = __builtin_convertvector((wy - double(e.y)) * ti + double(e.y), floats);
-        const floats qz = __builtin_convertvector((wz - double(e.z)) * ti + double(e.z), floats);
-        const doubles dx = __builtin_convertvector(qx, doubles) - double(c.x);
-        const doubles dy = __builtin_convertvector(qy, doubles) - double(c.y);
-        const doubles dz = __builtin_convertvector(qz, doubles) - double(c.z);
-        const doubles hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
-        const doubles vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
-        const masks front = __builtin_convertvector(load<ints>(in_front + i), masks);
-        store(h + i, __builtin_convertvector(front ? hd : nowhere, floats));
-        store(v + i, __builtin_convertvector(front ? vd : nowhere, floats));
+        const F qx = __builtin_convertvector((wx - double(e.x)) * ti + double(e.x), F);
+        const F qy = __builtin_convertvector((wy - double(e.y)) * ti + double(e.y), F);
+        const F qz = __builtin_convertvector((wz - double(e.z)) * ti + double(e.z), F);
+        const D dx = __builtin_convertvector(qx, D) - double(c.x);
+        const D dy = __builtin_convertvector(qy, D) - double(c.y);
+        const D dz = __builtin_convertvector(qz, D) - double(c.z);
+        const D hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
+        const D vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
+        const M front = __builtin_convertvector(load<I>(in_front + i), M);
+        store(h + i, __builtin_convertvector(front ? hd : nowhere, F));
+        store(v + i, __builtin_convertvector(front ? vd : nowhere, F));
     }
 }
 
@@ -219,10 +239,7 @@ void store(T* to, const V& value)
 
 void project_point(float x, float y, float z, float& h, float& v)
 {
-    float px[lanes] = {x}, py[lanes] = {y}, pz[lanes] = {z}, ph[lanes], pv[lanes];
-    project_block(lanes, px, py, pz, ph, pv);
-    h = ph[0];
-    v = pv[0];
+    project_block<OneLane>(1, &x, &y, &z, &h, &v);
 }
 
 namespace {
@@ -273,9 +290,12 @@ Pixel screen_pixel(float h, float v)
 
 namespace {
 
-WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+// Projects points first..first+n-1 a block at a time, then hands each block's plane
+// coordinates to each(first, n, h, v).
+template <class Each>
+[[gnu::always_inline]] inline void each_block(int count, const float* x, const float* y,
+                                              const float* z, Each each)
 {
-    const ViewState& s = view_state;
     for (int first = 0; first < count; first += block) {
         const int n = std::min(block, count - first);
         const int whole = (n + lanes - 1) / lanes * lanes;  // the last vector filled up
@@ -292,18 +312,35 @@ WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const 
             bz = pz;
         }
         float h[block], v[block];
-        project_block(whole, bx, by, bz, h, v);
+        project_block<Lanes>(whole, bx, by, bz, h, v);
+        each(first, n, h, v);
+    }
+}
 
+WIDE_LANES_TOO void project_all(int count, const float* x, const float* y, const float* z, float* h,
+                                float* v)
+{
+    each_block(count, x, y, z, [&](int first, int n, const float* bh, const float* bv) {
+        std::copy(bh, bh + n, h + first);
+        std::copy(bv, bv + n, v + first);
+    });
+}
+
+WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    const double scale = view_state.scale;
+    const double centre_x = view_state.centre_x;
+    const double centre_y = view_state.centre_y;
+    const ViewRules rules = view_state.rules;
+    each_block(count, x, y, z, [=](int first, int n, const float* h, const float* v) {
         // The screen mapping. Within the 16-bit range to_pixel is a plain truncating cast,
         // so when every position of a vector lies there its lanes are cast together.
         Pixel* out = at + first;
         for (int i = 0; i < n; i += lanes) {
             const doubles column =
-                __builtin_convertvector(load<floats>(h + i), doubles) * double(s.scale) +
-                double(s.centre_x);
+                __builtin_convertvector(load<floats>(h + i), doubles) * scale + centre_x;
             const doubles row =
-                double(s.centre_y) -
-                __builtin_convertvector(load<floats>(v + i), doubles) * double(s.scale);
+                centre_y - __builtin_convertvector(load<floats>(v + i), doubles) * scale;
             const masks inside = (column < pixel_limit) & (column > -pixel_limit) &
                                  (row < pixel_limit) & (row > -pixel_limit);
             const int m = std::min(lanes, n - i);
@@ -315,10 +352,10 @@ WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const 
                 for (int k = 0; k < m; ++k)
                     out[i + k] = Pixel{std::int16_t(cc[k]), std::int16_t(rr[k])};
             } else {
-                for (int k = 0; k < m; ++k) out[i + k] = pixel_at(column[k], row[k], s.rules);
+                for (int k = 0; k < m; ++k) out[i + k] = pixel_at(column[k], row[k], rules);
             }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -326,6 +363,11 @@ WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const 
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
     locate_all(count, x, y, z, at);
+}
+
+void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v)
+{
+    project_all(count, x, y, z, h, v);
 }
 
 Pixel project_to_pixel(float x, float y, float z)

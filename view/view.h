@@ -63,6 +63,8 @@ void plot_point_current(float x, float y, float z);      // plot_point in the co
 
 // The pixels of many points at once: at[i] is screen_pixel of project_point(x[i], y[i], z[i]).
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at);
+// The plane coordinates of many points at once: project_point of each.
+void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v);
 
 // Lines from the origin to (length, 0, 0), (0, length, 0) and (0, 0, length) in `colour`, then
 // "x", "y" and "z" with their top-left corners at those ends, in the colour current before.
