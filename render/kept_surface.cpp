@@ -194,8 +194,7 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
             if (!k.usable[i]) k.z[i] = 0.0f;
         }
     }
-    if (fixed_.size() < k.v.size()) {
-        fixed_.resize(k.v.size());
+    if (scaled_.size() < k.v.size()) {
         scaled_.resize(k.v.size());
         at_.resize(k.v.size());
     }
@@ -246,15 +245,12 @@ void KeptSurface::draw(const SurfaceColours& colours)
 
     const std::size_t curves = k.u.size();
     const std::size_t points = k.v.size();
-    float* fixed = fixed_.data();
     Pixel* at = at_.data();
-    const float* xs = family == Family::constant_x ? fixed : k.v.data();
-    const float* ys = family == Family::constant_x ? k.v.data() : fixed;
+    locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         const float* heights = k.z.data() + curve * points;
-        const float* zs = prepare_curve(k, curve);
-        locate_points(int(points), xs, ys, zs, at);
+        locator_.locate(k.u[curve], scaled_heights(k, curve), at);
         if (!k.usable.empty()) {
             const std::uint8_t* usable = k.usable.data() + curve * points;
             for (std::size_t j = 0; j < points; ++j)
@@ -277,10 +273,9 @@ void KeptSurface::draw(const SurfaceColours& colours)
     }
 }
 
-const float* KeptSurface::prepare_curve(const Kept& k, std::size_t curve)
+const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
 {
     const std::size_t points = k.v.size();
-    std::fill(fixed_.begin(), fixed_.begin() + std::ptrdiff_t(points), k.u[curve]);
     const float* heights = k.z.data() + curve * points;
     const double z_scale = settings_.z_scale;
     if (z_scale == 1.0) return heights;
@@ -305,12 +300,12 @@ Fit KeptSurface::fit(int width, int height, int axes_length)
         v_high = std::max(v_high, double(v));
     };
     const std::size_t points = k.v.size();
-    std::vector<float> h(points), v(points);
-    const float* xs = family == Family::constant_x ? fixed_.data() : k.v.data();
-    const float* ys = family == Family::constant_x ? k.v.data() : fixed_.data();
+    std::vector<float> fixed(points), h(points), v(points);
+    const float* xs = family == Family::constant_x ? fixed.data() : k.v.data();
+    const float* ys = family == Family::constant_x ? k.v.data() : fixed.data();
     for (std::size_t c = 0; c < k.u.size(); ++c) {
-        const float* zs = prepare_curve(k, c);
-        project_points(int(points), xs, ys, zs, h.data(), v.data());
+        std::fill(fixed.begin(), fixed.end(), k.u[c]);
+        project_points(int(points), xs, ys, scaled_heights(k, c), h.data(), v.data());
         const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + c * points;
         for (std::size_t j = 0; j < points; ++j)
             if (!usable || usable[j]) include(h[j], v[j]);

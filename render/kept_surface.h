@@ -103,16 +103,16 @@ private:
     };
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
-    // Fills fixed_ with the curve's parameter; its heights as projected, times z_scale.
-    const float* prepare_curve(const Kept& k, std::size_t curve);
+    // A curve's heights as projected: times z_scale.
+    const float* scaled_heights(const Kept& k, std::size_t curve);
 
     HeightSource source_;
     SurfaceSettings settings_;
     Kept families_[2];  // constant_x, constant_y
     // A curve's own room while it is drawn, sized when a family is sampled.
-    std::vector<float> fixed_;                          // the curve's parameter, once per point
     std::vector<float> scaled_;                         // its heights times z_scale
     std::vector<Pixel> at_;                             // where its points land
+    CurveLocator locator_;                              // the view's tables for the family drawn
     std::array<std::int16_t, kept_max_columns> upper_;  // smallest row plotted; 9999: none yet
     std::array<std::int16_t, kept_max_columns> lower_;  // largest row plotted; -9999: none yet
 };

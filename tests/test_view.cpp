@@ -472,3 +472,48 @@ TEST(LocatePoints, BehindOrAtTheEyeLandsNowhere)
         }
     }
 }
+
+// A grid curve's points land where locate_points puts them, for either family, from either
+// side, a curve's length not a whole number of vectors, a point behind the eye among them.
+TEST(CurveLocator, AgreesWithLocatePoints)
+{
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        bool constant_x;
+        float u;
+    };
+    const Case cases[] = {
+        {"constant x, the programs' view", {3, 1, 0.5f}, true, 4.9f},
+        {"constant y, from near -y", {0.2f, -3, 1}, false, -2.5f},
+        {"constant x, from below", {-3, 1, -0.5f}, true, -5.0f},
+        {"constant y, crossing the eye's plane", {1, 3, 0.5f}, false, 10672.0f},
+    };
+    const int count = 67;
+    std::vector<float> along, z;
+    for (int i = 0; i < count; ++i) {
+        along.push_back(-5.0f + 0.15f * float(i));
+        z.push_back(float(std::sin(0.3 * i)) * 3.0f);
+    }
+    long nowhere = 0;
+    for (const Case& c : cases) {
+        set_any_side_view(c.dir);
+        CurveLocator locator;
+        locator.set_curves(c.constant_x, count, along.data());
+        std::vector<Pixel> got(count + 1, Pixel{-7, -7});
+        locator.locate(c.u, z.data(), got.data());
+        const std::vector<float> fixed(count, c.u);
+        const float* x = c.constant_x ? fixed.data() : along.data();
+        const float* y = c.constant_x ? along.data() : fixed.data();
+        std::vector<Pixel> want(count);
+        locate_points(count, x, y, z.data(), want.data());
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(got[i].column, want[i].column) << c.what << ", point " << i;
+            EXPECT_EQ(got[i].row, want[i].row) << c.what << ", point " << i;
+        }
+        EXPECT_EQ(got[count].column, -7) << c.what << ": wrote past the last point";
+        nowhere += std::count_if(got.begin(), got.begin() + count,
+                                 [](Pixel p) { return p.column == off_screen; });
+    }
+    EXPECT_GT(nowhere, 0);  // the last case's points behind the eye, or too far off
+}

@@ -178,12 +178,83 @@ void store(T* to, const V& value)
     std::memcpy(to, &value, sizeof value);
 }
 
-// The central projection of P = (x[i], y[i], z[i]) onto the plane, in plane coordinates h[i]
-// and v[i], for i < count, count a multiple of L's lanes up to block. A point behind or at
-// the eye (t undefined or negative) gets h = v = infinity, which no pixel takes.
+// A lanes-wide vector from consecutive values in memory (through a reference: a wide vector
+// is no function result here).
+template <class V, class T>
+[[gnu::always_inline]] inline void load_into(V& value, const T* from)
+{
+    std::memcpy(&value, from, sizeof value);
+}
+
+// The terms of a point's x and y in the projection, for points given one by one: the
+// vectors' lanes i.. of x[] and y[].
 template <class L>
-[[gnu::always_inline]] inline void project_block(int count, const float* x, const float* y,
-                                                 const float* z, float* h, float* v)
+struct PointTerms {
+    using F = typename L::floats;
+    using D = typename L::doubles;
+    const float* x;
+    const float* y;
+
+    void sum(int i, D& out) const  // n.x x + n.y y
+    {
+        const Vec3& n = view_state.plane_normal;
+        const D wx = __builtin_convertvector(load<F>(x + i), D);
+        const D wy = __builtin_convertvector(load<F>(y + i), D);
+        out = double(n.x) * wx + double(n.y) * wy;
+    }
+    void from_eye(int i, D& dx, D& dy) const  // x - e.x, y - e.y
+    {
+        const Vec3& e = view_state.eye;
+        dx = __builtin_convertvector(load<F>(x + i), D) - double(e.x);
+        dy = __builtin_convertvector(load<F>(y + i), D) - double(e.y);
+    }
+    // The terms of points first.. of a block of n, padded to `whole` at the origin in px, py.
+    PointTerms block(int first, int n, int whole, float* px, float* py) const
+    {
+        if (whole == n) return {x + first, y + first};
+        std::fill(std::copy(x + first, x + first + n, px), px + whole, 0.0f);
+        std::fill(std::copy(y + first, y + first + n, py), py + whole, 0.0f);
+        return {px, py};
+    }
+};
+
+// The same terms for points on one grid curve: one coordinate fixed, the other's terms
+// looked up (CurveLocator's tables, padded to whole vectors).
+struct CurveTerms {
+    using D = doubles;
+    bool constant_x;          // x fixed, y along the curve; or the other way round
+    double fixed_term;        // n.x x or n.y y of the fixed coordinate
+    double fixed_from_eye;    // x - e.x or y - e.y of it
+    const double* terms;      // n.y y or n.x x of each point's along-curve coordinate
+    const double* from_eyes;  // y - e.y or x - e.x of it
+
+    void sum(int i, D& out) const
+    {
+        D along;
+        load_into(along, terms + i);
+        out = constant_x ? fixed_term + along : along + fixed_term;
+    }
+    void from_eye(int i, D& dx, D& dy) const
+    {
+        D along;
+        load_into(along, from_eyes + i);
+        const D fixed = D{} + fixed_from_eye;
+        dx = constant_x ? fixed : along;
+        dy = constant_x ? along : fixed;
+    }
+    CurveTerms block(int first, int, int, float*, float*) const
+    {
+        return {constant_x, fixed_term, fixed_from_eye, terms + first, from_eyes + first};
+    }
+};
+
+// The central projection of points i < count (count a multiple of L's lanes, up to block)
+// onto the plane, in plane coordinates h[i] and v[i]: `terms` gives what their x and y add,
+// z[] their heights. A point behind or at the eye (t undefined or negative) gets h = v =
+// infinity, which no pixel takes.
+template <class L, class Terms>
+[[gnu::always_inline]] inline void project_block(int count, const Terms& terms, const float* z,
+                                                 float* h, float* v)
 {
     using F = typename L::floats;
     using D = typename L::doubles;
@@ -202,11 +273,10 @@ template <class L>
     float t[block];
     std::int32_t in_front[block];
     for (int i = 0; i < count; i += count_of_lanes) {
-        const D wx = __builtin_convertvector(load<F>(x + i), D);
-        const D wy = __builtin_convertvector(load<F>(y + i), D);
+        D xy;
+        terms.sum(i, xy);
         const D wz = __builtin_convertvector(load<F>(z + i), D);
-        const D num =
-            double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
+        const D num = xy + double(n.z) * wz + double(s.plane_offset);
         const D q = 1.0 - num / den;
         const M front = q > 0.0;
         const D safe_q = front ? q : 1.0;
@@ -216,13 +286,13 @@ template <class L>
 
     constexpr double nowhere = __builtin_inf();
     for (int i = 0; i < count; i += count_of_lanes) {
-        const D wx = __builtin_convertvector(load<F>(x + i), D);
-        const D wy = __builtin_convertvector(load<F>(y + i), D);
+        D x_from_eye, y_from_eye;
+        terms.from_eye(i, x_from_eye, y_from_eye);
         const D wz = __builtin_convertvector(load<F>(z + i), D);
         const D ti = __builtin_convertvector(load<F>(t + i), D);
         // Q: where the ray from the eye through P meets the plane, held as floats.
-        const F qx = __builtin_convertvector((wx - double(e.x)) * ti + double(e.x), F);
-        const F qy = __builtin_convertvector((wy - double(e.y)) * ti + double(e.y), F);
+        const F qx = __builtin_convertvector(x_from_eye * ti + double(e.x), F);
+        const F qy = __builtin_convertvector(y_from_eye * ti + double(e.y), F);
         const F qz = __builtin_convertvector((wz - double(e.z)) * ti + double(e.z), F);
         const D dx = __builtin_convertvector(qx, D) - double(c.x);
         const D dy = __builtin_convertvector(qy, D) - double(c.y);
@@ -239,7 +309,7 @@ template <class L>
 
 void project_point(float x, float y, float z, float& h, float& v)
 {
-    project_block<OneLane>(1, &x, &y, &z, &h, &v);
+    project_block<OneLane>(1, PointTerms<OneLane>{&x, &y}, &z, &h, &v);
 }
 
 namespace {
@@ -290,29 +360,24 @@ Pixel screen_pixel(float h, float v)
 
 namespace {
 
-// Projects points first..first+n-1 a block at a time, then hands each block's plane
-// coordinates to each(first, n, h, v).
-template <class Each>
-[[gnu::always_inline]] inline void each_block(int count, const float* x, const float* y,
-                                              const float* z, Each each)
+// Projects the points a block at a time, then hands each block's plane coordinates to
+// each(first, n, h, v).
+template <class Terms, class Each>
+[[gnu::always_inline]] inline void each_block(int count, const Terms& terms, const float* z,
+                                              Each each)
 {
     for (int first = 0; first < count; first += block) {
         const int n = std::min(block, count - first);
         const int whole = (n + lanes - 1) / lanes * lanes;  // the last vector filled up
-        const float* bx = x + first;
-        const float* by = y + first;
-        const float* bz = z + first;
         float px[block], py[block], pz[block];
-        if (whole != n) {  // a copy, the last vector's spare lanes at the origin
-            std::fill(std::copy(bx, bx + n, px), px + whole, 0.0f);
-            std::fill(std::copy(by, by + n, py), py + whole, 0.0f);
+        const Terms block_terms = terms.block(first, n, whole, px, py);
+        const float* bz = z + first;
+        if (whole != n) {  // a copy, the last vector's spare lanes at height 0
             std::fill(std::copy(bz, bz + n, pz), pz + whole, 0.0f);
-            bx = px;
-            by = py;
             bz = pz;
         }
         float h[block], v[block];
-        project_block<Lanes>(whole, bx, by, bz, h, v);
+        project_block<Lanes>(whole, block_terms, bz, h, v);
         each(first, n, h, v);
     }
 }
@@ -320,19 +385,23 @@ template <class Each>
 WIDE_LANES_TOO void project_all(int count, const float* x, const float* y, const float* z, float* h,
                                 float* v)
 {
-    each_block(count, x, y, z, [&](int first, int n, const float* bh, const float* bv) {
-        std::copy(bh, bh + n, h + first);
-        std::copy(bv, bv + n, v + first);
-    });
+    each_block(count, PointTerms<Lanes>{x, y}, z,
+               [&](int first, int n, const float* bh, const float* bv) {
+                   std::copy(bh, bh + n, h + first);
+                   std::copy(bv, bv + n, v + first);
+               });
 }
 
-WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+// The pixels of points given by their terms and heights.
+template <class Terms>
+[[gnu::always_inline]] inline void locate_each(int count, const Terms& terms, const float* z,
+                                               Pixel* at)
 {
     const double scale = view_state.scale;
     const double centre_x = view_state.centre_x;
     const double centre_y = view_state.centre_y;
     const ViewRules rules = view_state.rules;
-    each_block(count, x, y, z, [=](int first, int n, const float* h, const float* v) {
+    each_block(count, terms, z, [=](int first, int n, const float* h, const float* v) {
         // The screen mapping. Within the 16-bit range to_pixel is a plain truncating cast,
         // so when every position of a vector lies there its lanes are cast together.
         Pixel* out = at + first;
@@ -358,11 +427,47 @@ WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const 
     });
 }
 
+WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    locate_each(count, PointTerms<Lanes>{x, y}, z, at);
+}
+
+WIDE_LANES_TOO void locate_curve(int count, const CurveTerms& terms, const float* z, Pixel* at)
+{
+    locate_each(count, terms, z, at);
+}
+
 }  // namespace
 
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
     locate_all(count, x, y, z, at);
+}
+
+void CurveLocator::set_curves(bool constant_x, int count, const float* along)
+{
+    const ViewState& s = view_state;
+    const double n_along = constant_x ? s.plane_normal.y : s.plane_normal.x;
+    const double e_along = constant_x ? s.eye.y : s.eye.x;
+    constant_x_ = constant_x;
+    count_ = count;
+    const std::size_t whole = std::size_t((count + lanes - 1) / lanes * lanes);
+    term_.assign(whole, 0.0);  // the same size again keeps the room it has
+    from_eye_.assign(whole, 0.0);
+    for (std::size_t i = 0; i < std::size_t(count); ++i) {
+        term_[i] = n_along * double(along[i]);
+        from_eye_[i] = double(along[i]) - e_along;
+    }
+}
+
+void CurveLocator::locate(float u, const float* z, Pixel* at) const
+{
+    const ViewState& s = view_state;
+    const double n_fixed = constant_x_ ? s.plane_normal.x : s.plane_normal.y;
+    const double e_fixed = constant_x_ ? s.eye.x : s.eye.y;
+    const CurveTerms terms{constant_x_, n_fixed * double(u), double(u) - e_fixed, term_.data(),
+                           from_eye_.data()};
+    locate_curve(count_, terms, z, at);
 }
 
 void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v)

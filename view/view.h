@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Vec3 {
     float x, y, z;
@@ -63,6 +64,25 @@ void plot_point_current(float x, float y, float z);      // plot_point in the co
 
 // The pixels of many points at once: at[i] is screen_pixel of project_point(x[i], y[i], z[i]).
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at);
+// Points on the curves of a grid, located as locate_points locates them: on every curve the
+// coordinate along it runs through the same values, so what depends on those alone is
+// worked out once per view, and each curve then costs less.
+class CurveLocator {
+public:
+    // After setup_view (again after each): curves of constant x running along y, or of
+    // constant y running along x; along[0..count-1] the values along every curve.
+    void set_curves(bool constant_x, int count, const float* along);
+    // at[i]: the pixel of the point at along[i] on the curve whose fixed coordinate is u,
+    // at height z[i], for every i of set_curves' count.
+    void locate(float u, const float* z, Pixel* at) const;
+
+private:
+    bool constant_x_ = true;
+    int count_ = 0;
+    std::vector<double> term_;      // n.y y or n.x x of each value along, to whole vectors
+    std::vector<double> from_eye_;  // y - e.y or x - e.x of it
+};
+
 // The plane coordinates of many points at once: project_point of each.
 void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v);
 
