@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::int64_t kept_point_limit = 1'000'000'000;  // points one family may keep
 constexpr int sample_block = 1024;  // points handed to the height source at once
 
 constexpr std::int16_t horizon_none_above = 9999;   // upper horizon of a column nothing reached

@@ -37,6 +37,10 @@ struct CurveOrder {
 };
 CurveOrder curve_order(const Vec3& view_dir);  // constant x when |x| >= |y|, else constant y
 
+// Most points one family keeps (4 bytes each, 1 more where some are not usable): a family
+// with more is left empty, drawn as nothing.
+constexpr std::int64_t kept_point_limit = 250'000'000;
+
 // Curves and points per curve of a family, counted by the sampling loops themselves.
 struct FamilySize {
     std::int64_t curves = 0;            // 0: more than the limit, or u never passes umin

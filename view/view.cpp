@@ -451,7 +451,8 @@ void CurveLocator::set_curves(bool constant_x, int count, const float* along)
     const double e_along = constant_x ? s.eye.y : s.eye.x;
     constant_x_ = constant_x;
     count_ = count;
-    const std::size_t whole = std::size_t((count + lanes - 1) / lanes * lanes);
+    const int vectors = (count + lanes - 1) / lanes;
+    const std::size_t whole = std::size_t(vectors) * lanes;
     term_.assign(whole, 0.0);  // the same size again keeps the room it has
     from_eye_.assign(whole, 0.0);
     for (std::size_t i = 0; i < std::size_t(count); ++i) {

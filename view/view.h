@@ -14,9 +14,10 @@ enum class ViewRules {
     // positions beyond the 16-bit range wrap. eggcrate's and ripple's view.
     classic,
     // U from the world axis most across the line of sight, columns growing to the viewer's
-    // right (U x V points towards the eye); V from z (from x or -x straight above or below);
-    // pixel positions beyond the 16-bit range are off the screen. From x > 0 with |x| >= |y|
-    // the same axes as classic.
+    // right (U x V points towards the eye); V from z, except within half a degree of straight
+    // above or below, where both come from horizontal directions (straight above V is -x,
+    // straight below +x, U is y); pixel positions beyond the 16-bit range are off the
+    // screen. From x > 0 with |x| >= |y|, outside that half degree, the classic axes.
     any_side,
 };
 
@@ -52,7 +53,9 @@ constexpr std::int16_t off_screen = -32768;
 
 // True when setup_view can use `dir`: finite, not zero, its length a finite float.
 bool view_dir_usable(const Vec3& dir);
-void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
+// Derives N, E, S, d, U, V from view_dir, the distances and the rules; keeps view_dir as
+// given in given_dir, then normalises view_dir.
+void setup_view();
 // Plane coordinates from S; both infinite for a point behind or at the eye.
 void project_point(float x, float y, float z, float& h, float& v);
 // Plane coordinates to pixel, by scale and centre; {off_screen, off_screen} when either
