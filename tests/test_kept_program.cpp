@@ -6,8 +6,8 @@
 
 #include "drawn_pixels.h"
 #include "expr/expr.h"
-#include "gfx/fp_hold.h"
 #include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
 #include "programs/surface.h"
 #include "render/kept_surface.h"
 #include "render/render.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "drawn_pixels.h"
-#include "gfx/fp_hold.h"
 #include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
 #include "render/kept_surface.h"
 #include "render/render.h"
 #include "support.h"
