@@ -233,7 +233,7 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     const Kept& k = kept(family);
-    const int last = std::min(getmaxx(), kept_max_columns - 1);
+    const int last = std::min(getmaxx(), max_screen_width - 1);
     for (int i = 0; i <= last; ++i) {
         upper_[std::size_t(i)] = horizon_none_above;
         lower_[std::size_t(i)] = horizon_none_below;

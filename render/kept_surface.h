@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/graphics.h"
 #include "view/view.h"
 
 // Fills z[i] with the height at (x[i], y[i]); a non-finite value marks a point to skip.
@@ -39,7 +40,7 @@ CurveOrder curve_order(const Vec3& view_dir);  // constant x when |x| >= |y|, el
 
 // Most points one family keeps (4 bytes each, 1 more where some are not usable): a family
 // with more is left empty, drawn as nothing.
-constexpr std::int64_t kept_point_limit = 250'000'000;
+constexpr std::int64_t kept_point_limit = 1'000'000'000;
 
 // Curves and points per curve of a family, counted by the sampling loops themselves.
 struct FamilySize {
@@ -59,8 +60,7 @@ struct PointCounts {
     std::int64_t skipped = 0;  // points whose height is not finite: never drawn nor recorded
 };
 
-constexpr int kept_max_columns = 3840;  // widest screen the kept surface draws on, pixels
-constexpr float fit_margin = 0.04f;     // fit's margin on every side, of the smaller picture side
+constexpr float fit_margin = 0.04f;  // fit's margin on every side, of the smaller picture side
 
 struct Fit {
     bool ok = false;        // false: no finite point to fit, nothing changed
@@ -82,7 +82,7 @@ public:
 
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
-    // the under colour. Needs setup_view and an open screen at most 3840 columns wide.
+    // the under colour. Needs setup_view and an open screen.
     void draw(const SurfaceColours& colours);
 
     // The largest scale, and the whole-number centre, at which every finite point of the
@@ -117,6 +117,6 @@ private:
     std::vector<float> scaled_;                         // its heights times z_scale
     std::vector<Pixel> at_;                             // where its points land
     CurveLocator locator_;                              // the view's tables for the family drawn
-    std::array<std::int16_t, kept_max_columns> upper_;  // smallest row plotted; 9999: none yet
-    std::array<std::int16_t, kept_max_columns> lower_;  // largest row plotted; -9999: none yet
+    std::array<std::int16_t, max_screen_width> upper_;  // smallest row plotted; 9999: none yet
+    std::array<std::int16_t, max_screen_width> lower_;  // largest row plotted; -9999: none yet
 };

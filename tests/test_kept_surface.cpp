@@ -569,3 +569,35 @@ TEST(Families, ConstantYCurvesAreDrawSurfacesCurves)
     EXPECT_GT(expected.size(), 2000u);
     EXPECT_TRUE(got == expected) << describe_difference(expected, got);
 }
+
+// On the widest screen the horizons reach every column: the picture is draw_surface's.
+TEST(WideScreen, EveryColumnHasItsHorizons)
+{
+    ASSERT_TRUE(set_screen_size(max_screen_width, 2160));
+    const Vec3 view{3, 1, 0.5f};
+    const Surface s{lopsided};
+    KeptSurface kept({fill, &s}, coarse());
+    open_test_screen();
+    set_view(view, 300.0f);
+    view_state.centre_x = float(getmaxx() / 2);
+    view_state.centre_y = float(getmaxy() / 2);
+    kept.draw({top, under, false});
+    const PixelMap got = drawn_pixels();
+    closegraph();
+    current = lopsided;
+    open_test_screen();
+    set_view(view, 300.0f);
+    view_state.centre_x = float(getmaxx() / 2);
+    view_state.centre_y = float(getmaxy() / 2);
+    view_state.curve_count = coarse().curve_count;
+    view_state.sample_step = coarse().sample_step;
+    draw_surface(surface_x, off_screen_if_undefined_y, zero_if_undefined_z, -5, 5, -5, 5, top,
+                 under);
+    const PixelMap expected = drawn_pixels();
+    closegraph();
+    set_screen_size(640, 480);
+    int right = 0;
+    for (const auto& [at, colour] : got) right = std::max(right, at.first);
+    EXPECT_GT(right, 3000);
+    EXPECT_TRUE(got == expected) << describe_difference(expected, got);
+}
