@@ -80,6 +80,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     const char* choice =
         selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
+    if (screen && live_input_wanted()) screen->start_live();
     if (!screen) {
         std::fprintf(stderr, "%s: %s (set GFX_SCREEN to %s)\n", program_invocation_short_name,
                      why.c_str(), screen_choices().c_str());
@@ -108,6 +109,11 @@ void closegraph()
     screen.reset();
 }
 
+Screen* open_screen_or_null()
+{
+    return screen.get();
+}
+
 int getmaxx()
 {
     return screen ? framebuffer.width() - 1 : 0;
@@ -116,6 +122,13 @@ int getmaxx()
 int getmaxy()
 {
     return screen ? framebuffer.height() - 1 : 0;
+}
+
+void cleardevice()
+{
+    require_screen();
+    framebuffer.clear();
+    screen->pixels_changed();
 }
 
 int getcolor()

@@ -1,6 +1,8 @@
 // Replacing a file whole, through a temporary file beside it and a rename.
 #include "replace_file.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,22 @@ int create_temporary(const std::string& path, std::string& temporary)
 {
     temporary = path + ".XXXXXX";
     return mkstemp(temporary.data());
+}
+
+// Writes `data` to a new temporary beside `path`, on the disk: its name, or "" and errno set.
+std::string write_temporary(const std::string& path, const void* data, std::size_t size)
+{
+    std::string temporary;
+    const int fd = create_temporary(path, temporary);
+    if (fd < 0) return "";
+    fchmod(fd, new_file_mode());  // mkstemp makes it private
+    bool ok = write_all(fd, data, size) && fsync(fd) == 0;
+    const int saved_errno = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok) return temporary;
+    unlink(temporary.c_str());
+    errno = saved_errno;
+    return "";
 }
 
 }  // namespace
@@ -57,4 +75,22 @@ std::string replace_file(const std::string& path, const void* data, std::size_t 
     if (why.empty() && rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
     if (!why.empty()) unlink(temporary.c_str());
     return why;
+}
+
+std::string create_file_whole(const std::string& path, const void* data, std::size_t size)
+{
+    const std::string temporary = write_temporary(path, data, size);
+    if (temporary.empty()) return std::strerror(errno);
+    // Renamed into place only where nothing is; a file system that cannot do that in one
+    // step gets a second name for the temporary instead, which never replaces a file either.
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return "";
+    int failure = errno;
+    if ((failure == EINVAL || failure == ENOSYS) && link(temporary.c_str(), path.c_str()) == 0)
+        failure = 0;
+    else if (failure == EINVAL || failure == ENOSYS) failure = errno;
+    unlink(temporary.c_str());
+    if (failure == 0) return "";
+    errno = failure;
+    return failure == EEXIST ? "exists" : std::strerror(failure);
 }

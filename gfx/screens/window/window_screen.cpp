@@ -23,6 +23,7 @@
 #include "gfx/platform/fp_hold.h"
 #include "gfx/screens/screen.h"
 #include "gfx/screens/shrink.h"
+#include "window_input.h"
 #include "x11_errors.h"
 
 namespace {
@@ -31,6 +32,8 @@ constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
 constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
 constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
 constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
+constexpr std::size_t event_buffer_size = 4096;  // live input kept; later input is dropped
+constexpr long long nanoseconds_per_ms = 1'000'000;
 
 // Every call into SDL is made inside one of these, so that whatever SDL needs around
 // its calls can be arranged in this one place: the arithmetic-fault traps held (Mesa,
@@ -117,7 +120,7 @@ public:
 
     void pixels_changed() override
     {
-        if (now_ns() < next_refresh_) return;
+        if (held_ || now_ns() < next_refresh_) return;
         in_sdl([this] { refresh(); });
     }
 
@@ -144,6 +147,62 @@ public:
     void close() override
     {
         in_sdl([this] { stop(); });
+    }
+
+    void start_live() override
+    {
+        in_sdl([this] {
+            live_ = true;
+            SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
+            SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+            SDL_StartTextInput();
+        });
+    }
+
+    bool read_input(InputEvent& event, int timeout_ms) override
+    {
+        return in_sdl([&] {
+            const long long deadline = now_ns(CLOCK_MONOTONIC) + timeout_ms * nanoseconds_per_ms;
+            for (;;) {
+                read_events();
+                if (redraw_) show();
+                if (!events_.empty()) {
+                    event = events_.front();
+                    events_.pop_front();
+                    return true;
+                }
+                int wait = -1;
+                if (timeout_ms >= 0) {
+                    const long long left = deadline - now_ns(CLOCK_MONOTONIC);
+                    if (left <= 0) return false;
+                    wait = int((left + nanoseconds_per_ms - 1) / nanoseconds_per_ms);
+                }
+                SDL_Event e;
+                if (SDL_WaitEventTimeout(&e, wait)) handle(e);
+            }
+        });
+    }
+
+    void hold_presentation() override { held_ = true; }
+
+    void present() override
+    {
+        held_ = false;
+        in_sdl([this] {
+            upload_changes();
+            show();
+        });
+    }
+
+    void set_overlay(const Overlay& overlay) override
+    {
+        const RowSpan before = overlay_.rows();
+        if (overlay.lines == overlay_.lines) return;
+        overlay_ = overlay;
+        const RowSpan after = overlay_.rows();
+        overlay_rows_ = {std::min({overlay_rows_.first, before.first, after.first}),
+                         std::max({overlay_rows_.last, before.last, after.last})};
+        if (!held_) present();
     }
 
 private:
@@ -247,13 +306,25 @@ private:
     }
 
     // Converts the rows changed since the last time to ARGB and hands only those to SDL.
+    // Rows under the overlay get it drawn over them on the way.
     void upload_changes()
     {
-        const RowSpan changed = framebuffer_.take_changed();
+        RowSpan changed = framebuffer_.take_changed();
+        if (!overlay_rows_.empty()) {
+            changed = {std::max(0, std::min(changed.first, overlay_rows_.first)),
+                       std::min(height_ - 1, std::max(changed.last, overlay_rows_.last))};
+            overlay_rows_ = {0, -1};
+        }
         if (changed.empty()) return;
+        const RowSpan box = overlay_.rows();
+        composed_.resize(std::size_t(width_));
         for (int y = changed.first; y <= changed.last; ++y) {
             std::uint32_t* out = &converted_[std::size_t(y) * std::size_t(width_)];
             const std::uint8_t* in = framebuffer_.row(y);
+            if (y >= box.first && y <= box.last) {
+                overlay_.compose_row(y, in, composed_.data(), width_);
+                in = composed_.data();
+            }
             for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
         }
         const SDL_Rect rows{0, changed.first, width_, changed.last - changed.first + 1};
@@ -349,6 +420,7 @@ private:
 
     void handle(const SDL_Event& event)
     {
+        if (live_ && events_.size() < event_buffer_size) input_.take(event, events_);
         switch (event.type) {
         case SDL_QUIT: closed(); break;
         case SDL_WINDOWEVENT:
@@ -410,6 +482,13 @@ private:
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
+    bool live_ = false;                     // start_live was called: events_ are kept
+    bool held_ = false;                     // between hold_presentation and present
+    WindowInput input_;                     // drags in progress
+    std::deque<InputEvent> events_;         // live input not yet returned by read_input
+    Overlay overlay_;                       // text over the picture
+    RowSpan overlay_rows_{0, -1};           // rows to show again for the overlay's sake
+    std::vector<std::uint8_t> composed_;    // one row with the overlay over it
 };
 
 std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)
