@@ -12,6 +12,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/framebuffer.h"
@@ -28,6 +29,7 @@ constexpr int ctrl_backslash = 28;
 constexpr int ctrl_z = 26;
 constexpr int exit_not_initialised = 255;
 constexpr int exit_float_fault = 3;
+constexpr int exit_no_program = 127;
 
 std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
 {
@@ -503,6 +505,42 @@ TEST(TerminalScreen, ImagesArePixelForPixelAndCostWhatThePictureCosts)
         EXPECT_EQ(differing_pixels(last, want), 0u)
             << c.name << ": pixels differ from the committed picture or its black margin";
     }
+}
+
+// A terminal that stops reading while the picture is drawn holds nothing up, and gets no
+// backlog: the probe draws noise for 1.4 s, a row every 3 ms, whose kitty images are too large
+// for the pseudo-terminal to hold; nothing is read for 2 s. Then the rest of the frame that
+// was going out comes, and the finished picture: a few images, where drawing that waited
+// for each frame would send one every tenth of a second, fourteen or more.
+TEST(TerminalScreen, ATerminalThatStopsReadingGetsTheNewestPictureNotABacklog)
+{
+    PtyOptions options{terminal_environment("xterm-kitty"), 120, 40, 9, 17};
+    options.environment.emplace_back("KITTY_WINDOW_ID=1");
+    const std::string reference = scratch_dir() + "/noise.png";
+    const ChildResult made = run_in_child([&] {
+        setenv("GFX_SCREEN", ("png:" + reference).c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(exit_no_program);  // its "key 0"
+        execl(EGG_PROBE, EGG_PROBE, "noise", static_cast<char*>(nullptr));
+        _exit(exit_no_program);
+    });
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Picture want = read_png(reference);
+    ASSERT_TRUE(want.ok);
+
+    PtyRun run({EGG_PROBE, "noise"}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the terminal reads nothing
+    run.type("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    const std::vector<SentImage> images = kitty_images(run.output());
+    std::cout << images.size() << " images, " << run.output().size() << " bytes\n";
+    ASSERT_FALSE(images.empty());
+    EXPECT_LE(images.size(), 4u) << "frames queued while the terminal read nothing";
+    const SentImage& last = images.back();
+    ASSERT_EQ(last.width, 648);
+    ASSERT_EQ(last.height, 493);
+    EXPECT_EQ(differing_pixels(last, want), 0u) << "the last image is not the finished picture";
 }
 
 // A screen of another size is shown at that size: 100 x 60 pixels on 12 x 4 cells of 9 x 17.
