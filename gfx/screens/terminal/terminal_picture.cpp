@@ -29,6 +29,10 @@ constexpr std::size_t kitty_chunk = 4096;  // bytes of base 64 in one kitty sequ
 // or digits, which read as text scattered over the picture.
 constexpr auto dropped_symbols = ChafaSymbolTags(CHAFA_SYMBOL_TAG_LEGACY | CHAFA_SYMBOL_TAG_WIDE |
                                                  CHAFA_SYMBOL_TAG_ALNUM | CHAFA_SYMBOL_TAG_LATIN);
+// The horizontal scan lines (U+23BA..U+23BD), which few fonts have: without them a line one
+// pixel thin is drawn with eighth blocks and the like instead.
+constexpr gunichar first_scan_line = 0x23ba;
+constexpr gunichar last_scan_line = 0x23bd;
 
 // Sequences with no counterpart in chafa 1.12's terminal database (xterm's, widely followed).
 constexpr char enter_alternate_screen[] = "\033[?1049h";
@@ -313,6 +317,7 @@ TerminalPicture::TerminalPicture(const TerminalAbilities& abilities, const Pictu
     c.symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(c.symbols, CHAFA_SYMBOL_TAG_ALL);
     chafa_symbol_map_remove_by_tags(c.symbols, dropped_symbols);
+    chafa_symbol_map_remove_by_range(c.symbols, first_scan_line, last_scan_line);
     c.config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(c.config, layout.columns, layout.rows);
     if (layout.cell_width > 0 && layout.cell_height > 0)
