@@ -35,6 +35,6 @@ struct Picture {
 };
 
 Picture read_png(const std::string& path);
-Picture decode_png(const std::vector<unsigned char>& file);  // a PNG file in memory
+Picture decode_png(const std::vector<unsigned char>& file);        // a PNG file in memory
 std::size_t differing_pixels(const Picture& a, const Picture& b);  // of the smaller one's pixels
 std::string docs_dir();  // the source tree's docs folder: the committed pictures
