@@ -17,20 +17,28 @@ namespace {
 constexpr int grid_side = 4000;            // rows and columns
 constexpr std::size_t pipe_write = 65536;  // bytes the writer hands the pipe at a time
 
-// Terrain-like heights in metres with one decimal, e.g. "1234.5": about 6.4 bytes a value.
-const std::string& grid_text(char separator)
+enum class Form {
+    comma,         // "1234.5,": one decimal, as terrain heights in metres; about 7 bytes a value
+    spaces,        // the same with spaces between
+    long_numbers,  // "1234.5678901234567,": doubles written to round-trip, as scripts do
+};
+
+const std::string& grid_text(Form form)
 {
-    static std::string text[2];
-    std::string& t = text[separator == ','];
+    static std::string text[3];
+    std::string& t = text[int(form)];
     if (!t.empty()) return t;
-    t.reserve(std::size_t(grid_side) * grid_side * 8);
+    const char separator = form == Form::spaces ? ' ' : ',';
+    t.reserve(std::size_t(grid_side) * grid_side * (form == Form::long_numbers ? 19 : 8));
     char number[32];
     for (int r = 0; r < grid_side; ++r) {
         for (int c = 0; c < grid_side; ++c) {
             const double z = 1200.0 + 800.0 * std::sin(r * 0.0021) * std::cos(c * 0.0017) +
                              25.0 * std::sin(r * 0.05 + c * 0.07);
             const auto [end, ec] =
-                std::to_chars(number, number + sizeof number, z, std::chars_format::fixed, 1);
+                form == Form::long_numbers
+                    ? std::to_chars(number, number + sizeof number, z)
+                    : std::to_chars(number, number + sizeof number, z, std::chars_format::fixed, 1);
             t.append(number, end);
             t.push_back(c + 1 == grid_side ? '\n' : separator);
         }
@@ -59,9 +67,9 @@ void check(const std::optional<data::Grid>& grid, const std::string& error, benc
         state.SkipWithError(error.c_str());
 }
 
-void read_from_file(benchmark::State& state, char separator)
+void read_from_file(benchmark::State& state, Form form)
 {
-    const std::string& text = grid_text(separator);
+    const std::string& text = grid_text(form);
     const int fd = scratch_file(text);
     for (auto _ : state) {
         lseek(fd, 0, SEEK_SET);
@@ -76,7 +84,7 @@ void read_from_file(benchmark::State& state, char separator)
 // A second thread writes the text into a pipe, as a program piping its output would.
 void read_from_pipe(benchmark::State& state)
 {
-    const std::string& text = grid_text(',');
+    const std::string& text = grid_text(Form::comma);
     for (auto _ : state) {
         int ends[2];
         if (pipe(ends) != 0) std::abort();
@@ -100,7 +108,12 @@ void read_from_pipe(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(read_from_file, comma, ',')->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(read_from_file, spaces, ' ')->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(read_from_file, comma, Form::comma)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(read_from_file, spaces, Form::spaces)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(read_from_file, long_numbers, Form::long_numbers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(read_from_pipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

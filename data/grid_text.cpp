@@ -62,6 +62,38 @@ constexpr bool ends_field(char c, Separator s)
 
 enum class Scan { number, not_a_number, out_of_range, too_many };
 
+// The common short decimal, read as std::from_chars reads it but without its general
+// machinery: an optional '-', digits with an optional point, no exponent, at most 2^24 as a
+// whole number of digits and at most 10 of them after the point. Both the digits and the power
+// of ten are then floats exactly, and their quotient, rounded once, is the nearest float.
+// false, nothing read: another form, for from_chars.
+bool read_short_decimal(const char*& p, const char* end, float& value)
+{
+    constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr int most_after_point = 10;
+    constexpr int most_digits = 18;  // the whole number of digits fits 64 bits
+    constexpr std::uint64_t exact_limit = std::uint64_t(1) << 24;  // every whole float up to it
+    const auto is_digit = [](char c) { return unsigned(c - '0') < 10; };
+    const char* q = p;
+    const bool negative = q != end && *q == '-';
+    if (negative) ++q;
+    std::uint64_t whole = 0;
+    int count = 0, after_point = 0;
+    for (; q != end && is_digit(*q); ++q, ++count) whole = whole * 10 + unsigned(*q - '0');
+    if (q != end && *q == '.') {
+        for (++q; q != end && is_digit(*q); ++q, ++count, ++after_point)
+            whole = whole * 10 + unsigned(*q - '0');
+    }
+    if (count == 0 || count > most_digits || after_point > most_after_point ||
+        whole > exact_limit || (q != end && (*q == 'e' || *q == 'E')))
+        return false;
+    const float magnitude = float(whole) / powers_of_ten[after_point];
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
 // Scans one value starting at p: a number (an optional '+' or '-'), or a missing-value word;
 // `value` gets the number rounded to float, NaN when missing. `p` is left after what was read.
 Scan scan_value(const char*& p, const char* end, float& value)
@@ -69,6 +101,10 @@ Scan scan_value(const char*& p, const char* end, float& value)
     const char* start = p;
     if (start != end && *start == '+' && end - start > 1 && start[1] != '-' && start[1] != '+')
         ++start;
+    if (read_short_decimal(start, end, value)) {
+        p = start;
+        return Scan::number;
+    }
     const auto [after, ec] = std::from_chars(start, end, value);
     if (ec == std::errc{}) {
         p = after;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -119,6 +120,66 @@ TEST(TextGrid, NumbersRoundToTheNearestFloat)
     // Below the smallest float: zeros of their sign; inf: missing; 16777217: halfway, to even.
     expect_grid("tiny_huge_inf.txt", read_fixture("tiny_huge_inf.txt"), 2, 3,
                 {0.0f, -0.0f, gap, 0.1f, 16777216.0f, -0.0f});
+}
+
+// The reader takes a short way for short decimals; every number must still come out as
+// std::from_chars rounds it. Tricky lengths and limits by hand, then random numbers.
+TEST(TextGrid, EveryNumberIsTheFloatFromCharsGives)
+{
+    std::vector<std::string> numbers = {"16777216",
+                                        "16777217",
+                                        "16777218",
+                                        "1677721.7",
+                                        "0.1",
+                                        "-0.3333333",
+                                        "9999999999",
+                                        "4294967297",
+                                        "-0",
+                                        "-0.0",
+                                        ".5",
+                                        "5.",
+                                        "0000000000000000001",
+                                        "1.00000000001",
+                                        "0.0000000001",
+                                        "0.00000000001",
+                                        "-1e-3",
+                                        "2.5E2",
+                                        "0.99999999",
+                                        "123456789012345678"};
+    std::uint64_t state = 0x2545f4914f6cdd1d;
+    const auto next = [&] {  // xorshift: the same numbers on every run
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        std::string s = next() % 4 == 0 ? "-" : "";
+        const int digits = int(1 + next() % 12);
+        const int point = int(next() % (digits + 2));  // digits + 1: no point
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) s += '.';
+            s += char('0' + next() % 10);
+        }
+        numbers.push_back(s);
+    }
+    std::string text;
+    for (const std::string& n : numbers) text += n + ",";
+    text.back() = '\n';
+    for (std::size_t i = 0; i < numbers.size(); ++i) text += i + 1 == numbers.size() ? "0\n" : "0,";
+
+    const Read got = read_through_pipe(text, 65536);
+    ASSERT_TRUE(got.grid) << got.error;
+    int wrong = 0;
+    for (std::size_t i = 0; i < numbers.size() && wrong < 10; ++i) {
+        float expected = 0;
+        std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), expected);
+        if (!same(got.grid->values[i], expected)) {
+            ++wrong;
+            ADD_FAILURE() << numbers[i] << ": expected " << expected << ", got "
+                          << got.grid->values[i];
+        }
+    }
 }
 
 TEST(TextGrid, FaultsNameTheLineAndColumn)
