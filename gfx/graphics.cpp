@@ -27,12 +27,14 @@ const char EGAVGA[] = "EGAVGA";
 namespace {
 
 constexpr int default_colour = 15;  // white, current after initgraph
-constexpr int colour_mask = palette_size - 1;
 constexpr int exit_not_initialised = 255;
 
 std::unique_ptr<Screen> screen;  // nullptr: graphics not initialised
 int last_result = grOk;
 int current_colour = default_colour;
+int requested_width = default_screen_width;    // pixels of the screen the next initgraph opens
+int requested_height = default_screen_height;  // pixels
+std::string selected_screen;                   // as GFX_SCREEN would name it; empty: not chosen
 
 const char screen_choices[] = "set GFX_SCREEN to window, terminal or png:PATH";
 
@@ -48,10 +50,11 @@ void require_screen()
     std::exit(exit_not_initialised);
 }
 
+Framebuffer framebuffer;
+
 void set_screen_pixel(int x, int y, int colour)
 {
-    framebuffer.pixel[y][x] = static_cast<unsigned char>(colour);
-    mark_dirty(y);
+    framebuffer.set(x, y, colour);
     screen->pixels_changed();
 }
 
@@ -67,7 +70,8 @@ bool display_reachable()
 // Opens the screen GFX_SCREEN names, or the best one this machine has.
 std::unique_ptr<Screen> open_screen(std::string& why)
 {
-    const char* choice = std::getenv("GFX_SCREEN");
+    const char* choice =
+        selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     const std::string title = program_invocation_short_name;
     if (choice && *choice) {
         const std::string name = choice;
@@ -76,27 +80,42 @@ std::unique_ptr<Screen> open_screen(std::string& why)
                 why = "GFX_SCREEN=png: needs a file name";
                 return nullptr;
             }
-            return open_png_screen(name.substr(4), why);
+            return open_png_screen(framebuffer, name.substr(4), why);
         }
-        if (name == "window") return open_window_screen(title, why);
-        if (name == "terminal") return open_terminal_screen(why);
+        if (name == "window") return open_window_screen(framebuffer, title, why);
+        if (name == "terminal") return open_terminal_screen(framebuffer, why);
         why = "unknown GFX_SCREEN '" + name + "'";
         return nullptr;
     }
     std::string window_why = "no display found";
     if (display_reachable()) {
-        if (auto window = open_window_screen(title, window_why)) return window;
+        if (auto window = open_window_screen(framebuffer, title, window_why)) return window;
     }
     if (!isatty(STDOUT_FILENO)) {
         why = window_why + " and standard output is not a terminal";
         return nullptr;
     }
-    auto terminal = open_terminal_screen(why);
+    auto terminal = open_terminal_screen(framebuffer, why);
     if (!terminal) why = window_why + "; " + why;
     return terminal;
 }
 
 }  // namespace
+
+bool set_screen_size(int width, int height)
+{
+    if (width < min_screen_width || width > max_screen_width || height < min_screen_height ||
+        height > max_screen_height)
+        return false;
+    requested_width = width;
+    requested_height = height;
+    return true;
+}
+
+void select_screen(const char* choice)
+{
+    selected_screen = choice ? choice : "";
+}
 
 int registerbgidriver(const void*)
 {
@@ -106,7 +125,7 @@ int registerbgidriver(const void*)
 void initgraph(int* graphdriver, int* graphmode, const char*)
 {
     if (screen) closegraph();
-    clear_framebuffer();
+    framebuffer.open(requested_width, requested_height);
     current_colour = default_colour;
     std::string why;
     screen = open_screen(why);
@@ -138,12 +157,12 @@ void closegraph()
 
 int getmaxx()
 {
-    return screen ? screen_width - 1 : 0;
+    return screen ? framebuffer.width() - 1 : 0;
 }
 
 int getmaxy()
 {
-    return screen ? screen_height - 1 : 0;
+    return screen ? framebuffer.height() - 1 : 0;
 }
 
 int getcolor()
@@ -160,14 +179,14 @@ void setcolor(int colour)
 void putpixel(int x, int y, int colour)
 {
     require_screen();
-    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return;
+    if (x < 0 || x >= framebuffer.width() || y < 0 || y >= framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
 }
 
 int getpixel(int x, int y)
 {
-    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return 0;
-    return framebuffer.pixel[y][x];
+    if (x < 0 || x >= framebuffer.width() || y < 0 || y >= framebuffer.height()) return 0;
+    return framebuffer.at(x, y);
 }
 
 int getch()

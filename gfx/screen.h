@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "framebuffer.h"
+
 // One screen is open between initgraph and closegraph. The framebuffer is cleared
 // before it opens; every operation after that goes through these calls.
 class Screen {
@@ -15,7 +17,10 @@ public:
 };
 
 // Each returns nullptr and says why in `why` when that screen cannot be opened.
-std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& why);
-std::unique_ptr<Screen> open_window_screen(const std::string& title, std::string& why);
+// Each shows `framebuffer`, which outlives it.
+std::unique_ptr<Screen> open_png_screen(const Framebuffer& framebuffer, const std::string& path,
+                                        std::string& why);
+std::unique_ptr<Screen> open_window_screen(Framebuffer& framebuffer, const std::string& title,
+                                           std::string& why);
 // The terminal on standard output, or /dev/tty.
-std::unique_ptr<Screen> open_terminal_screen(std::string& why);
+std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::string& why);

@@ -35,7 +35,7 @@ int create_temporary(const std::string& path, std::string& temporary)
 
 // Writes the framebuffer as PNG to a temporary file, then renames it over `path`.
 // Returns an empty string, or the reason it failed; never leaves the temporary behind.
-std::string write_png(const std::string& path)
+std::string write_png(const Framebuffer& framebuffer, const std::string& path)
 {
     std::string temporary;
     const int fd = create_temporary(path, temporary);
@@ -54,8 +54,8 @@ std::string write_png(const std::string& path)
     for (int i = 0; i < palette_size; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = screen_width;
-    image.height = screen_height;
+    image.width = png_uint_32(framebuffer.width());
+    image.height = png_uint_32(framebuffer.height());
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = palette_size;
 
@@ -63,7 +63,8 @@ std::string write_png(const std::string& path)
     errno = 0;
     {
         const HeldFloatTraps held;
-        if (!png_image_write_to_stdio(&image, file, 0, framebuffer.pixel, screen_width, colours))
+        if (!png_image_write_to_stdio(&image, file, 0, framebuffer.pixels(), framebuffer.width(),
+                                      colours))
             why = errno ? std::strerror(errno) : image.message;
     }
     if (why.empty() && fflush(file) != 0) why = std::strerror(errno);
@@ -78,25 +79,29 @@ std::string write_png(const std::string& path)
 
 class PngScreen final : public Screen {
 public:
-    explicit PngScreen(std::string path) : path_(std::move(path)) {}
+    PngScreen(const Framebuffer& framebuffer, std::string path)
+        : framebuffer_(framebuffer), path_(std::move(path))
+    {}
 
     int wait_key() override { return 0; }  // no keyboard: the wait ends at once
 
     void close() override
     {
-        const std::string why = write_png(path_);
+        const std::string why = write_png(framebuffer_, path_);
         if (why.empty()) return;
         std::fprintf(stderr, "cannot write %s: %s\n", path_.c_str(), why.c_str());
         std::exit(exit_write_failed);
     }
 
 private:
+    const Framebuffer& framebuffer_;
     std::string path_;
 };
 
 }  // namespace
 
-std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& why)
+std::unique_ptr<Screen> open_png_screen(const Framebuffer& framebuffer, const std::string& path,
+                                        std::string& why)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -112,5 +117,5 @@ std::unique_ptr<Screen> open_png_screen(const std::string& path, std::string& wh
     }
     close(fd);
     unlink(temporary.c_str());
-    return std::make_unique<PngScreen>(path);
+    return std::make_unique<PngScreen>(framebuffer, path);
 }

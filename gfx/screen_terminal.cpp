@@ -67,8 +67,9 @@ TerminalSize terminal_size(int fd)
 
 class TerminalScreen final : public Screen {
 public:
-    TerminalScreen(int in_fd, int out_fd, const TerminalAbilities& abilities)
-        : in_fd_(in_fd), out_fd_(out_fd), abilities_(abilities)
+    TerminalScreen(Framebuffer& framebuffer, int in_fd, int out_fd,
+                   const TerminalAbilities& abilities)
+        : framebuffer_(framebuffer), in_fd_(in_fd), out_fd_(out_fd), abilities_(abilities)
     {
         lay_out_picture();
     }
@@ -140,8 +141,9 @@ private:
     {
         const HeldTerminalSignals held;  // chafa may start its threads
         size_ = terminal_size(out_fd_);
-        const PictureLayout layout = lay_out(abilities_.picture, screen_width, screen_height,
-                                             size_.columns, size_.rows, size_.cell);
+        const PictureLayout layout =
+            lay_out(abilities_.picture, framebuffer_.width(), framebuffer_.height(), size_.columns,
+                    size_.rows, size_.cell);
         picture_ = std::make_unique<TerminalPicture>(abilities_, layout, environ);
     }
 
@@ -153,24 +155,20 @@ private:
             if (terminal_size(out_fd_) != size_) lay_out_picture();
             text = picture_->clear_sequence();
         }
-        int top = 0;
-        int bottom = 0;
-        take_dirty(top, bottom);
-        if (whole) {
-            top = 0;
-            bottom = screen_height - 1;
-        }
-        if (top > bottom) return;
-        const IndexedImage image{&framebuffer.pixel[0][0], screen_width, screen_height,
-                                 screen_width};
+        RowSpan rows = framebuffer_.take_changed();
+        if (whole) rows = {0, framebuffer_.height() - 1};
+        if (rows.empty()) return;
+        const IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
+                                 framebuffer_.width()};
         {
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
-            text += picture_->frame(image, top, bottom);
+            text += picture_->frame(image, rows.first, rows.last);
         }
         write_all(out_fd_, text);
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
+    Framebuffer& framebuffer_;  // the picture shown
     int in_fd_;
     int out_fd_;
     TerminalAbilities abilities_;
@@ -182,7 +180,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Screen> open_terminal_screen(std::string& why)
+std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::string& why)
 {
     const TerminalAbilities abilities = detect_abilities(environ);
     if (!abilities.usable) {
@@ -202,7 +200,7 @@ std::unique_ptr<Screen> open_terminal_screen(std::string& why)
         if (out_fd != STDOUT_FILENO) close(out_fd);
         return nullptr;
     }
-    auto screen = std::make_unique<TerminalScreen>(in_fd, out_fd, abilities);
+    auto screen = std::make_unique<TerminalScreen>(framebuffer, in_fd, out_fd, abilities);
     if (!screen->start(why)) {
         if (in_fd != STDIN_FILENO) close(in_fd);
         if (out_fd != STDOUT_FILENO) close(out_fd);

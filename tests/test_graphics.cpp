@@ -63,6 +63,96 @@ TEST(Screen, OpensAt640By480WithWhiteAsTheCurrentColour)
     closegraph();
 }
 
+// The size set before initgraph is the screen's, on the picture written too; a size out of
+// bounds is refused and changes nothing. Each case runs in a child of its own.
+TEST(ScreenSize, SetBeforeInitgraphIsTheScreensSize)
+{
+    struct Case {
+        int width, height;
+        bool accepted;
+        int expected_width, expected_height;  // of the screen then opened
+    };
+    const Case cases[] = {
+        {641, 479, true, 641, 479},    {64, 48, true, 64, 48},       {3840, 2160, true, 3840, 2160},
+        {3840, 48, true, 3840, 48},    {63, 480, false, 640, 480},   {640, 47, false, 640, 480},
+        {3841, 480, false, 640, 480},  {640, 2161, false, 640, 480}, {0, 0, false, 640, 480},
+        {-640, -480, false, 640, 480},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratch_dir() + "/size.png";
+        const ChildResult run = run_in_child([&] {
+            if (set_screen_size(c.width, c.height) != c.accepted) _exit(10);
+            select_screen(("png:" + path).c_str());
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            if (graphresult() != grOk) _exit(11);
+            if (getmaxx() != c.expected_width - 1 || getmaxy() != c.expected_height - 1) _exit(12);
+            const int right = getmaxx(), bottom = getmaxy();
+            putpixel(right, bottom, 9);
+            putpixel(right + 1, 0, 14);   // off the screen: ignored, not the next row's first
+            putpixel(0, bottom + 1, 14);  // nor past the end
+            if (getpixel(right, bottom) != 9 || getpixel(0, 1) != 0) _exit(13);
+            line(0, 0, right + 100, 0);
+            closegraph();
+        });
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        ASSERT_EQ(run.status, 0) << what << ": " << run.output;
+        const Picture p = read_png(path);
+        ASSERT_TRUE(p.ok) << what;
+        EXPECT_EQ(p.width, c.expected_width) << what;
+        EXPECT_EQ(p.height, c.expected_height) << what;
+        const auto rgb_at = [&](int x, int y) {
+            const unsigned char* px = &p.rgb[(std::size_t(y) * std::size_t(p.width) + x) * 3];
+            return px[0] << 16 | px[1] << 8 | px[2];
+        };
+        EXPECT_EQ(rgb_at(p.width - 1, p.height - 1), 0x5555ff) << what << ": the last corner";
+        EXPECT_EQ(rgb_at(p.width - 1, 0), 0xffffff) << what << ": the line's last pixel";
+        EXPECT_EQ(rgb_at(0, 1), 0) << what;
+    }
+}
+
+// A screen chosen in code wins over GFX_SCREEN; nullptr or "" gives the choice back to it.
+TEST(ScreenChoice, SelectScreenWinsOverTheSetting)
+{
+    const std::string chosen = scratch_dir() + "/chosen.png";
+    const std::string set = scratch_dir() + "/set.png";
+    struct Case {
+        const char* what;
+        std::string gfx_screen;  // empty: unset
+        std::string selected;    // "-": select_screen(nullptr)
+        bool opens;
+        std::string written;  // the picture that appears; empty: none
+        const char* message;  // in initgraph's line when it fails
+    };
+    const Case cases[] = {
+        {"over an unknown setting", "bogus", "png:" + chosen, true, chosen, ""},
+        {"over another picture", "png:" + set, "png:" + chosen, true, chosen, ""},
+        {"nullptr gives it back", "png:" + set, "-", true, set, ""},
+        {"empty gives it back", "bogus", "", false, "", "unknown GFX_SCREEN 'bogus'"},
+        {"an unknown choice", "png:" + set, "bogus", false, "", "unknown GFX_SCREEN 'bogus'"},
+        {"a picture with no name", "", "png:", false, "", "png: needs a file name"},
+    };
+    for (const Case& c : cases) {
+        unlink(chosen.c_str());
+        unlink(set.c_str());
+        const ChildResult run = run_in_child([&] {
+            if (!c.gfx_screen.empty()) setenv("GFX_SCREEN", c.gfx_screen.c_str(), 1);
+            else unsetenv("GFX_SCREEN");
+            select_screen("png:/nonexistent-folder/earlier-choice.png");  // the last call counts
+            select_screen(c.selected == "-" ? nullptr : c.selected.c_str());
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            if ((graphresult() == grOk) != c.opens) _exit(10);
+            closegraph();
+        });
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
+        for (const std::string& picture : {chosen, set})
+            EXPECT_EQ(access(picture.c_str(), F_OK) == 0, picture == c.written)
+                << c.what << ": " << picture;
+    }
+}
+
 TEST(Screen, FailedOpenLeavesAZeroSizedScreen)
 {
     const ChildResult run = run_in_child([] {

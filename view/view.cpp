@@ -14,6 +14,12 @@ constexpr float reference_offset = 10.0f;  // K: how far along a world axis the 
 
 enum class Axis { x, y, z };
 
+// The length of a, the square root taken in double, held as a float.
+float length_of(const Vec3& a)
+{
+    return float(std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z));
+}
+
 // The projection of world axis `a` through the plane centre, as a unit vector in the plane.
 Vec3 plane_axis(Axis a)
 {
@@ -33,8 +39,7 @@ Vec3 plane_axis(Axis a)
     };
     Vec3 w{component(c.x, e.x, a == Axis::x), component(c.y, e.y, a == Axis::y),
            component(c.z, e.z, a == Axis::z)};
-    const float length =
-        float(std::sqrt(double(w.x) * w.x + double(w.y) * w.y + double(w.z) * w.z));
+    const float length = length_of(w);
     w.x = w.x / length;
     w.y = w.y / length;
     w.z = w.z / length;
@@ -43,12 +48,37 @@ Vec3 plane_axis(Axis a)
 
 }  // namespace
 
+bool view_dir_usable(const Vec3& dir)
+{
+    if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) return false;
+    const float length = length_of(dir);
+    return length > 0.0f && std::isfinite(length);
+}
+
+namespace {
+
+// U x V . dir: positive when columns grow to the right of a viewer looking back along dir.
+double handedness(const Vec3& u, const Vec3& v, const Vec3& dir)
+{
+    const double cx = double(u.y) * v.z - double(u.z) * v.y;
+    const double cy = double(u.z) * v.x - double(u.x) * v.z;
+    const double cz = double(u.x) * v.y - double(u.y) * v.x;
+    return cx * dir.x + cy * dir.y + cz * dir.z;
+}
+
+Vec3 negated(const Vec3& a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+
+}  // namespace
+
 void setup_view()
 {
     ViewState& s = view_state;
     Vec3& dir = s.view_dir;
-    const float length =
-        float(std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z));
+    const float length = length_of(dir);
+    s.given_dir = dir;
     s.plane_normal = dir;
     dir.x = dir.x / length;
     dir.y = dir.y / length;
@@ -60,16 +90,25 @@ void setup_view()
     const Vec3& c = s.plane_centre;
     s.plane_offset = float(-double(n.x) * c.x - double(n.y) * c.y - double(n.z) * c.z);
 
-    // V from world z unless looking straight along it; U from the axis left over.
+    const bool straight_along_z = dir.x == 0.0f && dir.y == 0.0f;
     Axis v_from = Axis::z;
     Axis h_from = Axis::y;
-    if (dir.x == 0.0f && dir.y != 0.0f) {
-        h_from = Axis::x;
-    } else if (dir.x == 0.0f && dir.y == 0.0f) {
-        v_from = Axis::x;
-        h_from = Axis::y;
+    if (s.rules == ViewRules::classic) {
+        // V from world z unless looking straight along it; U from the axis left over.
+        if (dir.x == 0.0f && dir.y != 0.0f) {
+            h_from = Axis::x;
+        } else if (straight_along_z) {
+            v_from = Axis::x;
+        }
+    } else {
+        // U from the horizontal axis most across the line of sight. Straight above, V is -x;
+        // straight below, +x: the limits of raising or lowering the eye on the +x side.
+        if (std::fabs(dir.x) < std::fabs(dir.y)) h_from = Axis::x;
+        if (straight_along_z) v_from = Axis::x;
     }
     s.axis_v = plane_axis(v_from);
+    if (s.rules == ViewRules::any_side && straight_along_z && dir.z > 0.0f)
+        s.axis_v = negated(s.axis_v);
     s.axis_h = plane_axis(h_from);
 
     // Make U perpendicular to V; it is not normalised again.
@@ -79,6 +118,8 @@ void setup_view()
     u.x = float(double(u.x) - double(dot) * v.x);
     u.y = float(double(u.y) - double(dot) * v.y);
     u.z = float(double(u.z) - double(dot) * v.z);
+
+    if (s.rules == ViewRules::any_side && handedness(u, v, dir) < 0.0) u = negated(u);
 }
 
 namespace {
@@ -93,7 +134,8 @@ using floats = float __attribute__((vector_size(lanes * sizeof(float))));
 using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 
 // The central projection of P = (x, y, z) onto the plane, in plane coordinates h and v.
-// F holds floats (float1 or floats); D holds as many doubles.
+// F holds floats (float1 or floats); D holds as many doubles. A point behind or at the eye
+// (t undefined or negative) gets h = v = infinity, which no pixel takes.
 template <class F, class D>
 void project(const F& x, const F& y, const F& z, F& h, F& v)
 {
@@ -108,7 +150,10 @@ void project(const F& x, const F& y, const F& z, F& h, F& v)
     const D wz = __builtin_convertvector(z, D);
     const D num = double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
     const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
-    const D t = __builtin_convertvector(__builtin_convertvector(1.0 / (1.0 - num / den), F), D);
+    const D q = 1.0 - num / den;
+    const auto in_front = q > 0.0;  // lanes of -1 where the point lies in front of the eye
+    const D safe_q = in_front ? q : 1.0;
+    const D t = __builtin_convertvector(__builtin_convertvector(1.0 / safe_q, F), D);
 
     // Q: where the ray from the eye through P meets the plane, held as floats.
     const F qx = __builtin_convertvector((wx - double(e.x)) * t + double(e.x), F);
@@ -118,8 +163,11 @@ void project(const F& x, const F& y, const F& z, F& h, F& v)
     const D dx = __builtin_convertvector(qx, D) - double(c.x);
     const D dy = __builtin_convertvector(qy, D) - double(c.y);
     const D dz = __builtin_convertvector(qz, D) - double(c.z);
-    h = __builtin_convertvector(dx * double(a.x) + dy * double(a.y) + dz * double(a.z), F);
-    v = __builtin_convertvector(dx * double(b.x) + dy * double(b.y) + dz * double(b.z), F);
+    constexpr double nowhere = __builtin_inf();
+    const D hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
+    const D vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
+    h = __builtin_convertvector(in_front ? hd : nowhere, F);
+    v = __builtin_convertvector(in_front ? vd : nowhere, F);
 }
 
 }  // namespace
@@ -134,17 +182,23 @@ void project_point(float x, float y, float z, float& h, float& v)
 
 namespace {
 
-constexpr double pixel_range = 65536.0;       // a pixel coordinate keeps the low 16 bits
+constexpr double pixel_limit = 32768.0;       // positions from here on lie beyond 16 bits
+constexpr double pixel_range = 65536.0;       // a wrapped pixel coordinate keeps the low 16 bits
 constexpr double int32_range = 2147483648.0;  // beyond this a cast to int32 is undefined
 
-// The one conversion from a real to a pixel coordinate: truncate toward zero, then keep
-// the low 16 bits as a signed number (values beyond the 16-bit range wrap).
-std::int16_t to_pixel(double position)
+// The one conversion from a real to a pixel coordinate: truncate toward zero to a signed
+// 16-bit number. Beyond the 16-bit range the classic rules keep the low 16 bits (the value
+// wraps) and the any-side rules find no pixel; neither finds one for a position not finite.
+bool to_pixel(double position, ViewRules rules, std::int16_t& pixel)
 {
+    if (!std::isfinite(position)) return false;
+    const double size = std::fabs(position);
+    if (size >= pixel_limit && rules == ViewRules::any_side) return false;
     const double whole =
-        std::fabs(position) < int32_range ? position : std::fmod(std::trunc(position), pixel_range);
+        size < int32_range ? position : std::fmod(std::trunc(position), pixel_range);
     const auto truncated = static_cast<std::int32_t>(whole);  // the cast truncates toward zero
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(truncated));
+    pixel = static_cast<std::int16_t>(static_cast<std::uint16_t>(truncated));
+    return true;
 }
 
 }  // namespace
@@ -152,7 +206,11 @@ std::int16_t to_pixel(double position)
 Pixel screen_pixel(float h, float v)
 {
     const ViewState& s = view_state;
-    return {to_pixel(double(h) * s.scale + s.centre_x), to_pixel(s.centre_y - double(v) * s.scale)};
+    Pixel p{};
+    if (!to_pixel(double(h) * s.scale + s.centre_x, s.rules, p.column) ||
+        !to_pixel(s.centre_y - double(v) * s.scale, s.rules, p.row))
+        return {off_screen, off_screen};
+    return p;
 }
 
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
