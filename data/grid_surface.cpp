@@ -49,8 +49,11 @@ GridSurface::Place GridSurface::Axis::place(float u) const
 
 float GridSurface::height(float x, float y) const
 {
-    const Place c = columns_.place(x);
-    const Place k = rows_.place(y);
+    return blend(columns_.place(x), rows_.place(y));
+}
+
+float GridSurface::blend(const Place& c, const Place& k) const
+{
     if (c.index < 0 || k.index < 0) return outside;
     const int r = grid_.rows - 1 - k.index;  // the row at or south of y
     // Along x on row `row`: the value itself on a column, else the blend of its two neighbours.
@@ -67,7 +70,13 @@ float GridSurface::height(float x, float y) const
 void GridSurface::fill(const void* context, int count, const float* x, const float* y, float* z)
 {
     const GridSurface& surface = *static_cast<const GridSurface*>(context);
-    for (int i = 0; i < count; ++i) z[i] = surface.height(x[i], y[i]);
+    // Along a curve one coordinate stays the same: its place is found once.
+    Place c, k;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || x[i] != x[i - 1]) c = surface.columns_.place(x[i]);
+        if (i == 0 || y[i] != y[i - 1]) k = surface.rows_.place(y[i]);
+        z[i] = surface.blend(c, k);
+    }
 }
 
 }  // namespace data

@@ -38,6 +38,8 @@ private:
         Place place(float u) const;
     };
 
+    float blend(const Place& c, const Place& k) const;  // height() from the places of x and y
+
     Grid grid_;
     Axis columns_;  // along x: column c at at[c]
     Axis rows_;     // along y, south first: row grid_.rows - 1 - k at at[k]
