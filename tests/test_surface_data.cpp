@@ -62,7 +62,7 @@ ChildResult run_surface_on_pipe(const std::string& file, const std::string& argu
 // A text grid written by the test: rows of values in the fewest digits that read back the same.
 std::string write_grid(const std::string& name, const std::vector<std::vector<float>>& rows)
 {
-    const std::string path = scratch_file(name);
+    std::string path = scratch_file(name);
     std::ofstream out(path);
     for (const std::vector<float>& row : rows) {
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -79,7 +79,7 @@ std::string write_grid(const std::string& name, const std::vector<std::vector<fl
 Picture picture_of(const ChildResult& run, const std::string& out, const std::string& what)
 {
     EXPECT_EQ(run.status, 0) << what << ": " << run.output;
-    const Picture p = read_png(out);
+    Picture p = read_png(out);
     EXPECT_TRUE(p.ok) << what << ": no picture";
     return p;
 }
