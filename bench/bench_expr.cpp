@@ -1,7 +1,9 @@
 // A program's height function typed as an expression, beside the compiled function: the
-// same points, curve by curve, heights stored as floats.
+// same points, curve by curve, heights stored as floats; the expression a whole curve or
+// 64 points per call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -39,12 +41,16 @@ void typed_expression(benchmark::State& state)
         std::fputs(expr::error_report(BENCH_EXPRESSION, error).c_str(), stderr);
         std::exit(1);
     }
+    const int per_call = int(state.range(0));  // points per call; 0: a whole curve
     std::vector<float> z(p.x.size());
     for (auto _ : state) {
         for (std::size_t c = 0; c + 1 < p.curve_starts.size(); ++c) {
-            const int first = p.curve_starts[c];
-            expr::evaluate(*program, p.curve_starts[c + 1] - first, &p.x[first], &p.y[first],
-                           &z[first]);
+            const int end = p.curve_starts[c + 1];
+            for (int first = p.curve_starts[c]; first < end;) {
+                const int count = per_call == 0 ? end - first : std::min(per_call, end - first);
+                expr::evaluate(*program, count, &p.x[first], &p.y[first], &z[first]);
+                first += count;
+            }
         }
         benchmark::DoNotOptimize(z.data());
         benchmark::ClobberMemory();
@@ -55,5 +61,5 @@ void typed_expression(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(compiled_function)->Unit(benchmark::kMillisecond);
-BENCHMARK(typed_expression)->Unit(benchmark::kMillisecond);
+BENCHMARK(typed_expression)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(64);
 BENCHMARK_MAIN();

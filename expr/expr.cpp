@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -50,6 +51,7 @@ enum Operands : std::uint8_t {
 };
 
 constexpr int block_points = 256;              // points per instruction dispatch
+constexpr int stack_registers = 16;            // registers an evaluation keeps on the stack
 constexpr int x_register = 0, y_register = 1;  // also the value numbers of x and y
 constexpr int first_computed = 2;              // value number of the first instruction's result
 constexpr int max_nesting = 200;               // parentheses, signs and powers inside one another
@@ -559,15 +561,15 @@ int allocate_registers(std::vector<Instruction>& code, int& result)
     std::vector<int> free;  // registers no value holds now
     for (std::size_t i = 0; i < code.size(); ++i) {
         Instruction& in = code[i];
-        const int a = in.a, b = in.b;
+        const int a = in.a, b = in.b;  // value numbers
         in.a = register_of[a];
         in.b = register_of[b];
-        for (const int read : {a, b}) {
-            const bool used = read == a ? in.operands != a_constant : in.operands != b_constant;
-            if (used && read >= first_computed && last_use[read] == i &&
-                std::find(free.begin(), free.end(), register_of[read]) == free.end())
-                free.push_back(register_of[read]);
-        }
+        auto release = [&](int value) {
+            if (value >= first_computed && last_use[value] == i) free.push_back(register_of[value]);
+        };
+        const bool reads_a = in.operands != a_constant, reads_b = in.operands != b_constant;
+        if (reads_a) release(a);
+        if (reads_b && !(reads_a && b == a)) release(b);
         int dst = registers;
         if (free.empty()) {
             ++registers;
@@ -619,33 +621,42 @@ void evaluate(const Program& p, int count, const float* x, const float* y, float
         std::fill(z, z + count, float(p.value));
         return;
     }
-    std::vector<double> registers(std::size_t(p.registers) * block_points);
-    double* const xs = registers.data() + std::size_t(x_register) * block_points;
-    double* const ys = registers.data() + std::size_t(y_register) * block_points;
-    const double* const result = registers.data() + std::size_t(p.result) * block_points;
+    // Scratch of this call's own, on the stack unless the program is long; never cleared,
+    // since every register is written before it is read.
+    double on_stack[stack_registers * block_points];
+    std::unique_ptr<double[]> on_heap;
+    double* registers = on_stack;
+    if (p.registers > stack_registers) {
+        on_heap = std::make_unique_for_overwrite<double[]>(std::size_t(p.registers) * block_points);
+        registers = on_heap.get();
+    }
+    double* const xs = registers + std::size_t(x_register) * block_points;
+    double* const ys = registers + std::size_t(y_register) * block_points;
+    const double* const result = registers + std::size_t(p.result) * block_points;
     for (int first = 0; first < count; first += block_points) {
         const int n = std::min(block_points, count - first);
         for (int i = 0; i < n; ++i) xs[i] = x[first + i];
         for (int i = 0; i < n; ++i) ys[i] = y[first + i];
-        for (const Instruction& in : p.code) execute(in, registers.data(), block_points, n);
+        for (const Instruction& in : p.code) execute(in, registers, block_points, n);
         for (int i = 0; i < n; ++i) z[first + i] = float(result[i]);
     }
 }
 
 std::string error_report(std::string_view text, const Error& error)
 {
-    std::string report = "expression: " + error.message + " at column " +
-                         std::to_string(error.column) + "\n" + std::string(text) + "\n";
-    // The caret line keeps the text's tabs, so the caret lands under the column.
+    // The text on one line (its line breaks shown as spaces), and under it a caret line that
+    // keeps the text's tabs, so the caret lands under the column.
+    std::string line, caret;
     int column = 1;
     for (const char c : text) {
-        if (column >= error.column) break;
-        if (is_continuation_byte(c)) continue;
-        report += c == '\t' ? '\t' : ' ';
+        line += is_space(c) && c != '\t' ? ' ' : c;
+        if (column >= error.column || is_continuation_byte(c)) continue;
+        caret += c == '\t' ? '\t' : ' ';
         ++column;
     }
-    report.append(std::size_t(std::max(0, error.column - column)), ' ');
-    return report + "^\n";
+    caret.append(std::size_t(std::max(0, error.column - column)), ' ');
+    return "expression: " + error.message + " at column " + std::to_string(error.column) + "\n" +
+           line + "\n" + caret + "^\n";
 }
 
 }  // namespace expr

@@ -1,5 +1,16 @@
-// Expressions in x and y: parsed, compiled to a flat program, evaluated a block of points at a
-// time.
+// Expressions in x and y: compiled to a flat program, evaluated a block of points at a time.
+//
+// The language: numbers (2, 0.5, .5, 1e-3), x, y, pi, e; + - * / and ^; unary minus and plus;
+// parentheses; sin cos tan asin acos atan sinh cosh tanh exp log (natural) log10 sqrt abs
+// floor ceil of one argument, atan2(a, b) min(a, b) max(a, b) of two. ^ groups right to left
+// and binds tighter than unary minus: -x^2 is -(x^2), 2^3^2 is 2^9. Spaces, tabs and line
+// breaks may stand between any two tokens.
+//
+// The value is the one the same C++ computes on doubles, operations left to right as
+// written: a^n with n a number as written (2, 2.0, (3); not 1+1 or -2) whose value is a
+// whole number from 2 to 16 is a*a*...*a, any other power std::pow; abs is std::fabs; min
+// and max are std::min and std::max (the first argument when equal) except that a NaN in
+// either argument gives NaN. Parts made only of constants are computed once, the same way.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +39,11 @@ struct Instruction {
 
 // A compiled expression; copyable and movable, immutable once made.
 class Program {
-public:
-    int register_count() const { return registers; }  // blocks of scratch one evaluation needs
-    std::size_t size() const { return code.size(); }  // instructions
-
 private:
     friend std::optional<Program> compile(std::string_view text, Error& error);
     friend void evaluate(const Program& p, int count, const float* x, const float* y, float* z);
 
-    std::vector<Instruction> code;  // in order; the last one writes the result
+    std::vector<Instruction> code;  // run in order over each block of points
     int registers = 0;              // registers 0 and 1 hold x and y
     int result = 0;                 // register holding the value, when not a constant
     bool constant = false;          // the whole expression folded to `value`
@@ -47,7 +54,8 @@ private:
 std::optional<Program> compile(std::string_view text, Error& error);
 
 // z[i] = float(value at (double(x[i]), double(y[i]))), bit for bit what the same C++
-// expression computes; any count; thread-safe on one const Program.
+// expression computes; any count; thread-safe on one const Program. Raises the floating-point
+// exceptions that C++ would (log(0) divides by zero): call it with traps off.
 void evaluate(const Program& p, int count, const float* x, const float* y, float* z);
 
 // The report of an error in `text`: "expression: MESSAGE at column N", then the text, then
