@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "fp_hold.h"
+#include "gfx/platform/fp_hold.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "kept_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::int64_t kept_point_limit = 1'000'000'000;  // points one family may keep
 constexpr int sample_block = 1024;  // points handed to the height source at once
-constexpr int draw_batch = 256;     // points of a curve located together
 
 constexpr std::int16_t horizon_none_above = 9999;   // upper horizon of a column nothing reached
 constexpr std::int16_t horizon_none_below = -9999;  // lower horizon of a column nothing reached
@@ -74,6 +74,14 @@ Ranges ranges_of(const SurfaceSettings& s, Family family)
     return {s.y_min, s.y_max, s.x_min, s.x_max};
 }
 
+// Whether a height is finite, read from its bits: no comparison of a NaN, which would raise
+// the invalid-operation exception (and fault where that traps).
+bool finite(float z)
+{
+    constexpr std::uint32_t exponent = 0x7f800000u;  // all ones: infinite or NaN
+    return (std::bit_cast<std::uint32_t>(z) & exponent) != exponent;
+}
+
 // What one curve's heights hold.
 struct CurveSummary {
     PointCounts counts;
@@ -100,7 +108,7 @@ CurveSummary sample_curve(const HeightSource& source, Family family, float u,
         }
     }
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(z[i])) {
+        if (!finite(z[i])) {
             ++summary.counts.skipped;
             continue;
         }
@@ -111,15 +119,12 @@ CurveSummary sample_curve(const HeightSource& source, Family family, float u,
     return summary;
 }
 
-// A height as projected: times z_scale, or false when the height is not finite or the
-// product leaves the float range.
-bool projected_height(float z, double z_scale, float& out)
+// Whether a height can be projected: finite, and still a float once times z_scale.
+bool usable_height(float z, double z_scale)
 {
-    if (!std::isfinite(z)) return false;
-    const double scaled = double(z) * z_scale;  // exact: the float product rounded once below
-    if (!(std::fabs(scaled) <= std::numeric_limits<float>::max())) return false;
-    out = float(scaled);
-    return true;
+    if (!finite(z)) return false;
+    const double scaled = double(z) * z_scale;  // exact: rounded once when held as a float
+    return std::fabs(scaled) <= std::numeric_limits<float>::max();
 }
 
 }  // namespace
@@ -177,6 +182,23 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
         k.lowest = lowest;
         k.highest = highest;
     }
+
+    // Heights that cannot be projected are marked and held as 0, so that no projection
+    // ever meets them.
+    const double z_scale = settings_.z_scale;
+    const auto unusable = [&](float z) { return !usable_height(z, z_scale); };
+    if (std::any_of(k.z.begin(), k.z.end(), unusable)) {
+        k.usable.resize(k.z.size());
+        for (std::size_t i = 0; i < k.z.size(); ++i) {
+            k.usable[i] = !unusable(k.z[i]);
+            if (!k.usable[i]) k.z[i] = 0.0f;
+        }
+    }
+    if (fixed_.size() < k.v.size()) {
+        fixed_.resize(k.v.size());
+        scaled_.resize(k.v.size());
+        at_.resize(k.v.size());
+    }
     return k;
 }
 
@@ -223,39 +245,40 @@ void KeptSurface::draw(const SurfaceColours& colours)
                         span > 0.0 ? height_band_count / span : 0.0};
     const double z_scale = settings_.z_scale;
 
-    float x[draw_batch], y[draw_batch], z[draw_batch];
-    Pixel at[draw_batch];
-    bool skip[draw_batch];
     const std::size_t curves = k.u.size();
-    const int points = int(k.v.size());
+    const std::size_t points = k.v.size();
+    float* fixed = fixed_.data();
+    Pixel* at = at_.data();
+    const float* xs = family == Family::constant_x ? fixed : k.v.data();
+    const float* ys = family == Family::constant_x ? k.v.data() : fixed;
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        const float u = k.u[curve];
-        const float* heights = k.z.data() + curve * k.v.size();
-        for (int first = 0; first < points; first += draw_batch) {
-            const int n = std::min(draw_batch, points - first);
-            float* fixed = family == Family::constant_x ? x : y;
-            float* along = family == Family::constant_x ? y : x;
-            for (int j = 0; j < n; ++j) {
-                fixed[j] = u;
-                along[j] = k.v[std::size_t(first + j)];
-                z[j] = 0.0f;
-                skip[j] = !projected_height(heights[first + j], z_scale, z[j]);
+        std::fill(fixed, fixed + points, k.u[curve]);
+        const float* heights = k.z.data() + curve * points;
+        const float* zs = heights;
+        if (z_scale != 1.0) {
+            for (std::size_t j = 0; j < points; ++j)
+                scaled_[j] = float(double(heights[j]) * z_scale);
+            zs = scaled_.data();
+        }
+        locate_points(int(points), xs, ys, zs, at);
+        if (!k.usable.empty()) {
+            const std::uint8_t* usable = k.usable.data() + curve * points;
+            for (std::size_t j = 0; j < points; ++j)
+                if (!usable[j]) at[j] = {off_screen, off_screen};
+        }
+        for (std::size_t j = 0; j < points; ++j) {
+            const Pixel p = at[j];
+            if (p.column < 0 || p.column > last) continue;  // off the screen
+            std::int16_t& upper = upper_[std::size_t(p.column)];
+            std::int16_t& lower = lower_[std::size_t(p.column)];
+            if (upper > p.row) {
+                upper = p.row;
+                putpixel(p.column, p.row, top.colour(heights[j]));
             }
-            locate_points(n, x, y, z, at);
-            for (int j = 0; j < n; ++j) {
-                const Pixel p = at[j];
-                if (skip[j] || p.column < 0 || p.column > last) continue;  // off the screen
-                std::int16_t& upper = upper_[std::size_t(p.column)];
-                std::int16_t& lower = lower_[std::size_t(p.column)];
-                if (upper > p.row) {
-                    upper = p.row;
-                    putpixel(p.column, p.row, top.colour(heights[first + j]));
-                }
-                if (lower < p.row) {
-                    lower = p.row;
-                    putpixel(p.column, p.row, colours.under);
-                }
+            if (lower < p.row) {
+                lower = p.row;
+                putpixel(p.column, p.row, colours.under);
             }
         }
     }
@@ -281,8 +304,9 @@ Fit KeptSurface::fit(int width, int height, int axes_length)
     };
     for (std::size_t c = 0; c < k.u.size(); ++c) {
         for (std::size_t j = 0; j < k.v.size(); ++j) {
-            float z = 0.0f;
-            if (!projected_height(k.z[c * k.v.size() + j], z_scale, z)) continue;
+            const std::size_t at = c * k.v.size() + j;
+            if (!k.usable.empty() && !k.usable[at]) continue;
+            const float z = float(double(k.z[at]) * z_scale);
             if (family == Family::constant_x) {
                 include(k.u[c], k.v[j], z);
             } else {

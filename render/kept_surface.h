@@ -94,7 +94,10 @@ private:
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)
         std::vector<float> v;  // the parameter along a curve, the same for every curve
-        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point]
+        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point]; 0 where
+                               // not usable
+        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, or its height
+                                           // times z_scale is not a float; empty: all usable
         PointCounts counts;
         float lowest = 0.0f, highest = 0.0f;  // finite heights' range; equal when none
     };
@@ -103,7 +106,11 @@ private:
 
     HeightSource source_;
     SurfaceSettings settings_;
-    Kept families_[2];                                  // constant_x, constant_y
+    Kept families_[2];  // constant_x, constant_y
+    // A curve's own room while it is drawn, sized when a family is sampled.
+    std::vector<float> fixed_;                          // the curve's parameter, once per point
+    std::vector<float> scaled_;                         // its heights times z_scale
+    std::vector<Pixel> at_;                             // where its points land
     std::array<std::int16_t, kept_max_columns> upper_;  // smallest row plotted; 9999: none yet
     std::array<std::int16_t, kept_max_columns> lower_;  // largest row plotted; -9999: none yet
 };

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gfx/fp_hold.h"
+#include "gfx/platform/fp_hold.h"
 #include "gfx/graphics.h"
 
 std::string scratch_dir()
@@ -60,10 +60,15 @@ ChildResult run_in_child(const std::function<void()>& body)
     return {code, output, {}};
 }
 
+std::string program_path(const std::string& name)
+{
+    return std::string(EGG_BIN_DIR) + "/" + name;
+}
+
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
                         const std::vector<std::string>& arguments)
 {
-    const std::string path = std::string(EGG_BIN_DIR) + "/" + name;
+    const std::string path = program_path(name);
     static int runs = 0;
     const std::string out = scratch_dir() + "/stdout-" + std::to_string(++runs);
     std::vector<char*> argv{const_cast<char*>(name.c_str())};

@@ -282,13 +282,25 @@ TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
 
 TEST(SurfaceProgram, NowhereFiniteDrawsNothingAndEndsWithStatusOne)
 {
-    for (const std::string expression : {"log(-1-x*x)", "sqrt(-1)", "0/0"}) {
+    struct Case {
+        Arguments arguments;
+        const char* ranges;  // as the message gives them
+    };
+    const Case cases[] = {
+        {{"log(-1-x*x)"}, "x in -5:5, y in -5:5"},
+        {{"sqrt(-1)"}, "x in -5:5, y in -5:5"},
+        {{"0/0"}, "x in -5:5, y in -5:5"},
+        {{"-x", "-3:-0.5", "-y", "0:1e+06", "log(x)"}, "x in -3:-0.5, y in 0:1e+06"},
+    };
+    for (const Case& c : cases) {
         const std::string out = scratch_file("nowhere.png");
-        const ChildResult run = run_program("surface", {}, {expression, "-o", out});
-        EXPECT_EQ(run.status, 1) << expression;
-        EXPECT_EQ(run.output, "surface: " + expression +
-                                  " is not finite anywhere on the square; nothing drawn\n");
-        EXPECT_FALSE(file_exists(out)) << expression;
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        EXPECT_EQ(run.status, 1) << shown(arguments);
+        EXPECT_EQ(run.output, "surface: " + arguments[arguments.size() - 3] +
+                                  " is not finite for any " + c.ranges + "; nothing drawn\n");
+        EXPECT_FALSE(file_exists(out)) << shown(arguments);
     }
 }
 
@@ -322,7 +334,7 @@ TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
     };
     const Case cases[] = {
         {{"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
-        {{"GFX_SCREEN=printer"}, "unknown GFX_SCREEN 'printer'"},
+        {{"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program("surface", c.settings, {"x*y"});

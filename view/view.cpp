@@ -1,6 +1,7 @@
 // The view state, its set-up, the central projection and the screen mapping.
 #include "view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -124,20 +125,37 @@ void setup_view()
 
 namespace {
 
-// A point alone, or several side by side, each in a lane of a vector. Each lane is computed
-// with exactly the operations, order and roundings of a point alone; the lanes only let the
-// CPU work on several points at once.
-constexpr int lanes = 8;  // points projected together
-using float1 = float __attribute__((vector_size(sizeof(float))));
-using double1 = double __attribute__((vector_size(sizeof(double))));
+// Points are projected a block at a time, stage after stage over the whole block, each stage
+// on several points side by side in the lanes of a vector. Each point gets exactly the
+// operations, order and roundings of a point alone; the stages and lanes only let the CPU
+// work on many points at once.
+constexpr int lanes = 4;   // points in a vector
+constexpr int block = 64;  // points in a block: a whole number of vectors
 using floats = float __attribute__((vector_size(lanes * sizeof(float))));
 using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
+using ints = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
+using masks = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t))));
 
-// The central projection of P = (x, y, z) onto the plane, in plane coordinates h and v.
-// F holds floats (float1 or floats); D holds as many doubles. A point behind or at the eye
-// (t undefined or negative) gets h = v = infinity, which no pixel takes.
-template <class F, class D>
-void project(const F& x, const F& y, const F& z, F& h, F& v)
+// A vector's lanes from consecutive values in memory, and back.
+template <class V, class T>
+V load(const T* from)
+{
+    V value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+template <class T, class V>
+void store(T* to, const V& value)
+{
+    std::memcpy(to, &value, sizeof value);
+}
+
+// The central projection of P = (x[i], y[i], z[i]) onto the plane, in plane coordinates h[i]
+// and v[i], for i < count, count a multiple of lanes up to block. A point behind or at the
+// eye (t undefined or negative) gets h = v = infinity, which no pixel takes.
+[[gnu::always_inline]] inline void project_block(int count, const float* x, const float* y,
+                                                 const float* z, float* h, float* v)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
@@ -145,39 +163,53 @@ void project(const F& x, const F& y, const F& z, F& h, F& v)
     const Vec3& c = s.plane_centre;
     const Vec3& a = s.axis_h;
     const Vec3& b = s.axis_v;
-    const D wx = __builtin_convertvector(x, D);
-    const D wy = __builtin_convertvector(y, D);
-    const D wz = __builtin_convertvector(z, D);
-    const D num = double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
     const double den = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
-    const D q = 1.0 - num / den;
-    const auto in_front = q > 0.0;  // lanes of -1 where the point lies in front of the eye
-    const D safe_q = in_front ? q : 1.0;
-    const D t = __builtin_convertvector(__builtin_convertvector(1.0 / safe_q, F), D);
 
-    // Q: where the ray from the eye through P meets the plane, held as floats.
-    const F qx = __builtin_convertvector((wx - double(e.x)) * t + double(e.x), F);
-    const F qy = __builtin_convertvector((wy - double(e.y)) * t + double(e.y), F);
-    const F qz = __builtin_convertvector((wz - double(e.z)) * t + double(e.z), F);
+    // t = 1 / (1 - num / den), held as a float; masks of -1 where the point is in front.
+    float t[block];
+    std::int32_t in_front[block];
+    for (int i = 0; i < count; i += lanes) {
+        const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
+        const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
+        const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
+        const doubles num =
+            double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
+        const doubles q = 1.0 - num / den;
+        const masks front = q > 0.0;
+        const doubles safe_q = front ? q : 1.0;
+        store(t + i, __builtin_convertvector(1.0 / safe_q, floats));
+        store(in_front + i, __builtin_convertvector(front, ints));
+    }
 
-    const D dx = __builtin_convertvector(qx, D) - double(c.x);
-    const D dy = __builtin_convertvector(qy, D) - double(c.y);
-    const D dz = __builtin_convertvector(qz, D) - double(c.z);
     constexpr double nowhere = __builtin_inf();
-    const D hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
-    const D vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
-    h = __builtin_convertvector(in_front ? hd : nowhere, F);
-    v = __builtin_convertvector(in_front ? vd : nowhere, F);
+    for (int i = 0; i < count; i += lanes) {
+        const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
+        const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
+        const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
+        const doubles ti = __builtin_convertvector(load<floats>(t + i), doubles);
+        // Q: where the ray from the eye through P meets the plane, held as floats.
+        const floats qx = __builtin_convertvector((wx - double(e.x)) * ti + double(e.x), floats);
+        const floats qy = __builtin_convertvector((wy - double(e.y)) * ti + double(e.y), floats);
+        const floats qz = __builtin_convertvector((wz - double(e.z)) * ti + double(e.z), floats);
+        const doubles dx = __builtin_convertvector(qx, doubles) - double(c.x);
+        const doubles dy = __builtin_convertvector(qy, doubles) - double(c.y);
+        const doubles dz = __builtin_convertvector(qz, doubles) - double(c.z);
+        const doubles hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
+        const doubles vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
+        const masks front = __builtin_convertvector(load<ints>(in_front + i), masks);
+        store(h + i, __builtin_convertvector(front ? hd : nowhere, floats));
+        store(v + i, __builtin_convertvector(front ? vd : nowhere, floats));
+    }
 }
 
 }  // namespace
 
 void project_point(float x, float y, float z, float& h, float& v)
 {
-    float1 hv, vv;
-    project<float1, double1>(float1{x}, float1{y}, float1{z}, hv, vv);
-    h = hv[0];
-    v = vv[0];
+    float px[lanes] = {x}, py[lanes] = {y}, pz[lanes] = {z}, ph[lanes], pv[lanes];
+    project_block(lanes, px, py, pz, ph, pv);
+    h = ph[0];
+    v = pv[0];
 }
 
 namespace {
@@ -201,30 +233,86 @@ bool to_pixel(double position, ViewRules rules, std::int16_t& pixel)
     return true;
 }
 
+Pixel pixel_at(double column, double row, ViewRules rules)
+{
+    Pixel p{};
+    if (!to_pixel(column, rules, p.column) || !to_pixel(row, rules, p.row))
+        return {off_screen, off_screen};
+    return p;
+}
+
 }  // namespace
 
 Pixel screen_pixel(float h, float v)
 {
     const ViewState& s = view_state;
-    Pixel p{};
-    if (!to_pixel(double(h) * s.scale + s.centre_x, s.rules, p.column) ||
-        !to_pixel(s.centre_y - double(v) * s.scale, s.rules, p.row))
-        return {off_screen, off_screen};
-    return p;
+    return pixel_at(double(h) * s.scale + s.centre_x, s.centre_y - double(v) * s.scale, s.rules);
 }
+
+// Where the CPU has AVX2, the same source is also compiled for it and chosen at start-up:
+// four lanes of doubles then fill one register. The operations and their roundings are the
+// same (no fused multiply-add), so are the pixels.
+#if defined(__x86_64__)
+#define WIDE_LANES_TOO [[gnu::target_clones("avx2", "default")]]
+#else
+#define WIDE_LANES_TOO
+#endif
+
+namespace {
+
+WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    const ViewState& s = view_state;
+    for (int first = 0; first < count; first += block) {
+        const int n = std::min(block, count - first);
+        const int whole = (n + lanes - 1) / lanes * lanes;  // the last vector filled up
+        const float* bx = x + first;
+        const float* by = y + first;
+        const float* bz = z + first;
+        float px[block], py[block], pz[block];
+        if (whole != n) {  // a copy, the last vector's spare lanes at the origin
+            std::fill(std::copy(bx, bx + n, px), px + whole, 0.0f);
+            std::fill(std::copy(by, by + n, py), py + whole, 0.0f);
+            std::fill(std::copy(bz, bz + n, pz), pz + whole, 0.0f);
+            bx = px;
+            by = py;
+            bz = pz;
+        }
+        float h[block], v[block];
+        project_block(whole, bx, by, bz, h, v);
+
+        // The screen mapping. Within the 16-bit range to_pixel is a plain truncating cast,
+        // so when every position of a vector lies there its lanes are cast together.
+        Pixel* out = at + first;
+        for (int i = 0; i < n; i += lanes) {
+            const doubles column =
+                __builtin_convertvector(load<floats>(h + i), doubles) * double(s.scale) +
+                double(s.centre_x);
+            const doubles row =
+                double(s.centre_y) -
+                __builtin_convertvector(load<floats>(v + i), doubles) * double(s.scale);
+            const masks inside = (column < pixel_limit) & (column > -pixel_limit) &
+                                 (row < pixel_limit) & (row > -pixel_limit);
+            const int m = std::min(lanes, n - i);
+            bool all_inside = true;
+            for (int k = 0; k < lanes; ++k) all_inside = all_inside && inside[k] != 0;
+            if (all_inside) {
+                const ints cc = __builtin_convertvector(column, ints);  // truncates toward zero
+                const ints rr = __builtin_convertvector(row, ints);
+                for (int k = 0; k < m; ++k)
+                    out[i + k] = Pixel{std::int16_t(cc[k]), std::int16_t(rr[k])};
+            } else {
+                for (int k = 0; k < m; ++k) out[i + k] = pixel_at(column[k], row[k], s.rules);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
-    int i = 0;
-    for (; i + lanes <= count; i += lanes) {
-        floats px, py, pz, h, v;
-        std::memcpy(&px, x + i, sizeof px);
-        std::memcpy(&py, y + i, sizeof py);
-        std::memcpy(&pz, z + i, sizeof pz);
-        project<floats, doubles>(px, py, pz, h, v);
-        for (int k = 0; k < lanes; ++k) at[i + k] = screen_pixel(h[k], v[k]);
-    }
-    for (; i < count; ++i) at[i] = project_to_pixel(x[i], y[i], z[i]);  // the few left over
+    locate_all(count, x, y, z, at);
 }
 
 Pixel project_to_pixel(float x, float y, float z)

@@ -20,11 +20,6 @@ std::string number(float value)
     return {text, written.ptr};
 }
 
-std::string range_text(const Range& r)
-{
-    return number(r.min) + ":" + number(r.max);
-}
-
 struct NamedRange {
     const char* option;  // the option that gives it
     Range range;
@@ -104,6 +99,11 @@ std::string check_output(const std::string& path)
 }
 
 }  // namespace
+
+std::string range_text(const Range& r)
+{
+    return number(r.min) + ":" + number(r.max);
+}
 
 SurfaceSettings surface_settings(const Options& o)
 {

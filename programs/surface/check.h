@@ -10,6 +10,7 @@
 constexpr std::int64_t max_points = 1'000'000'000;  // sampled points of one family, at most
 
 SurfaceSettings surface_settings(const Options& o);
+std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 
 // Checks what no single option shows: the eye beyond the plane, steps that move every
 // coordinate of the square (so that every sampling loop ends), at most max_points points in

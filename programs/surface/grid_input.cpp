@@ -11,7 +11,6 @@
 
 #include "data/grid_text.h"
 #include "gfx/png_grid.h"
-#include "render/kept_surface.h"
 
 namespace {
 
@@ -86,11 +85,11 @@ std::optional<data::Grid> read_grid(const Options& o, std::string& error)
     return grid;
 }
 
-void apply_grid_defaults(const data::Grid& grid, Options& o)
+void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
 {
     if (!o.given.x_range) o.x_range = {0.0f, float(grid.columns - 1)};
     if (!o.given.y_range) o.y_range = {0.0f, float(grid.rows - 1)};
-    const bool constant_x = curve_order(o.view).family == Family::constant_x;
+    const bool constant_x = drawn == Family::constant_x;
     // Curves of constant x sit on the columns and run along y; those of constant y the rows.
     const int curve_steps = constant_x ? grid.columns - 1 : grid.rows - 1;
     const int steps_along = constant_x ? grid.rows - 1 : grid.columns - 1;

@@ -1,8 +1,8 @@
 // surface: draws z = f(x, y), typed on the command line or read as a grid, from any side.
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -46,8 +46,9 @@ struct Heights {
     }
 };
 
-// Compiles the expression, or reads the grid and fills in the options it brings; false and
-// `message` set when the expression or the grid is faulty.
+// Compiles the expression, or reads the grid and fills in the options it brings for the
+// family of curves the view draws (needs set_view); false and `message` set when the
+// expression or the grid is faulty.
 bool make_heights(Options& o, Heights& heights, std::string& message)
 {
     if (o.data.empty()) {
@@ -58,7 +59,7 @@ bool make_heights(Options& o, Heights& heights, std::string& message)
     }
     std::optional<data::Grid> grid = read_grid(o, message);
     if (!grid) return false;
-    apply_grid_defaults(*grid, o);
+    apply_grid_defaults(*grid, curve_order(view_state.view_dir).family, o);
     heights.grid.emplace(std::move(*grid), o.x_range.min, o.x_range.max, o.y_range.min,
                          o.y_range.max);
     return true;
@@ -101,8 +102,9 @@ void report_skipped(const PointCounts& counts, const Options& o)
 void report_nothing_finite(const Options& o)
 {
     if (o.data.empty())
-        std::fprintf(stderr, "surface: %s is not finite anywhere on the square; nothing drawn\n",
-                     o.expression.c_str());
+        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
+                     o.expression.c_str(), range_text(o.x_range).c_str(),
+                     range_text(o.y_range).c_str());
     else std::fputs("surface: every cell of the grid has a missing value; nothing drawn\n", stderr);
 }
 
@@ -122,15 +124,20 @@ bool open_screen(const Options& o)
     std::abort();  // not reached: putpixel ends the program
 }
 
+// The view from the options, the any-side axes; scale and centre come later.
 void set_view(const Options& o)
 {
     view_state.rules = ViewRules::any_side;
     view_state.view_dir = o.view;
     view_state.eye_distance = o.eye_distance;
     view_state.plane_distance = o.plane_distance;
-    view_state.curve_count = o.curve_count;
-    view_state.sample_step = o.sample_step;
-    setup_view();
+    setup_view();  // the kept surface takes its curves and step from its own settings
+}
+
+SurfaceColours colours(const Options& o)
+{
+    const bool by_height = o.top_colour == colour_by_height;
+    return {by_height ? 0 : o.top_colour, o.under_colour, by_height};
 }
 
 // The given scale about the screen's centre, or the fitting scale and centre.
@@ -152,10 +159,6 @@ void set_scale(const Options& o, KeptSurface& surface)
 
 int main(int argc, char** argv)
 {
-    // Points where the function is not finite are skipped, never faults: no arithmetic
-    // traps in this program, whatever the graphics layer arms before main.
-    fedisableexcept(FE_ALL_EXCEPT);
-
     const ParsedCommandLine command = parse_command_line(argc, argv);
     switch (command.request) {
     case Request::help: std::fputs(help_text().c_str(), stdout); return 0;
@@ -165,12 +168,14 @@ int main(int argc, char** argv)
     }
     Options o = command.options;
 
+    set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
     if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
     if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
 
     KeptSurface surface(heights.source(), surface_settings(o));
-    const std::optional<PointCounts> counts = sampled(surface, curve_order(o.view).family);
+    const std::optional<PointCounts> counts =
+        sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
     if (!counts) return exit_nothing_to_draw;
     if (counts->finite == 0) {
         report_nothing_finite(o);
@@ -179,10 +184,8 @@ int main(int argc, char** argv)
     report_skipped(*counts, o);
 
     if (!open_screen(o)) end_without_screen();
-    set_view(o);
     set_scale(o, surface);
-    surface.draw({o.top_colour == colour_by_height ? 0 : o.top_colour, o.under_colour,
-                  o.top_colour == colour_by_height});
+    surface.draw(colours(o));
     if (o.axes) draw_axes(axes_length(o), axes_colour);
 
     getch();
