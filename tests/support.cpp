@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "gfx/platform/fp_hold.h"
 #include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
 
 std::string scratch_dir()
 {
