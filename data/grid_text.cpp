@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t chunk_bytes = std::size_t(1) << 20;  // read() asks for this much at a time
 constexpr float missing = std::numeric_limits<float>::quiet_NaN();
+constexpr std::ptrdiff_t longest_field_shown = 40;  // bytes of a bad field a message quotes
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";  // some spreadsheets start with it
 
 enum class Separator {
@@ -318,7 +319,10 @@ bool TextGridReader::bad_field(const char* line_begin, const char* field, const 
     const std::string where =
         std::to_string(line_number_) + ":" + std::to_string(field - line_begin + 1) + ": ";
     std::string text = "'";  // built by appending: GCC 12 misreads "'" + std::string as overlapping
-    text.append(field, field_end).push_back('\'');
+    if (field_end - field > longest_field_shown)
+        text.append(field, longest_field_shown).append("...");
+    else text.append(field, field_end);
+    text.push_back('\'');
     if (why == Scan::out_of_range)
         return fail(where + text + " is beyond the range of a float (about 3.4e38)");
     return fail(where + text + " is not a number");

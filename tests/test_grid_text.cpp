@@ -186,7 +186,7 @@ TEST(TextGrid, FaultsNameTheLineAndColumn)
 {
     struct Case {
         const char* file;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {"bad/ragged.csv", "ragged.csv:5: 3 values, the first row has 4"},
@@ -202,6 +202,8 @@ TEST(TextGrid, FaultsNameTheLineAndColumn)
         {"bad/spaces_in_tab_file.tsv", "spaces_in_tab_file.tsv:2:1: '3 4' is not a number"},
         {"bad/trailing_letters.txt", "trailing_letters.txt:2:3: '4abc' is not a number"},
         {"bad/header_after_data.csv", "header_after_data.csv:2:1: 'x' is not a number"},
+        {"bad/long_field.csv",
+         "long_field.csv:2:3: '" + std::string(40, 'y') + "...' is not a number"},
     };
     for (const Case& c : cases) {
         const Read got = read_fixture(c.file);
