@@ -189,7 +189,7 @@ bool TextGridReader::read(int fd, std::string_view start)
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) input_bytes_ = status.st_size;
     std::vector<char> buffer(std::max(chunk_bytes, start.size()));
-    std::memcpy(buffer.data(), start.data(), start.size());
+    if (!start.empty()) std::memcpy(buffer.data(), start.data(), start.size());
     std::size_t begin = 0;              // start of the first line not yet read
     std::size_t scanned = 0;            // bytes from begin already searched for '\n'
     std::size_t filled = start.size();  // bytes in buffer

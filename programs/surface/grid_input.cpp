@@ -63,9 +63,8 @@ std::optional<data::Grid> read_png_tile(int fd, const std::string& name, const O
                                   z.max);
 }
 
-}  // namespace
-
-std::optional<data::Grid> read_grid(const Options& o, std::string& error)
+// read_grid, but for running out of memory.
+std::optional<data::Grid> read_grid_from(const Options& o, std::string& error)
 {
     std::string name;
     const int fd = data::open_grid_input(o.data, name, error);
@@ -83,6 +82,18 @@ std::optional<data::Grid> read_grid(const Options& o, std::string& error)
     }
     if (fd != STDIN_FILENO) close(fd);
     return grid;
+}
+
+}  // namespace
+
+std::optional<data::Grid> read_grid(const Options& o, std::string& error)
+{
+    try {
+        return read_grid_from(o, error);
+    } catch (const std::bad_alloc&) {
+        error = "--data=" + o.data + ": not enough memory to hold the grid";
+        return std::nullopt;
+    }
 }
 
 void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
