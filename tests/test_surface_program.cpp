@@ -149,6 +149,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--view=0,0,0", "x"},
          "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
         {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
+        {{"--view=3e38,0,3e38", "x"},
+         "surface: --view: '3e38,0,3e38' is too long a vector: its length is not a float\n"},
         {{"--view=1,2,nan", "x"},
          "surface: --view: '1,2,nan' is not X,Y,Z of three finite numbers\n"},
         {{"--scale=0", "x"}, "surface: --scale: '0' is neither a positive number nor 'fit'\n"},

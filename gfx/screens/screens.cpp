@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "module_loader.h"
 #include "png/png_screen.h"
@@ -86,7 +87,7 @@ std::unique_ptr<Screen> open_screen(const char* choice, const ScreenRequest& req
         std::string failure = kind.takes_path && with_path.path.empty() ? "needs a file name" : "";
         std::unique_ptr<Screen> screen;
         if (failure.empty()) screen = open_kind(kind, with_path, failure);
-        if (!screen) why = "cannot open the " + name + " screen: " + failure;
+        if (!screen) why = "cannot open the " + name + " screen: " + std::move(failure);
         return screen;
     }
     why = "cannot open a screen: unknown screen '" + chosen + "'";

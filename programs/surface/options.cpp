@@ -169,7 +169,9 @@ private:
         for (std::size_t i = 0; parts && i < 3; ++i) c[i] = real_from_text((*parts)[i]);
         if (!c[0] || !c[1] || !c[2]) return fail("is not X,Y,Z of three finite numbers");
         const Vec3 dir{*c[0], *c[1], *c[2]};
-        if (!view_dir_usable(dir)) return fail("is no direction: the viewing vector is zero");
+        if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f)
+            return fail("is no direction: the viewing vector is zero");
+        if (!view_dir_usable(dir)) return fail("is too long a vector: its length is not a float");
         o.view = dir;
         return true;
     }

@@ -15,8 +15,9 @@ namespace {
 
 constexpr int bits_per_pixel = 4;
 constexpr int pixels_per_byte = 8 / bits_per_pixel;
-constexpr std::size_t message_size = 200;          // bytes of libpng's reason kept
-constexpr std::size_t deflate_buffer = 64 * 1024;  // bytes: one IDAT chunk for most pictures
+constexpr std::size_t message_size = 200;  // bytes of libpng's reason kept
+constexpr std::size_t deflate_buffer =
+    std::size_t{64} * 1024;  // bytes: one IDAT chunk for most pictures
 
 // Where libpng's callbacks put what they are given.
 struct Output {
@@ -45,11 +46,11 @@ void on_warning(png_structp, png_const_charp) {}  // nothing libpng warns of cha
 void pack_row(const std::uint8_t* pixels, int width, png_byte* packed)
 {
     const int pairs = width / pixels_per_byte;
-    for (int i = 0; i < pairs; ++i)
-        packed[i] = png_byte((pixels[2 * i] & colour_mask) << bits_per_pixel |
-                             (pixels[2 * i + 1] & colour_mask));
+    for (int i = 0; i < pairs; ++i, pixels += pixels_per_byte)
+        packed[i] =
+            png_byte((pixels[0] & colour_mask) << bits_per_pixel | (pixels[1] & colour_mask));
     if (width % pixels_per_byte != 0)
-        packed[pairs] = png_byte((pixels[width - 1] & colour_mask) << bits_per_pixel);
+        packed[pairs] = png_byte((pixels[0] & colour_mask) << bits_per_pixel);
 }
 
 // Everything that can end in libpng's longjmp, with nothing here that needs destroying.
