@@ -58,6 +58,12 @@ std::vector<std::string> shell_words(const std::string& line)
 void expect_same(const Options& got, const Options& want, const std::string& line)
 {
     EXPECT_EQ(got.expression, want.expression) << line;
+    EXPECT_EQ(got.data, want.data) << line;
+    EXPECT_EQ(got.z_range.has_value(), want.z_range.has_value()) << line;
+    if (got.z_range && want.z_range) {
+        EXPECT_EQ(got.z_range->min, want.z_range->min) << line;
+        EXPECT_EQ(got.z_range->max, want.z_range->max) << line;
+    }
     EXPECT_EQ(got.x_range.min, want.x_range.min) << line;
     EXPECT_EQ(got.x_range.max, want.x_range.max) << line;
     EXPECT_EQ(got.y_range.min, want.y_range.min) << line;
@@ -99,6 +105,10 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
           "/tmp/not-kept.png", "log(x)*y"},
          {0.2f, -3.0f, 1.0f},
          std::nullopt},
+        {{"surface", "--data=my grid.csv", "--top=height"}, {-1.0f, 2.0f, 0.5f}, std::nullopt},
+        {{"surface", "--data=tile.png", "--z-range=-3:250.5", "-n", "12"},
+         {1.0f, -2.0f, 0.75f},
+         20.0f},
         {{"surface", "--top=yellow", "--under=0", "sqrt(abs(x)) + min(x, y)"},
          {0.0f, 0.0f, 1.0f},
          1234.5f},

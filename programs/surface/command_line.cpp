@@ -72,22 +72,30 @@ std::string redraw_command(const Options& o)
     std::vector<std::string> words{"surface"};
     words.push_back("--view=" + number(o.view.x) + "," + number(o.view.y) + "," + number(o.view.z));
     if (o.scale) words.push_back("--scale=" + number(*o.scale));
-    if (!(o.x_range == d.x_range)) words.push_back("--x-range=" + range(o.x_range));
-    if (!(o.y_range == d.y_range)) words.push_back("--y-range=" + range(o.y_range));
+    // A grid's defaults follow the grid and the family the view draws: a turned view would
+    // take others, so with --data they are all written out.
+    const bool grid = !o.data.empty();
+    if (grid) words.push_back("--data=" + shell_quoted(o.data));
+    if (o.z_range) words.push_back("--z-range=" + range(*o.z_range));
+    if (grid || !(o.x_range == d.x_range)) words.push_back("--x-range=" + range(o.x_range));
+    if (grid || !(o.y_range == d.y_range)) words.push_back("--y-range=" + range(o.y_range));
     if (o.eye_distance != d.eye_distance) words.push_back("--eye=" + number(o.eye_distance));
     if (o.plane_distance != d.plane_distance)
         words.push_back("--plane=" + number(o.plane_distance));
-    if (o.curve_count != d.curve_count) words.push_back("--curves=" + number(o.curve_count));
-    if (o.sample_step != default_step(o.y_range))
+    if (grid || o.curve_count != d.curve_count)
+        words.push_back("--curves=" + number(o.curve_count));
+    if (grid || o.sample_step != default_step(o.y_range))
         words.push_back("--step=" + number(o.sample_step));
-    if (o.z_scale != d.z_scale) words.push_back("--z-scale=" + number(o.z_scale));
+    if (grid || o.z_scale != d.z_scale) words.push_back("--z-scale=" + number(o.z_scale));
     if (o.top_colour != d.top_colour) words.push_back("--top=" + colour(o.top_colour));
     if (o.under_colour != d.under_colour) words.push_back("--under=" + colour(o.under_colour));
     if (o.axes) words.emplace_back("--axes");
     if (o.width != d.width || o.height != d.height)
         words.push_back("--size=" + std::to_string(o.width) + "x" + std::to_string(o.height));
-    if (o.expression.starts_with('-')) words.emplace_back("--");  // not to be read as an option
-    words.push_back(shell_quoted(o.expression));
+    if (!grid) {
+        if (o.expression.starts_with('-')) words.emplace_back("--");  // not to be read as an option
+        words.push_back(shell_quoted(o.expression));
+    }
 
     std::string line;
     for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;

@@ -49,9 +49,7 @@ void set_view(const Options& o)
     view_state.view_dir = o.view;
     view_state.eye_distance = o.eye_distance;
     view_state.plane_distance = o.plane_distance;
-    view_state.curve_count = o.curve_count;
-    view_state.sample_step = o.sample_step;
-    setup_view();
+    setup_view();  // the kept surface takes its curves and step from its own settings
 }
 
 void draw_picture(const Options& o, KeptSurface& surface)
