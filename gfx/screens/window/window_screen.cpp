@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -96,7 +97,8 @@ public:
           width_(framebuffer.width()),
           height_(framebuffer.height()),
           pitch_(width_ * int(sizeof(std::uint32_t))),
-          converted_(std::size_t(width_) * std::size_t(height_))
+          converted_(std::size_t(width_) * std::size_t(height_)),
+          shown_(std::size_t(width_) * std::size_t(height_))
     {
         for (int i = 0; i < palette_size; ++i)
             argb_[i] = 0xff000000u | std::uint32_t(palette[i].r) << 16 |
@@ -326,6 +328,7 @@ private:
                 in = composed_.data();
             }
             for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
+            std::memcpy(&shown_[std::size_t(y) * std::size_t(width_)], in, std::size_t(width_));
         }
         const SDL_Rect rows{0, changed.first, width_, changed.last - changed.first + 1};
         SDL_UpdateTexture(texture_, &rows,
@@ -337,8 +340,8 @@ private:
     void shrink(RowSpan rows)
     {
         const int w = small_.width;
-        shrink_rows(framebuffer_.image(), w, small_.height, rows.first, rows.last,
-                    small_indices_.data(), w);
+        shrink_rows({shown_.data(), width_, height_, width_}, w, small_.height, rows.first,
+                    rows.last, small_indices_.data(), w);
         for (int y = rows.first; y <= rows.last; ++y)
             for (int x = 0; x < w; ++x) {
                 const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
@@ -420,7 +423,7 @@ private:
 
     void handle(const SDL_Event& event)
     {
-        if (live_ && events_.size() < event_buffer_size) input_.take(event, events_);
+        if (live_ && events_.size() < event_buffer_size) input_.take(in_picture(event), events_);
         switch (event.type) {
         case SDL_QUIT: closed(); break;
         case SDL_WINDOWEVENT:
@@ -452,6 +455,24 @@ private:
         }
     }
 
+    // The mouse's position in picture pixels: the renderer's logical size makes it so, but
+    // for the smaller picture, which is drawn in the window's own pixels.
+    SDL_Event in_picture(SDL_Event event) const
+    {
+        if (!small_texture_) return event;
+        auto to_picture = [](Sint32& at, int origin, int shown, int picture) {
+            at = Sint32((long long)(at - origin) * picture / shown);
+        };
+        if (event.type == SDL_MOUSEMOTION) {
+            to_picture(event.motion.x, small_target_.x, small_.width, width_);
+            to_picture(event.motion.y, small_target_.y, small_.height, height_);
+        } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+            to_picture(event.button.x, small_target_.x, small_.width, width_);
+            to_picture(event.button.y, small_target_.y, small_.height, height_);
+        }
+        return event;
+    }
+
     void closed()
     {
         if (!closed_) keep_key(close_key);  // in its place among the keys pressed before
@@ -478,6 +499,7 @@ private:
     bool video_started_ = false;
     std::uint32_t argb_[palette_size];
     std::vector<std::uint32_t> converted_;  // the whole picture as ARGB, row after row
+    std::vector<std::uint8_t> shown_;       // the same as colour indices, the overlay over it
     std::deque<int> keys_;                  // pressed and not yet returned by wait_key
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
