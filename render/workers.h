@@ -1,0 +1,48 @@
+// Worker threads: how many the drawing uses, and a pool that runs one job on all of them.
+#pragma once
+
+#include <atomic>
+#include <cfenv>
+#include <thread>
+#include <vector>
+
+constexpr int max_workers = 8;  // more cores than this add nothing to a drawing
+
+int default_workers();  // cores this process may run on, at most max_workers; 0 with one core
+
+// The workers draw_surface uses from now on: 0 draws on the calling thread alone;
+// counts above max_workers give max_workers; a negative count gives the default back.
+void set_drawing_workers(int count);
+int drawing_workers();  // the count set, or the default
+
+// Threads that live as long as the pool. Each job runs on every worker at once, in the
+// floating-point environment of the thread that started it (traps included).
+class WorkerPool {
+public:
+    using Job = void (*)(void* context, int worker);  // worker: 0 .. size() - 1
+
+    explicit WorkerPool(int count);  // starts `count` threads; 0: none, jobs then run nowhere
+    ~WorkerPool();                   // waits for the job in hand, then ends the threads
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int size() const { return int(threads_.size()); }
+
+    void start(Job job, void* context);  // job(context, w) on every worker w; returns at once
+    void wait();                         // until every worker has returned from the job
+
+    // fill(context, b) once for every block b in 0 .. blocks - 1, on the workers and on the
+    // calling thread, in no set order; returns when all are done.
+    void for_each_block(int blocks, void (*fill)(void* context, int block), void* context);
+
+private:
+    void serve(int worker);
+
+    std::vector<std::thread> threads_;
+    std::atomic<unsigned> generation_{0};  // counts jobs started; a change wakes the workers
+    std::atomic<int> busy_{0};             // workers still in the current job
+    bool stopping_ = false;                // set, then generation_ moved: the threads end
+    Job job_ = nullptr;
+    void* context_ = nullptr;
+    std::fenv_t environment_{};  // the starting thread's, given to each worker for the job
+};
