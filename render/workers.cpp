@@ -39,18 +39,21 @@ int drawing_workers()
 }
 
 WorkerPool::WorkerPool(int count)
+    : count_(std::max(count, 0)), threads_(std::size_t(count_)), serving_(count_)
 {
-    threads_.reserve(std::size_t(std::max(count, 0)));
-    for (int w = 0; w < count; ++w) threads_.emplace_back(&WorkerPool::serve, this, w);
+    if (count_ > 0) threads_[0] = std::thread(&WorkerPool::serve, this, 0);
 }
 
+// Rather than joined, the threads are let go once none of them looks at the pool any more:
+// the caller need not wait for them to end.
 WorkerPool::~WorkerPool()
 {
     wait();
     stopping_ = true;
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    while (serving_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    for (std::thread& t : threads_) t.detach();
 }
 
 void WorkerPool::start(Job job, void* context)
@@ -70,16 +73,19 @@ void WorkerPool::wait()
 
 void WorkerPool::serve(int worker)
 {
+    if (worker + 1 < count_)
+        threads_[std::size_t(worker + 1)] = std::thread(&WorkerPool::serve, this, worker + 1);
     unsigned seen = 0;  // jobs this worker has taken
     for (;;) {
         unsigned now;
         while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen);
         seen = now;
-        if (stopping_) return;
+        if (stopping_) break;
         std::fesetenv(&environment_);
         job_(context_, worker);
         if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_all();
     }
+    serving_.fetch_sub(1, std::memory_order_release);  // the last look at the pool
 }
 
 namespace {

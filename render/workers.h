@@ -21,12 +21,14 @@ class WorkerPool {
 public:
     using Job = void (*)(void* context, int worker);  // worker: 0 .. size() - 1
 
-    explicit WorkerPool(int count);  // starts `count` threads; 0: none, jobs then run nowhere
-    ~WorkerPool();                   // waits for the job in hand, then ends the threads
+    // Starts `count` threads (0: none; jobs then run nowhere): this thread starts the first,
+    // each the next, so that the caller can go on at once.
+    explicit WorkerPool(int count);
+    ~WorkerPool();  // waits for the job in hand, then lets the threads end
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    int size() const { return int(threads_.size()); }
+    int size() const { return count_; }
 
     void start(Job job, void* context);  // job(context, w) on every worker w; returns at once
     void wait();                         // until every worker has returned from the job
@@ -38,7 +40,9 @@ public:
 private:
     void serve(int worker);
 
-    std::vector<std::thread> threads_;
+    int count_;
+    std::vector<std::thread> threads_;     // threads_[w + 1] is started by worker w
+    std::atomic<int> serving_{0};          // workers that may still look at the pool
     std::atomic<unsigned> generation_{0};  // counts jobs started; a change wakes the workers
     std::atomic<int> busy_{0};             // workers still in the current job
     bool stopping_ = false;                // set, then generation_ moved: the threads end
