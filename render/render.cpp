@@ -3,8 +3,11 @@
 
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "gfx/graphics.h"
@@ -170,15 +173,20 @@ void draw_here(const Surface& s, Horizons& hz, const CurvePoints& p, float umin,
 }
 
 // The ring of jobs between the drawing thread and its workers. A job is one piece of a
-// curve; job j lives in slot j % slots. The drawing thread writes each job into its slot
-// once the job before it there has been drawn, and draws the jobs in order; a worker, or
-// the drawing thread while it would otherwise wait, takes the first job written and not
-// yet taken, and locates its points there.
-using JobTag = std::uint32_t;  // a job's number modulo 2^32, as a slot holds it
+// curve; job j is placed in place j % places, in a slot of its own. The drawing thread
+// writes the jobs in order, each once the job before it in its place has been drawn, and
+// draws them in order; a worker, or the drawing thread while it would otherwise wait,
+// takes the first job written and not yet taken, and locates its points in its slot.
+// There are twice as many slots as places, so that a worker late with a job the drawing
+// thread has meanwhile drawn itself keeps its slot without holding up the ring.
+using JobTag = std::uint32_t;         // a job's number modulo 2^32, as a slot holds it
+constexpr JobTag never = ~JobTag(0);  // given no job yet
 constexpr std::int64_t no_end = std::numeric_limits<std::int64_t>::max();
 
 struct alignas(64) Slot {
     std::atomic<JobTag> done;  // the job whose points here are located
+    JobTag given = never;      // the job last given this slot; free again once done with it
+    bool placed = false;       // holds a job not drawn yet
     float u = 0.0f;            // the job's curve
     int piece = 0;             // which of its pieces
     bool faulted = false;      // a fault the drawing thread traps was held off meanwhile
@@ -187,9 +195,10 @@ struct alignas(64) Slot {
 };
 
 struct Ring {
-    const Surface& s;
-    const CurvePoints& p;
+    const Surface s;
+    const CurvePoints p;
     std::vector<Slot> slots;
+    std::vector<std::atomic<Slot*>> places;
     std::vector<float> v;  // room for every slot's points
     std::vector<Pixel> at;
     int trapped = 0;                                   // the faults the drawing thread traps
@@ -198,23 +207,34 @@ struct Ring {
     std::atomic<JobTag> writes{0};                     // moves with written; workers sleep on it
     alignas(64) std::atomic<std::int64_t> taken{0};    // the first job nobody has taken
     std::atomic<int> idle{0};                          // workers waiting for a job
+    std::atomic<int> locating{0};                      // threads in a job, or about to take one
 
-    Ring(const Surface& surface, const CurvePoints& points, int slot_count)
+    Ring(const Surface& surface, CurvePoints points, int place_count)
         : s(surface),
-          p(points),
-          slots(std::size_t(slot_count)),
-          v(std::size_t(slot_count * std::min(points.count, piece_size))),
+          p(std::move(points)),
+          slots(std::size_t(2 * place_count)),
+          places(std::size_t(place_count)),
+          v(slots.size() * std::size_t(std::min(p.count, piece_size))),
           at(v.size())
     {
         const std::size_t room = v.size() / slots.size();
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            slots[i].done.store(JobTag(i - slots.size()), std::memory_order_relaxed);  // none
+            slots[i].done.store(slots[i].given, std::memory_order_relaxed);  // free
             slots[i].v = &v[i * room];
             slots[i].at = &at[i * room];
         }
     }
-    std::int64_t size() const { return std::int64_t(slots.size()); }
-    Slot& slot(std::int64_t job) { return slots[std::size_t(job % size())]; }
+    std::int64_t size() const { return std::int64_t(places.size()); }  // jobs written ahead
+    std::atomic<Slot*>& place(std::int64_t job) { return places[std::size_t(job % size())]; }
+    Slot& slot(std::int64_t job) { return *place(job).load(std::memory_order_relaxed); }
+
+    Slot* free_slot()  // one that is neither placed nor still being filled; nullptr: none
+    {
+        for (Slot& slot : slots)
+            if (!slot.placed && slot.done.load(std::memory_order_acquire) == slot.given)
+                return &slot;
+        return nullptr;
+    }
 };
 
 // A short wait of the processor's, between polls.
@@ -225,13 +245,7 @@ inline void pause()
 #endif
 }
 
-constexpr int polls_before_sleeping = 16384;  // some hundreds of microseconds
-
-// Sleeps while `tag` holds `seen`.
-void sleep_while(const std::atomic<JobTag>& tag, JobTag seen)
-{
-    tag.wait(seen, std::memory_order_acquire);
-}
+constexpr int polls_before_sleeping = 2048;  // an idle worker's, about a piece's time
 
 // Takes the first job written and not yet taken and locates its points, with the traps
 // held: a fault the drawing thread would trap is only marked, and that thread draws the
@@ -242,8 +256,12 @@ Took locate_next(Ring& r)
     std::int64_t job = r.taken.load(std::memory_order_acquire);
     if (job >= r.jobs.load(std::memory_order_acquire)) return Took::end;
     if (job >= r.written.load(std::memory_order_acquire)) return Took::none;
+    r.locating.fetch_add(1, std::memory_order_acq_rel);  // before the job is ours: see finish
+    if (!r.taken.compare_exchange_strong(job, job + 1, std::memory_order_acq_rel)) {
+        r.locating.fetch_sub(1, std::memory_order_release);
+        return Took::job;
+    }
     Slot& slot = r.slot(job);
-    if (!r.taken.compare_exchange_strong(job, job + 1, std::memory_order_acq_rel)) return Took::job;
     std::fenv_t before;
     std::feholdexcept(&before);
     PieceWalk walk(r.p, slot.piece);
@@ -253,13 +271,13 @@ Took locate_next(Ring& r)
     slot.faulted = std::fetestexcept(r.trapped) != 0;
     std::fesetenv(&before);
     slot.done.store(JobTag(job), std::memory_order_release);
-    slot.done.notify_one();  // the drawing thread, should it sleep
+    r.locating.fetch_sub(1, std::memory_order_release);
     return Took::job;
 }
 
 // A worker: locates jobs until it reaches the end; while none is written, it polls, then
 // sleeps, counted as idle.
-void locate_jobs(void* context, int)
+void locate_jobs(void* context)
 {
     Ring& r = *static_cast<Ring*>(context);
     bool idle = false;
@@ -278,7 +296,7 @@ void locate_jobs(void* context, int)
         if (++polls < polls_before_sleeping) {
             pause();
         } else {
-            sleep_while(r.writes, seen);
+            r.writes.wait(seen, std::memory_order_acquire);
         }
     }
     if (idle) r.idle.fetch_sub(1, std::memory_order_relaxed);
@@ -289,31 +307,44 @@ class Jobs {
 public:
     Jobs(const CurvePoints& p, float umin, float umax) : curves_(umin, umax), pieces_(p.pieces()) {}
 
-    void write(Ring& r)  // the next job into its slot, for anyone to take; or the end
+    // Writes jobs up to `drawn` + places, each once the job before it in its place is drawn
+    // and a slot is free; true when job `drawn`, or the end, is written.
+    bool write_ahead(Ring& r, std::int64_t drawn)
     {
-        if (finished_) return;
-        const std::int64_t job = r.written.load(std::memory_order_relaxed);
-        if (piece_ == pieces_) {
-            finished_ = !curves_.next(u_);
-            piece_ = 0;
-        }
-        if (finished_) {
-            r.jobs.store(job, std::memory_order_release);
-        } else {
-            Slot& slot = r.slot(job);
-            slot.u = u_;
-            slot.piece = piece_++;
-            r.written.store(job + 1, std::memory_order_release);
-        }
-        r.writes.fetch_add(1, std::memory_order_release);
-        if (finished_) {
-            r.writes.notify_all();  // every worker stops there
-        } else {
-            r.writes.notify_one();
+        for (;;) {
+            const std::int64_t job = r.written.load(std::memory_order_relaxed);
+            if (finished_ || job == drawn + r.size()) return true;
+            if (!write(r, job)) return job > drawn;
         }
     }
 
 private:
+    bool write(Ring& r, std::int64_t job)  // the next job, or the end; false: no slot free
+    {
+        if (piece_ == pieces_) {
+            if (!curves_.next(u_)) {
+                finished_ = true;
+                r.jobs.store(job, std::memory_order_release);
+                r.writes.fetch_add(1, std::memory_order_release);
+                r.writes.notify_all();  // every worker stops there
+                return true;
+            }
+            piece_ = 0;
+        }
+        if (job >= r.size()) r.slot(job).placed = false;  // drawn: the job size() before
+        Slot* slot = r.free_slot();
+        if (!slot) return false;  // the next curve's u is kept for the next try
+        slot->placed = true;
+        slot->given = JobTag(job);
+        slot->u = u_;
+        slot->piece = piece_++;
+        r.place(job).store(slot, std::memory_order_relaxed);
+        r.written.store(job + 1, std::memory_order_release);
+        r.writes.fetch_add(1, std::memory_order_release);
+        r.writes.notify_one();
+        return true;
+    }
+
     Curves curves_;
     int pieces_;
     int piece_ = pieces_;  // pieces of the curve at u_ written; pieces_: the next curve's turn
@@ -321,42 +352,59 @@ private:
     bool finished_ = false;
 };
 
+// Waits until job j is located in its slot, meanwhile locating job j itself when nobody
+// has taken it, and later ones when every worker is busy. False when a worker has had job
+// j for so long that it has most likely lost its processor: the caller then draws it
+// itself.
+bool located(Ring& r, Slot& slot, std::int64_t j)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto late = std::chrono::microseconds(500);  // some pieces' time
+    constexpr int polls_per_look = 256;                    // at the clock
+    Clock::time_point since{};
+    for (int polls = 0;; ++polls) {
+        if (slot.done.load(std::memory_order_acquire) == JobTag(j)) return true;
+        const bool help = r.taken.load(std::memory_order_relaxed) == j ||
+                          r.idle.load(std::memory_order_relaxed) == 0;
+        if (help && locate_next(r) == Took::job) {
+            polls = -1;
+            continue;
+        }
+        if (polls % polls_per_look == 0) {
+            const Clock::time_point now = Clock::now();
+            if (polls == 0) since = now;
+            if (now - since > late) return false;
+        }
+        pause();
+    }
+}
+
 // The drawing thread with `workers` helpers: the same tests and plots in the same order as
-// draw_here. While the next job is not located yet, this thread locates later ones.
-void draw_with_workers(const Surface& s, Horizons& hz, const CurvePoints& p, float umin, float umax,
+// draw_here. The workers share the ring and end by themselves once they find the end;
+// only a worker still locating a job keeps the drawing from returning, since it reads the
+// view and calls the coordinate functions.
+void draw_with_workers(const Surface& s, Horizons& hz, CurvePoints points, float umin, float umax,
                        int workers)
 {
-    Ring r(s, p, 2 * workers + 2);
+    const auto shared = std::make_shared<Ring>(s, std::move(points), 2 * workers + 2);
+    Ring& r = *shared;
+    const CurvePoints& p = r.p;
     r.trapped = fegetexcept() & (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     Jobs jobs(p, umin, umax);
-    for (std::int64_t j = 0; j < r.size(); ++j) jobs.write(r);
-    WorkerPool pool(workers);
-    pool.start(locate_jobs, &r);
-    for (std::int64_t j = 0; j < r.jobs.load(std::memory_order_relaxed); ++j) {
+    jobs.write_ahead(r, 0);
+    start_workers(workers, shared, locate_jobs, &r);
+    for (std::int64_t j = 0;; ++j) {
+        while (!jobs.write_ahead(r, j)) pause();  // every free slot is held by a late worker
+        if (j == r.jobs.load(std::memory_order_relaxed)) break;
         Slot& slot = r.slot(j);
-        for (int polls = 0;;) {
-            const JobTag seen = slot.done.load(std::memory_order_acquire);
-            if (seen == JobTag(j)) break;
-            // Job j itself when nobody has started it; a later one only when every worker is busy.
-            const bool help = r.taken.load(std::memory_order_relaxed) == j ||
-                              r.idle.load(std::memory_order_relaxed) == 0;
-            if (help && locate_next(r) == Took::job) {
-                polls = 0;
-            } else if (++polls < polls_before_sleeping) {
-                pause();
-            } else {
-                sleep_while(slot.done, seen);
-            }
-        }
-        if (slot.faulted) {
-            draw_piece(s, hz, p, slot.u, slot.piece);  // here, where the fault traps
+        if (!located(r, slot, j) || slot.faulted) {
+            draw_piece(s, hz, p, slot.u, slot.piece);  // here, where a fault traps
         } else {
             const std::int64_t n = p.end(slot.piece) - p.first(slot.piece);
             for (std::int64_t i = 0; i < n; ++i) test_point(s, hz, slot.u, slot.v[i], slot.at[i]);
         }
-        jobs.write(r);
     }
-    pool.wait();
+    while (r.locating.load(std::memory_order_acquire) != 0) pause();
 }
 
 }  // namespace
@@ -371,11 +419,11 @@ void draw_surface(coord_fn fx, coord_fn fy, coord_fn fz, float umin, float umax,
         hz.upper[i] = horizon_none_above;
         hz.lower[i] = horizon_none_below;
     }
-    const CurvePoints points = count_points(vmin, vmax);
+    CurvePoints points = count_points(vmin, vmax);
     const int workers = drawing_workers();
     if (workers == 0) {
         draw_here(s, hz, points, umin, umax);
     } else {
-        draw_with_workers(s, hz, points, umin, umax, workers);
+        draw_with_workers(s, hz, std::move(points), umin, umax, workers);
     }
 }

@@ -38,6 +38,33 @@ int drawing_workers()
     return chosen == workers_unset ? default_workers() : chosen;
 }
 
+namespace {
+
+struct Started {
+    std::shared_ptr<void> owner;
+    void (*job)(void* context);
+    void* context;
+    std::fenv_t environment;
+};
+
+void run_started(Started s, int left)  // left: threads still to start after this one
+{
+    if (left > 0) std::thread(run_started, s, left - 1).detach();
+    std::fesetenv(&s.environment);
+    s.job(s.context);
+}
+
+}  // namespace
+
+void start_workers(int count, const std::shared_ptr<void>& owner, void (*job)(void* context),
+                   void* context)
+{
+    if (count <= 0) return;
+    Started s{owner, job, context, {}};
+    std::fegetenv(&s.environment);
+    std::thread(run_started, std::move(s), count - 1).detach();
+}
+
 WorkerPool::WorkerPool(int count)
     : count_(std::max(count, 0)), threads_(std::size_t(count_)), serving_(count_)
 {

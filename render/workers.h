@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cfenv>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,13 @@ int default_workers();  // cores this process may run on, at most max_workers; 0
 // counts above max_workers give max_workers; a negative count gives the default back.
 void set_drawing_workers(int count);
 int drawing_workers();  // the count set, or the default
+
+// Starts `count` threads that each call job(context) once, in the floating-point environment
+// of this thread, and then end by themselves: nobody waits for them, so each holds a copy of
+// `owner`, which must keep alive whatever job uses, until job returns. This thread starts
+// the first, each the next, so that the caller can go on at once.
+void start_workers(int count, const std::shared_ptr<void>& owner, void (*job)(void* context),
+                   void* context);
 
 // Threads that live as long as the pool. Each job runs on every worker at once, in the
 // floating-point environment of the thread that started it (traps included).
