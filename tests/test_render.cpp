@@ -1,8 +1,11 @@
 // The floating-horizon renderer: which points are drawn in which colour, and how many.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,6 +228,34 @@ PixelMap drawn_with(const ProgramSettings& s, float umin, float umax, float vmin
 }
 
 }  // namespace
+
+namespace {
+
+std::thread::id drawing_thread;
+std::atomic<bool> slept{false};
+
+// ripple's height, but the first worker to reach the middle of the surface stops there for
+// long enough that the drawing thread goes on without it.
+double late_on_a_worker_z(float u, float v)
+{
+    if (u < 0.0f && std::this_thread::get_id() != drawing_thread && !slept.exchange(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ripple_settings.fz(u, v);
+}
+
+}  // namespace
+
+TEST(Workers, ALateWorkerChangesNothing)
+{
+    ProgramSettings late = ripple_settings;
+    late.fz = late_on_a_worker_z;
+    const PixelMap alone = drawn_with(ripple_settings, -5, 5, -5, 5, 0);
+    drawing_thread = std::this_thread::get_id();
+    slept = false;
+    const PixelMap got = drawn_with(late, -5, 5, -5, 5, 2);
+    EXPECT_TRUE(slept.load());
+    EXPECT_TRUE(got == alone) << describe_difference(alone, got);
+}
 
 // Later points overdraw earlier ones, so the same picture also means the same order.
 TEST(Workers, DrawTheSamePixelsAsOneThread)
