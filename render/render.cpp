@@ -177,10 +177,11 @@ void draw_here(const Surface& s, Horizons& hz, const CurvePoints& p, float umin,
 // writes the jobs in order, each once the job before it in its place has been drawn, and
 // draws them in order; a worker, or the drawing thread while it would otherwise wait,
 // takes the first job written and not yet taken, and locates its points in its slot.
-// There are twice as many slots as places, so that a worker late with a job the drawing
-// thread has meanwhile drawn itself keeps its slot without holding up the ring.
+// Each worker has a slot more than there are places, so that a worker late with a job the
+// drawing thread has meanwhile drawn itself keeps its slot without holding up the ring.
 using JobTag = std::uint32_t;         // a job's number modulo 2^32, as a slot holds it
 constexpr JobTag never = ~JobTag(0);  // given no job yet
+constexpr int spare_places = 2;       // jobs written ahead beyond one for each worker
 constexpr std::int64_t no_end = std::numeric_limits<std::int64_t>::max();
 
 struct alignas(64) Slot {
@@ -209,11 +210,11 @@ struct Ring {
     std::atomic<int> idle{0};                          // workers waiting for a job
     std::atomic<int> locating{0};                      // threads in a job, or about to take one
 
-    Ring(const Surface& surface, CurvePoints points, int place_count)
+    Ring(const Surface& surface, CurvePoints points, int workers)
         : s(surface),
           p(std::move(points)),
-          slots(std::size_t(2 * place_count)),
-          places(std::size_t(place_count)),
+          slots(std::size_t(2 * workers + spare_places)),
+          places(std::size_t(workers + spare_places)),
           v(slots.size() * std::size_t(std::min(p.count, piece_size))),
           at(v.size())
     {
@@ -386,7 +387,7 @@ bool located(Ring& r, Slot& slot, std::int64_t j)
 void draw_with_workers(const Surface& s, Horizons& hz, CurvePoints points, float umin, float umax,
                        int workers)
 {
-    const auto shared = std::make_shared<Ring>(s, std::move(points), 2 * workers + 2);
+    const auto shared = std::make_shared<Ring>(s, std::move(points), workers);
     Ring& r = *shared;
     const CurvePoints& p = r.p;
     r.trapped = fegetexcept() & (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
