@@ -84,8 +84,9 @@ private:
     State state_ = State::before;
 };
 
-constexpr int batch_size = 64;                        // points of a curve located together
-constexpr std::int64_t piece_size = 64 * batch_size;  // most points of one worker's job
+constexpr int batch_size = 64;  // points of a curve located together
+constexpr std::int64_t piece_size =
+    std::int64_t{64} * batch_size;  // most points of one worker's job
 
 // The points of every curve: v steps from vmin while below vmax, then exactly vmax. Every
 // curve visits the same v, so they are counted once; a curve is cut into pieces of

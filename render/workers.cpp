@@ -101,7 +101,7 @@ void WorkerPool::wait()
 void WorkerPool::serve(int worker)
 {
     if (worker + 1 < count_)
-        threads_[std::size_t(worker + 1)] = std::thread(&WorkerPool::serve, this, worker + 1);
+        threads_[std::size_t(worker) + 1] = std::thread(&WorkerPool::serve, this, worker + 1);
     unsigned seen = 0;  // jobs this worker has taken
     for (;;) {
         unsigned now;
