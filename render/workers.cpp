@@ -1,9 +1,13 @@
-// The drawing's worker threads: their number and the pool that runs them.
+// The drawing's worker threads: their number, and starting them.
 #include "workers.h"
 
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -65,78 +69,36 @@ void start_workers(int count, const std::shared_ptr<void>& owner, void (*job)(vo
     std::thread(run_started, std::move(s), count - 1).detach();
 }
 
-WorkerPool::WorkerPool(int count)
-    : count_(std::max(count, 0)), threads_(std::size_t(count_)), serving_(count_)
-{
-    if (count_ > 0) threads_[0] = std::thread(&WorkerPool::serve, this, 0);
-}
-
-// Rather than joined, the threads are let go once none of them looks at the pool any more:
-// the caller need not wait for them to end.
-WorkerPool::~WorkerPool()
-{
-    wait();
-    stopping_ = true;
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
-    while (serving_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
-    for (std::thread& t : threads_) t.detach();
-}
-
-void WorkerPool::start(Job job, void* context)
-{
-    job_ = job;
-    context_ = context;
-    std::fegetenv(&environment_);
-    busy_.store(size(), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
-}
-
-void WorkerPool::wait()
-{
-    for (int busy; (busy = busy_.load(std::memory_order_acquire)) != 0;) busy_.wait(busy);
-}
-
-void WorkerPool::serve(int worker)
-{
-    if (worker + 1 < count_)
-        threads_[std::size_t(worker) + 1] = std::thread(&WorkerPool::serve, this, worker + 1);
-    unsigned seen = 0;  // jobs this worker has taken
-    for (;;) {
-        unsigned now;
-        while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen);
-        seen = now;
-        if (stopping_) break;
-        std::fesetenv(&environment_);
-        job_(context_, worker);
-        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_all();
-    }
-    serving_.fetch_sub(1, std::memory_order_release);  // the last look at the pool
-}
-
 namespace {
 
+// Blocks handed out one at a time; shared with workers that may start after the last.
 struct Blocks {
     void (*fill)(void* context, int block);
     void* context;
     int count;
-    std::atomic<int> next{0};  // the first block nobody has taken
+    std::atomic<int> next{0};    // the first block nobody has taken
+    std::atomic<int> filled{0};  // blocks done
 };
 
-void fill_blocks(void* context, int)
+void fill_blocks(void* shared)
 {
-    Blocks& b = *static_cast<Blocks*>(context);
-    for (int k; (k = b.next.fetch_add(1, std::memory_order_relaxed)) < b.count;)
+    Blocks& b = *static_cast<Blocks*>(shared);
+    for (int k; (k = b.next.fetch_add(1, std::memory_order_relaxed)) < b.count;) {
         b.fill(b.context, k);
+        if (b.filled.fetch_add(1, std::memory_order_acq_rel) + 1 == b.count) b.filled.notify_all();
+    }
 }
 
 }  // namespace
 
-void WorkerPool::for_each_block(int blocks, void (*fill)(void* context, int block), void* context)
+void for_each_block(int workers, int blocks, void (*fill)(void* context, int block), void* context)
 {
-    Blocks b{fill, context, blocks};
-    if (size() > 0) start(fill_blocks, &b);
-    fill_blocks(&b, 0);
-    wait();
+    const auto b = std::make_shared<Blocks>();
+    b->fill = fill;
+    b->context = context;
+    b->count = blocks;
+    start_workers(std::min(workers, blocks - 1), b, fill_blocks, b.get());
+    fill_blocks(b.get());
+    for (int filled; (filled = b->filled.load(std::memory_order_acquire)) < blocks;)
+        b->filled.wait(filled);
 }

@@ -1,5 +1,5 @@
-// The worker pool: every block filled once, in the starting thread's floating-point
-// environment; and how many workers the drawing uses.
+// Blocks filled on workers: each once, in the starting thread's floating-point environment;
+// and how many workers the drawing uses.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,15 +25,13 @@ void fill_block(void* context, int block)
 
 }  // namespace
 
-TEST(WorkerPool, FillsEveryBlockOnceInTheCallersEnvironment)
+TEST(ForEachBlock, FillsEveryBlockOnceInTheCallersEnvironment)
 {
     for (const int workers : {0, 1, 3, max_workers}) {
-        WorkerPool pool(workers);
-        EXPECT_EQ(pool.size(), workers);
         for (const int blocks : {0, 1, 7, 1000}) {
             Fill f(blocks);
             std::fesetround(FE_UPWARD);
-            pool.for_each_block(blocks, fill_block, &f);
+            for_each_block(workers, blocks, fill_block, &f);
             std::fesetround(FE_TONEAREST);
             int wrong = 0;
             for (const auto& n : f.filled) wrong += n.load() != 1;
