@@ -25,10 +25,10 @@ int usable_cores()
 
 }  // namespace
 
+// The calling thread draws too, and locates pieces while it would otherwise wait.
 int default_workers()
 {
-    const int cores = usable_cores();
-    return cores <= 1 ? 0 : std::min(cores, max_workers);
+    return std::clamp(usable_cores() - 1, 0, max_workers);
 }
 
 void set_drawing_workers(int count)

@@ -5,7 +5,7 @@
 
 constexpr int max_workers = 8;  // more cores than this add nothing to a drawing
 
-int default_workers();  // cores this process may run on, at most max_workers; 0 with one core
+int default_workers();  // one for each core this process may run on but one, at most max_workers
 
 // The workers draw_surface uses from now on: 0 draws on the calling thread alone;
 // counts above max_workers give max_workers; a negative count gives the default back.

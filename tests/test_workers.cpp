@@ -45,7 +45,6 @@ TEST(DrawingWorkers, SetClampedOrTheDefault)
 {
     EXPECT_GE(default_workers(), 0);
     EXPECT_LE(default_workers(), max_workers);
-    EXPECT_NE(default_workers(), 1) << "one worker beside the drawing thread is not worth it";
     struct Case {
         int set, got;  // got -1: the default
     };
