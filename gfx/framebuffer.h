@@ -1,26 +1,68 @@
 // The screen's pixels as colour indices, and the default 16-colour palette they name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-constexpr int screen_width = 640;   // pixels
-constexpr int screen_height = 480;  // pixels
-constexpr int palette_size = 16;    // colours
+#include "graphics.h"  // the screen's sizes
+
+constexpr int palette_size = 16;  // colours
+constexpr int colour_mask = palette_size - 1;
 
 struct Rgb {
     std::uint8_t r, g, b;
 };
 
-extern const Rgb palette[palette_size];  // 0 black, 2 green, 6 brown, 15 white, ...
+// 0 black, 2 green, 6 brown, 15 white, ...: four colours a row, in the order of their numbers.
+// clang-format off
+inline constexpr Rgb palette[palette_size] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+// clang-format on
 
-struct Framebuffer {
-    std::uint8_t pixel[screen_height][screen_width];  // colour index 0..15; row 0 is the top
-    int dirty_top;     // first row changed since a screen last showed it; screen_height: none
-    int dirty_bottom;  // last row changed since then; -1: none
+// Rows first..last of the screen; first > last: none.
+struct RowSpan {
+    int first, last;
+    bool empty() const { return first > last; }
 };
 
-extern Framebuffer framebuffer;  // the one screen every operation draws into
+// The pixels of one screen, and which rows changed since a screen last showed them.
+class Framebuffer {
+public:
+    // This size (within the bounds above), all colour 0, every row changed. Allocates only
+    // when the screen grows.
+    void open(int width, int height);
+    void clear();  // all colour 0, every row changed
 
-void clear_framebuffer();                // all colour 0, every row dirty
-void mark_dirty(int row);                // row lies on the screen
-void take_dirty(int& top, int& bottom);  // rows changed since the last call; top > bottom: none
+    int width() const { return width_; }    // pixels; 0 until opened
+    int height() const { return height_; }  // pixels; 0 until opened
+    const std::uint8_t* row(int y) const { return &pixels_[std::size_t(y) * std::size_t(width_)]; }
+    const std::uint8_t* pixels() const { return pixels_.data(); }  // row after row, the top first
+    std::uint8_t at(int x, int y) const { return row(y)[x]; }      // (x, y) on the screen
+
+    // (x, y) on the screen, colour 0..15.
+    void set(int x, int y, int colour)
+    {
+        pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = std::uint8_t(colour);
+        if (y < changed_.first) changed_.first = y;
+        if (y > changed_.last) changed_.last = y;
+    }
+
+    // Rows changed since the last call, then none.
+    RowSpan take_changed()
+    {
+        const RowSpan taken = changed_;
+        changed_ = {height_, -1};
+        return taken;
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> pixels_;  // width_ * height_ colour indices 0..15
+    RowSpan changed_{0, -1};            // rows set since the last take_changed
+};

@@ -1,4 +1,4 @@
-// The graphics operations over the framebuffer, the choice of screen and the failure path.
+// The graphics operations over the framebuffer, opening and closing the screen, the failure path.
 #include "graphics.h"
 
 #include <unistd.h>
@@ -12,29 +12,24 @@
 #include "console.h"
 #include "framebuffer.h"
 #include "layer.h"
-#include "restore.h"
-#include "screen.h"
+#include "platform/restore.h"
+#include "screens/screens.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
-
-// Defined beside the arithmetic-fault set-up, which runs before main; referring to it
-// keeps that file in every program that draws.
-extern const int float_traps_linked;
-[[gnu::used]] static const int* const keep_float_traps = &float_traps_linked;
 
 const char EGAVGA[] = "EGAVGA";
 
 namespace {
 
 constexpr int default_colour = 15;  // white, current after initgraph
-constexpr int colour_mask = palette_size - 1;
 constexpr int exit_not_initialised = 255;
 
 std::unique_ptr<Screen> screen;  // nullptr: graphics not initialised
 int last_result = grOk;
 int current_colour = default_colour;
-
-const char screen_choices[] = "set GFX_SCREEN to window, terminal or png:PATH";
+int requested_width = default_screen_width;    // pixels of the screen the next initgraph opens
+int requested_height = default_screen_height;  // pixels
+std::string selected_screen;                   // as GFX_SCREEN would name it; empty: not chosen
 
 }  // namespace
 
@@ -48,55 +43,28 @@ void require_screen()
     std::exit(exit_not_initialised);
 }
 
+Framebuffer framebuffer;
+
 void set_screen_pixel(int x, int y, int colour)
 {
-    framebuffer.pixel[y][x] = static_cast<unsigned char>(colour);
-    mark_dirty(y);
+    framebuffer.set(x, y, colour);
     screen->pixels_changed();
 }
 
-namespace {
-
-bool display_reachable()
+bool set_screen_size(int width, int height)
 {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    if (width < min_screen_width || width > max_screen_width || height < min_screen_height ||
+        height > max_screen_height)
+        return false;
+    requested_width = width;
+    requested_height = height;
+    return true;
 }
 
-// Opens the screen GFX_SCREEN names, or the best one this machine has.
-std::unique_ptr<Screen> open_screen(std::string& why)
+void select_screen(const char* choice)
 {
-    const char* choice = std::getenv("GFX_SCREEN");
-    const std::string title = program_invocation_short_name;
-    if (choice && *choice) {
-        const std::string name = choice;
-        if (name.rfind("png:", 0) == 0) {
-            if (name.size() == 4) {
-                why = "GFX_SCREEN=png: needs a file name";
-                return nullptr;
-            }
-            return open_png_screen(name.substr(4), why);
-        }
-        if (name == "window") return open_window_screen(title, why);
-        if (name == "terminal") return open_terminal_screen(why);
-        why = "unknown GFX_SCREEN '" + name + "'";
-        return nullptr;
-    }
-    std::string window_why = "no display found";
-    if (display_reachable()) {
-        if (auto window = open_window_screen(title, window_why)) return window;
-    }
-    if (!isatty(STDOUT_FILENO)) {
-        why = window_why + " and standard output is not a terminal";
-        return nullptr;
-    }
-    auto terminal = open_terminal_screen(why);
-    if (!terminal) why = window_why + "; " + why;
-    return terminal;
+    selected_screen = choice ? choice : "";
 }
-
-}  // namespace
 
 int registerbgidriver(const void*)
 {
@@ -106,17 +74,20 @@ int registerbgidriver(const void*)
 void initgraph(int* graphdriver, int* graphmode, const char*)
 {
     if (screen) closegraph();
-    clear_framebuffer();
+    framebuffer.open(requested_width, requested_height);
     current_colour = default_colour;
     std::string why;
-    screen = open_screen(why);
+    const char* choice =
+        selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
+    screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
     if (!screen) {
-        std::fprintf(stderr, "%s: cannot open a screen: %s (%s)\n", program_invocation_short_name,
-                     why.c_str(), screen_choices);
+        std::fprintf(stderr, "%s: %s (set GFX_SCREEN to %s)\n", program_invocation_short_name,
+                     why.c_str(), screen_choices().c_str());
         last_result = grNotDetected;
         if (graphdriver) *graphdriver = grNotDetected;
         return;
     }
+    set_restore_hook(screen->restore_hook());
     last_result = grOk;
     if (graphdriver) *graphdriver = VGA;
     if (graphmode) *graphmode = VGAHI;
@@ -133,17 +104,18 @@ void closegraph()
 {
     if (!screen) return;
     screen->close();
+    set_restore_hook(nullptr);
     screen.reset();
 }
 
 int getmaxx()
 {
-    return screen ? screen_width - 1 : 0;
+    return screen ? framebuffer.width() - 1 : 0;
 }
 
 int getmaxy()
 {
-    return screen ? screen_height - 1 : 0;
+    return screen ? framebuffer.height() - 1 : 0;
 }
 
 int getcolor()
@@ -160,14 +132,14 @@ void setcolor(int colour)
 void putpixel(int x, int y, int colour)
 {
     require_screen();
-    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return;
+    if (x < 0 || x >= framebuffer.width() || y < 0 || y >= framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
 }
 
 int getpixel(int x, int y)
 {
-    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return 0;
-    return framebuffer.pixel[y][x];
+    if (x < 0 || x >= framebuffer.width() || y < 0 || y >= framebuffer.height()) return 0;
+    return framebuffer.at(x, y);
 }
 
 int getch()

@@ -1,8 +1,9 @@
-// The graphics operations the programs draw with: a 640 x 480 screen of 16 colours.
+// The graphics operations the programs draw with: a screen of 16 colours, 640 x 480 unless set.
 #pragma once
 
-// Driver codes for initgraph. Every driver code opens the same 640 x 480, 16-colour
-// screen; which screen stands behind it is chosen by the GFX_SCREEN setting.
+// Driver codes for initgraph. Every driver code opens the same 16-colour screen, 640 x 480
+// unless set_screen_size says otherwise; which screen stands behind it is chosen by the
+// GFX_SCREEN setting, or by select_screen.
 constexpr int DETECT = 0;  // automatic detection
 constexpr int VGA = 9;
 constexpr int VGAHI = 2;  // the mode initgraph reports: 640 x 480, 16 colours
@@ -14,13 +15,28 @@ constexpr int grNotDetected = -2;  // no screen could be opened
 // The built-in display driver to register; it needs no file.
 extern const char EGAVGA[];
 
+// The screen's size, in pixels: 640 x 480 unless set_screen_size says otherwise.
+constexpr int default_screen_width = 640;
+constexpr int default_screen_height = 480;
+constexpr int min_screen_width = 64;
+constexpr int min_screen_height = 48;
+constexpr int max_screen_width = 3840;
+constexpr int max_screen_height = 2160;
+
+// Before initgraph: the size of the screen the next initgraph opens; width 64..3840,
+// height 48..2160 (false, nothing changed, when out of bounds). Default 640 x 480.
+bool set_screen_size(int width, int height);
+// Before initgraph: open this screen as if GFX_SCREEN said `choice` ("window", "terminal",
+// "png:PATH"), winning over GFX_SCREEN; nullptr or "" gives the choice back to GFX_SCREEN.
+void select_screen(const char* choice);
+
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused
 int graphresult();  // result of the last initgraph, then grOk again
 void closegraph();  // back to the text screen; does nothing when initgraph failed
 
-int getmaxx();  // largest column: 639; 0 when no screen is open
-int getmaxy();  // largest row: 479; 0 when no screen is open
+int getmaxx();  // largest column: width - 1 (639); 0 when no screen is open
+int getmaxy();  // largest row: height - 1 (479); 0 when no screen is open
 
 int getcolor();             // current drawing colour; 15 after initgraph
 void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)

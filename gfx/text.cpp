@@ -28,12 +28,13 @@ void outtextxy(int x, int y, const char* text)
 {
     require_screen();
     const int colour = getcolor();
-    const Span rows = visible(y, glyph_height, screen_height);
+    const int width = framebuffer.width();
+    const Span rows = visible(y, glyph_height, framebuffer.height());
     if (rows.first > rows.last) return;
     for (std::int64_t left = x; *text != '\0'; ++text, left += glyph_width) {
-        if (left >= screen_width) return;  // this character and all after it lie to the right
+        if (left >= width) return;  // this character and all after it lie to the right
         if (left + glyph_width <= 0) continue;
-        const Span cols = visible(left, glyph_width, screen_width);
+        const Span cols = visible(left, glyph_width, width);
         for (int r = rows.first; r <= rows.last; ++r) {
             const unsigned bits = glyph_row(static_cast<unsigned char>(*text), r);
             for (int c = cols.first; c <= cols.last; ++c)

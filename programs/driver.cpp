@@ -21,9 +21,11 @@ int workers_setting(const char* text)
     return int(count);
 }
 
-void set_program_view(const ProgramSettings& settings, int last_column, int last_row)
+void set_program_view(const ProgramSettings& settings, int last_column, int last_row,
+                      ViewRules rules)
 {
     view_state = ViewState{};
+    view_state.rules = rules;
     view_state.view_dir = settings.view_dir;
     view_state.sample_step = settings.sample_step;
     view_state.curve_count = settings.curve_count;

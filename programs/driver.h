@@ -7,8 +7,9 @@
 int program_main(const ProgramSettings& settings);
 
 // The settings over the view's defaults, the plane centre in the middle of a screen whose
-// largest column and row are given, then setup_view.
-void set_program_view(const ProgramSettings& settings, int last_column, int last_row);
+// largest column and row are given, then setup_view under `rules`.
+void set_program_view(const ProgramSettings& settings, int last_column, int last_row,
+                      ViewRules rules = ViewRules::classic);
 
 // draw_surface with the settings' surface, ranges and colours; needs the view set.
 void draw_program_surface(const ProgramSettings& settings);

@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "gfx/framebuffer.h"
+#include "gfx/layer.h"
 
 using PixelMap = std::map<std::pair<int, int>, int>;  // (column, row) -> colour, colour 0 left out
 
 inline PixelMap drawn_pixels()
 {
     PixelMap drawn;
-    for (int y = 0; y < screen_height; ++y)
-        for (int x = 0; x < screen_width; ++x)
-            if (framebuffer.pixel[y][x] != 0) drawn[{x, y}] = framebuffer.pixel[y][x];
+    for (int y = 0; y < framebuffer.height(); ++y)
+        for (int x = 0; x < framebuffer.width(); ++x)
+            if (framebuffer.at(x, y) != 0) drawn[{x, y}] = framebuffer.at(x, y);
     return drawn;
 }
 

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,110 @@ TEST(Screen, OpensAt640By480WithWhiteAsTheCurrentColour)
     EXPECT_EQ(getpixel(0, 0), 0) << "initgraph clears the screen";
     EXPECT_EQ(getcolor(), 15) << "and resets the colour";
     closegraph();
+}
+
+// The size set before initgraph is the screen's, on the picture written too; a size out of
+// bounds is refused and changes nothing. Each case runs in a child of its own.
+TEST(ScreenSize, SetBeforeInitgraphIsTheScreensSize)
+{
+    struct Case {
+        int width, height;
+        bool accepted;
+        int expected_width, expected_height;  // of the screen then opened
+    };
+    const Case cases[] = {
+        {641, 479, true, 641, 479},    {64, 48, true, 64, 48},       {3840, 2160, true, 3840, 2160},
+        {3840, 48, true, 3840, 48},    {63, 480, false, 640, 480},   {640, 47, false, 640, 480},
+        {3841, 480, false, 640, 480},  {640, 2161, false, 640, 480}, {0, 0, false, 640, 480},
+        {-640, -480, false, 640, 480},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratch_dir() + "/size.png";
+        const ChildResult run = run_in_child([&] {
+            if (set_screen_size(c.width, c.height) != c.accepted) _exit(10);
+            select_screen(("png:" + path).c_str());
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            if (graphresult() != grOk) _exit(11);
+            if (getmaxx() != c.expected_width - 1 || getmaxy() != c.expected_height - 1) _exit(12);
+            const int right = getmaxx(), bottom = getmaxy();
+            putpixel(right, bottom, 9);
+            putpixel(right + 1, 0, 14);   // off the screen: ignored, not the next row's first
+            putpixel(0, bottom + 1, 14);  // nor past the end
+            if (getpixel(right, bottom) != 9 || getpixel(0, 1) != 0) _exit(13);
+            line(0, 0, right + 100, 0);
+            closegraph();
+        });
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        ASSERT_EQ(run.status, 0) << what << ": " << run.output;
+        const Picture p = read_png(path);
+        ASSERT_TRUE(p.ok) << what;
+        EXPECT_EQ(p.width, c.expected_width) << what;
+        EXPECT_EQ(p.height, c.expected_height) << what;
+        const auto rgb_at = [&](int x, int y) {
+            const unsigned char* px = &p.rgb[(std::size_t(y) * std::size_t(p.width) + x) * 3];
+            return px[0] << 16 | px[1] << 8 | px[2];
+        };
+        EXPECT_EQ(rgb_at(p.width - 1, p.height - 1), 0x5555ff) << what << ": the last corner";
+        EXPECT_EQ(rgb_at(p.width - 1, 0), 0xffffff) << what << ": the line's last pixel";
+        EXPECT_EQ(rgb_at(0, 1), 0) << what;
+    }
+}
+
+// A screen chosen in code wins over GFX_SCREEN; nullptr or "" gives the choice back to it.
+TEST(ScreenChoice, SelectScreenWinsOverTheSetting)
+{
+    const std::string chosen = scratch_dir() + "/chosen.png";
+    const std::string set = scratch_dir() + "/set.png";
+    struct Case {
+        const char* what;
+        std::string gfx_screen;  // empty: unset
+        std::string selected;    // "-": select_screen(nullptr)
+        bool opens;
+        std::string written;  // the picture that appears; empty: none
+        const char* message;  // in initgraph's line when it fails
+    };
+    const Case cases[] = {
+        {"over an unknown setting", "bogus", "png:" + chosen, true, chosen, ""},
+        {"over another picture", "png:" + set, "png:" + chosen, true, chosen, ""},
+        {"nullptr gives it back", "png:" + set, "-", true, set, ""},
+        {"empty gives it back", "bogus", "", false, "", "unknown screen 'bogus'"},
+        {"an unknown choice", "png:" + set, "bogus", false, "", "unknown screen 'bogus'"},
+        {"a picture with no name", "", "png:", false, "",
+         "cannot open the png screen: needs a file name"},
+    };
+    for (const Case& c : cases) {
+        unlink(chosen.c_str());
+        unlink(set.c_str());
+        const ChildResult run = run_in_child([&] {
+            if (!c.gfx_screen.empty()) setenv("GFX_SCREEN", c.gfx_screen.c_str(), 1);
+            else unsetenv("GFX_SCREEN");
+            select_screen("png:/nonexistent-folder/earlier-choice.png");  // the last call counts
+            select_screen(c.selected == "-" ? nullptr : c.selected.c_str());
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            if ((graphresult() == grOk) != c.opens) _exit(10);
+            closegraph();
+        });
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
+        for (const std::string& picture : {chosen, set})
+            EXPECT_EQ(access(picture.c_str(), F_OK) == 0, picture == c.written)
+                << c.what << ": " << picture;
+    }
+}
+
+// The layer alone arms no arithmetic-fault traps: only a program that links them has them.
+TEST(Screen, WithoutTheTrapsPieceArithmeticGoesOn)
+{
+    const ChildResult run = run_in_child([] {
+        open_test_screen();
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        if (!std::isinf(quotient)) _exit(10);
+        closegraph();
+    });
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(Screen, FailedOpenLeavesAZeroSizedScreen)
@@ -124,6 +229,51 @@ TEST(PngScreen, ReplacesThePictureWhole)
     EXPECT_EQ(p.rgb[at + 1], 85);
     EXPECT_EQ(p.rgb[at + 2], 255);
     EXPECT_EQ(files_in(dir), 1) << "no temporary file is left";
+}
+
+// Every colour at every place in a row, on a picture of odd width (the last byte of a row holds
+// one pixel) whose rows all differ: the file decodes to exactly the pixels drawn, and is
+// 4-bit indexed.
+TEST(PngScreen, TheFileHoldsExactlyThePixelsDrawn)
+{
+    constexpr int width = 67, height = 49;
+    const auto colour_at = [](int x, int y) { return (x * 5 + y * 3 + x * y / 7) % 16; };
+    const std::string path = scratch_dir() + "/exact.png";
+    const ChildResult run = run_in_child([&] {
+        set_screen_size(width, height);
+        select_screen(("png:" + path).c_str());
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) putpixel(x, y, colour_at(x, y));
+        closegraph();
+    });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Picture p = read_png(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.bit_depth, 4);
+    EXPECT_EQ(p.colour_type, 3) << "a palette picture";
+    ASSERT_EQ(p.width, width);
+    ASSERT_EQ(p.height, height);
+    const unsigned char palette_rgb[16][3] = {
+        {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    };
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* got = &p.rgb[(std::size_t(y) * width + x) * 3];
+            const unsigned char* want = palette_rgb[colour_at(x, y)];
+            if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) {
+                if (differing++ < 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << "): expected colour "
+                                  << colour_at(x, y) << ", got " << int(got[0]) << ","
+                                  << int(got[1]) << "," << int(got[2]);
+            }
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(PngScreen, UnwritablePlacesFailAtInitgraph)

@@ -44,7 +44,7 @@ PixelMap reference_line(const Ends& e)
     long long decision = 2 * minor - major;
     PixelMap pixels;
     for (long long i = 0; i <= major; ++i) {
-        if (x >= 0 && x < screen_width && y >= 0 && y < screen_height)
+        if (x >= 0 && x < default_screen_width && y >= 0 && y < default_screen_height)
             pixels[{int(x), int(y)}] = line_colour;
         if (decision > 0) {
             if (steep) x += sx;
@@ -61,23 +61,21 @@ PixelMap reference_line(const Ends& e)
 // Draws on a cleared screen; also checks that exactly the rows drawn in are marked changed.
 void expect_line(const Ends& e, const PixelMap& expected)
 {
-    clear_framebuffer();
-    int top = 0;
-    int bottom = 0;
-    take_dirty(top, bottom);
+    framebuffer.clear();
+    framebuffer.take_changed();
     line(e.x1, e.y1, e.x2, e.y2);
-    take_dirty(top, bottom);
+    const RowSpan changed = framebuffer.take_changed();
     const PixelMap got = drawn_pixels();
     EXPECT_TRUE(got == expected) << show(e) << describe_difference(expected, got);
 
-    int first_row = screen_height;
+    int first_row = default_screen_height;
     int last_row = -1;
     for (const auto& [at, colour] : got) {
         first_row = std::min(first_row, at.second);
         last_row = std::max(last_row, at.second);
     }
-    EXPECT_EQ(top, first_row) << show(e) << ": first row marked changed";
-    EXPECT_EQ(bottom, last_row) << show(e) << ": last row marked changed";
+    EXPECT_EQ(changed.first, first_row) << show(e) << ": first row marked changed";
+    EXPECT_EQ(changed.last, last_row) << show(e) << ": last row marked changed";
 }
 
 PixelMap in_line_colour(std::initializer_list<std::pair<int, int>> points)
@@ -170,8 +168,8 @@ TEST_F(Line, EndsOffTheScreenDrawExactlyTheVisiblePart)
 TEST_F(Line, LinesWithEndsScatteredAroundTheScreenMatchTheReference)
 {
     std::mt19937 numbers(20240611);  // fixed seed: the same lines every run
-    std::uniform_int_distribution<int> column(-2 * screen_width, 3 * screen_width);
-    std::uniform_int_distribution<int> row(-2 * screen_height, 3 * screen_height);
+    std::uniform_int_distribution<int> column(-2 * default_screen_width, 3 * default_screen_width);
+    std::uniform_int_distribution<int> row(-2 * default_screen_height, 3 * default_screen_height);
     for (int i = 0; i < 300; ++i) {
         const int x1 = column(numbers);
         const int y1 = row(numbers);
@@ -201,9 +199,9 @@ TEST_F(Line, EndsAtTheLimitsOfInt)
     PixelMap row_one;
     PixelMap row_zero;
     PixelMap diagonal;
-    for (int x = 0; x < screen_width; ++x) row_one[{x, 1}] = line_colour;
-    for (int x = 0; x < screen_width; ++x) row_zero[{x, 0}] = line_colour;
-    for (int k = 0; k < screen_height; ++k) diagonal[{k, k}] = line_colour;
+    for (int x = 0; x < default_screen_width; ++x) row_one[{x, 1}] = line_colour;
+    for (int x = 0; x < default_screen_width; ++x) row_zero[{x, 0}] = line_colour;
+    for (int k = 0; k < default_screen_height; ++k) diagonal[{k, k}] = line_colour;
     struct Case {
         Ends ends;
         const PixelMap& expected;

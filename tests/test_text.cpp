@@ -26,7 +26,8 @@ void add_art(PixelMap& pixels, const char* const* art, int x, int y)
         for (int c = 0; c < 8; ++c) {
             const int px = x + c;
             const int py = y + r;
-            if (art[r][c] == 'X' && px >= 0 && px < screen_width && py >= 0 && py < screen_height)
+            if (art[r][c] == 'X' && px >= 0 && px < default_screen_width && py >= 0 &&
+                py < default_screen_height)
                 pixels[{px, py}] = text_colour;
         }
 }
@@ -80,7 +81,7 @@ TEST_F(Text, DrawsGlyphsAtTheirPlaceClippedAndNeverWrapped)
          expected_from({{letter_f, 0, 0}, {hollow_box, 8, 0}, {letter_f, 16, 0}})},
     };
     for (const Case& c : cases) {
-        clear_framebuffer();
+        framebuffer.clear();
         outtextxy(c.x, c.y, c.text.c_str());
         const PixelMap got = drawn_pixels();
         EXPECT_TRUE(got == c.expected)
@@ -95,7 +96,7 @@ TEST_F(Text, EveryPrintableCharacterHasItsOwnGlyph)
     const PixelMap placeholder = expected_from({{hollow_box, 0, 0}});
     std::map<PixelMap, char> seen;
     for (int code = 33; code <= 126; ++code) {
-        clear_framebuffer();
+        framebuffer.clear();
         const char text[] = {char(code), '\0'};
         outtextxy(0, 0, text);
         const PixelMap got = drawn_pixels();

@@ -1,4 +1,5 @@
 // The terminal screen: the picture in the terminal itself, as an image or as coloured symbols.
+// A shared object of its own, loaded only when chosen: chafa and GLib are loaded with it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clock.h"
-#include "framebuffer.h"
-#include "restore.h"
-#include "screen.h"
+#include "gfx/platform/clock.h"
+#include "gfx/platform/write_all.h"
+#include "gfx/screens/screen.h"
 #include "terminal_mode.h"
 #include "terminal_picture.h"
 
@@ -22,19 +22,6 @@ extern "C" char** environ;
 namespace {
 
 constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a second
-
-void write_all(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal went away: nothing more to show
-        p += n;
-        left -= std::size_t(n);
-    }
-}
 
 // The terminal itself: standard input or output when they are one, /dev/tty otherwise.
 int terminal_fd(int standard, int flags)
@@ -67,13 +54,16 @@ TerminalSize terminal_size(int fd)
 
 class TerminalScreen final : public Screen {
 public:
-    TerminalScreen(int in_fd, int out_fd, const TerminalAbilities& abilities)
-        : in_fd_(in_fd), out_fd_(out_fd), abilities_(abilities)
+    TerminalScreen(Framebuffer& framebuffer, int in_fd, int out_fd,
+                   const TerminalAbilities& abilities)
+        : framebuffer_(framebuffer), in_fd_(in_fd), out_fd_(out_fd), abilities_(abilities)
     {
         lay_out_picture();
     }
 
     ~TerminalScreen() override { close(); }
+
+    RestoreHook restore_hook() const override { return put_terminal_back; }
 
     bool start(std::string& why)
     {
@@ -140,8 +130,9 @@ private:
     {
         const HeldTerminalSignals held;  // chafa may start its threads
         size_ = terminal_size(out_fd_);
-        const PictureLayout layout = lay_out(abilities_.picture, screen_width, screen_height,
-                                             size_.columns, size_.rows, size_.cell);
+        const PictureLayout layout =
+            lay_out(abilities_.picture, framebuffer_.width(), framebuffer_.height(), size_.columns,
+                    size_.rows, size_.cell);
         picture_ = std::make_unique<TerminalPicture>(abilities_, layout, environ);
     }
 
@@ -153,24 +144,20 @@ private:
             if (terminal_size(out_fd_) != size_) lay_out_picture();
             text = picture_->clear_sequence();
         }
-        int top = 0;
-        int bottom = 0;
-        take_dirty(top, bottom);
-        if (whole) {
-            top = 0;
-            bottom = screen_height - 1;
-        }
-        if (top > bottom) return;
-        const IndexedImage image{&framebuffer.pixel[0][0], screen_width, screen_height,
-                                 screen_width};
+        RowSpan rows = framebuffer_.take_changed();
+        if (whole) rows = {0, framebuffer_.height() - 1};
+        if (rows.empty()) return;
+        const IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
+                                 framebuffer_.width()};
         {
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
-            text += picture_->frame(image, top, bottom);
+            text += picture_->frame(image, rows.first, rows.last);
         }
-        write_all(out_fd_, text);
+        write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
+    Framebuffer& framebuffer_;  // the picture shown
     int in_fd_;
     int out_fd_;
     TerminalAbilities abilities_;
@@ -180,9 +167,7 @@ private:
     long long next_due_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Screen> open_terminal_screen(std::string& why)
+std::unique_ptr<Screen> open_terminal_screen(const ScreenRequest& request, std::string& why)
 {
     const TerminalAbilities abilities = detect_abilities(environ);
     if (!abilities.usable) {
@@ -202,7 +187,7 @@ std::unique_ptr<Screen> open_terminal_screen(std::string& why)
         if (out_fd != STDOUT_FILENO) close(out_fd);
         return nullptr;
     }
-    auto screen = std::make_unique<TerminalScreen>(in_fd, out_fd, abilities);
+    auto screen = std::make_unique<TerminalScreen>(request.framebuffer, in_fd, out_fd, abilities);
     if (!screen->start(why)) {
         if (in_fd != STDIN_FILENO) close(in_fd);
         if (out_fd != STDOUT_FILENO) close(out_fd);
@@ -210,3 +195,7 @@ std::unique_ptr<Screen> open_terminal_screen(std::string& why)
     }
     return screen;
 }
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const OpenScreen gfx_open_screen = open_terminal_screen;

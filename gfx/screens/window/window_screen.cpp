@@ -1,5 +1,7 @@
 // The window screen: the framebuffer shown in an SDL2 window, enlarged by a whole number.
 //
+// A shared object of its own, loaded only when chosen: SDL2 and X11 are loaded with it.
+//
 // Drawing never waits for the window: after a change the picture is shown again only when
 // enough time has passed since the last time (at most 60 times a second, and rarer when
 // showing it is slow), and the window's events are read then too. Keys pressed meanwhile
@@ -16,10 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
-#include "fp_hold.h"
-#include "framebuffer.h"
-#include "screen.h"
+#include "gfx/platform/clock.h"
+#include "gfx/platform/fp_hold.h"
+#include "gfx/screens/screen.h"
 #include "x11_errors.h"
 
 namespace {
@@ -28,7 +29,6 @@ constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
 constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
 constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
 constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
-constexpr int pitch = screen_width * int(sizeof(std::uint32_t));  // bytes per converted row
 
 // Every call into SDL is made inside one of these, so that whatever SDL needs around
 // its calls can be arranged in this one place: the arithmetic-fault traps held (Mesa,
@@ -65,15 +65,20 @@ bool is_modifier(SDL_Keycode key)
     }
 }
 
-// The largest whole-number enlargement of the screen that fits `width` x `height`; at least 1.
-int fitting_scale(int width, int height)
+// The largest whole-number enlargement of a `picture` that fits `width` x `height`; at least 1.
+int fitting_scale(const Framebuffer& picture, int width, int height)
 {
-    return std::max(1, std::min(width / screen_width, height / screen_height));
+    return std::max(1, std::min(width / picture.width(), height / picture.height()));
 }
 
 class WindowScreen final : public Screen {
 public:
-    WindowScreen() : converted_(std::size_t(screen_width) * screen_height)
+    explicit WindowScreen(Framebuffer& framebuffer)
+        : framebuffer_(framebuffer),
+          width_(framebuffer.width()),
+          height_(framebuffer.height()),
+          pitch_(width_ * int(sizeof(std::uint32_t))),
+          converted_(std::size_t(width_) * std::size_t(height_))
     {
         for (int i = 0; i < palette_size; ++i)
             argb_[i] = 0xff000000u | std::uint32_t(palette[i].r) << 16 |
@@ -156,26 +161,27 @@ private:
 
     bool create_window(const std::string& title, std::string& why)
     {
-        SDL_Rect usable{0, 0, screen_width, screen_height};
+        SDL_Rect usable{0, 0, width_, height_};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-        int scale = fitting_scale(usable.w, usable.h);
+        int scale = fitting_scale(framebuffer_, usable.w, usable.h);
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                   SDL_WINDOWPOS_CENTERED_DISPLAY(0), screen_width * scale,
-                                   screen_height * scale, SDL_WINDOW_RESIZABLE);
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(0), width_ * scale,
+                                   height_ * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) {
             why = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
+        SDL_SetWindowMinimumSize(window_, width_, height_);
 
         // The frame a window manager adds is known only now; shrink the window if it no
         // longer fits with it.
         int top = 0, left = 0, bottom = 0, right = 0;
         if (scale > 1 && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
-            const int framed = fitting_scale(usable.w - left - right, usable.h - top - bottom);
+            const int framed =
+                fitting_scale(framebuffer_, usable.w - left - right, usable.h - top - bottom);
             if (framed < scale) {
                 scale = framed;
-                SDL_SetWindowSize(window_, screen_width * scale, screen_height * scale);
+                SDL_SetWindowSize(window_, width_ * scale, height_ * scale);
                 SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                       SDL_WINDOWPOS_CENTERED_DISPLAY(0));
             }
@@ -186,14 +192,14 @@ private:
             why = std::string("cannot draw in the window: ") + SDL_GetError();
             return false;
         }
-        if (SDL_RenderSetLogicalSize(renderer_, screen_width, screen_height) != 0 ||
+        if (SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0 ||
             SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0 ||
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE) != 0) {
             why = std::string("cannot scale the window: ") + SDL_GetError();
             return false;
         }
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+                                     SDL_TEXTUREACCESS_STREAMING, width_, height_);
         if (!texture_) {
             why = std::string("cannot make the window's picture: ") + SDL_GetError();
             return false;
@@ -223,16 +229,16 @@ private:
     // Converts the rows changed since the last time to ARGB and hands only those to SDL.
     void upload_changes()
     {
-        int top = 0, bottom = 0;
-        take_dirty(top, bottom);
-        if (top > bottom) return;
-        for (int y = top; y <= bottom; ++y) {
-            std::uint32_t* out = &converted_[std::size_t(y) * screen_width];
-            const std::uint8_t* in = framebuffer.pixel[y];
-            for (int x = 0; x < screen_width; ++x) out[x] = argb_[in[x] & (palette_size - 1)];
+        const RowSpan changed = framebuffer_.take_changed();
+        if (changed.empty()) return;
+        for (int y = changed.first; y <= changed.last; ++y) {
+            std::uint32_t* out = &converted_[std::size_t(y) * std::size_t(width_)];
+            const std::uint8_t* in = framebuffer_.row(y);
+            for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
         }
-        const SDL_Rect rows{0, top, screen_width, bottom - top + 1};
-        SDL_UpdateTexture(texture_, &rows, &converted_[std::size_t(top) * screen_width], pitch);
+        const SDL_Rect rows{0, changed.first, width_, changed.last - changed.first + 1};
+        SDL_UpdateTexture(texture_, &rows,
+                          &converted_[std::size_t(changed.first) * std::size_t(width_)], pitch_);
     }
 
     void show()
@@ -275,7 +281,7 @@ private:
             }
             break;
         case SDL_RENDER_TARGETS_RESET:  // the texture may have lost its contents
-            SDL_UpdateTexture(texture_, nullptr, converted_.data(), pitch);
+            SDL_UpdateTexture(texture_, nullptr, converted_.data(), pitch_);
             redraw_ = true;
             break;
         case SDL_KEYDOWN:
@@ -299,6 +305,9 @@ private:
         if (keys_.size() < key_buffer_size) keys_.push_back(key);
     }
 
+    Framebuffer& framebuffer_;  // the picture shown
+    int width_, height_;        // the picture's pixels
+    int pitch_;                 // bytes per converted row
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -311,11 +320,13 @@ private:
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
 };
 
-}  // namespace
-
-std::unique_ptr<Screen> open_window_screen(const std::string& title, std::string& why)
+std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)
 {
-    auto screen = std::make_unique<WindowScreen>();
-    if (!screen->open(title, why)) return nullptr;
+    auto screen = std::make_unique<WindowScreen>(request.framebuffer);
+    if (!screen->open(request.title, why)) return nullptr;
     return screen;
 }
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const OpenScreen gfx_open_screen = open_window_screen;

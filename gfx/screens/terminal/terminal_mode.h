@@ -14,6 +14,9 @@
 bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
                    std::string& why);
 void release_terminal();  // settings and screen as before, signal actions too; idempotent
+// Async-signal-safe: settings and screen as before take_terminal, for a way out that
+// cannot wait for release_terminal; harmless when called twice, or with nothing taken.
+void put_terminal_back();
 
 bool redraw_requested();  // true once after a resize or a return from being stopped
 

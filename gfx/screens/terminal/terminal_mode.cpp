@@ -10,7 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "restore.h"
+#include "gfx/platform/default_action.h"
+#include "gfx/platform/write_all.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SI
 constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
 struct sigaction previous[handled_count];
 
-// Async-signal-safe: the terminal as it was. The restore hook.
-void put_back()
+}  // namespace
+
+void put_terminal_back()
 {
     if (!applied.exchange(false)) return;
     const int saved_errno = errno;
@@ -45,6 +47,8 @@ void put_back()
     tcsetattr(saved.in_fd, TCSANOW, &saved.original);
     errno = saved_errno;
 }
+
+namespace {
 
 // Async-signal-safe: raw mode and the graphics screen again.
 void take_over()
@@ -55,9 +59,11 @@ void take_over()
     errno = saved_errno;
 }
 
+// The terminal put back, then the program ended as the signal would.
 void on_ending_signal(int signal_number)
 {
-    end_as_signal(signal_number);
+    put_terminal_back();
+    end_as_default_action(signal_number);
 }
 
 void install(int signal_number, void (*handler)(int));
@@ -65,9 +71,10 @@ void install(int signal_number, void (*handler)(int));
 void on_stop(int signal_number)
 {
     const int saved_errno = errno;
-    end_as_signal(signal_number);  // puts the terminal back and stops here, until SIGCONT
-    install(SIGTSTP, on_stop);     // end_as_signal left the default action behind
-    if (held.load()) take_over();  // also when the stop was refused (an orphaned job)
+    put_terminal_back();
+    end_as_default_action(signal_number);  // stops here, until SIGCONT
+    install(SIGTSTP, on_stop);             // the default action was left behind
+    if (held.load()) take_over();          // also when the stop was refused (an orphaned job)
     redraw.store(true);
     errno = saved_errno;
 }
@@ -146,11 +153,9 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
     sigprocmask(SIG_BLOCK, &all, &before);  // none arrives half-way through
     for (int s : handled_signals) install(s, handler_for(s));
     held.store(true);
-    set_restore_hook(put_back);
     if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
         why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
         held.store(false);
-        set_restore_hook(nullptr);
         for (int i = 0; i < handled_count; ++i)
             sigaction(handled_signals[i], &previous[i], nullptr);
         sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -171,9 +176,8 @@ void release_terminal()
     sigemptyset(&all);
     for (int s : handled_signals) sigaddset(&all, s);
     sigprocmask(SIG_BLOCK, &all, &before);
-    put_back();
+    put_terminal_back();
     held.store(false);
-    set_restore_hook(nullptr);
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
