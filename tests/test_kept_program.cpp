@@ -1,10 +1,13 @@
 // Each program's own picture drawn from kept heights: pixel for pixel what draw_surface draws.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "drawn_pixels.h"
+#include "expr/expr.h"
 #include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
 #include "programs/driver.h"
 #include "render/kept_surface.h"
 #include "support.h"
@@ -17,11 +20,12 @@ struct Program {
     const char* name;
     const ProgramSettings& settings;
     std::int64_t curves, points_per_curve;
+    const char* expression;  // its height, typed
 };
 
 const Program programs[] = {
-    {"eggcrate", eggcrate_settings, 102, 1001},
-    {"ripple", ripple_settings, 91, 10002},
+    {"eggcrate", eggcrate_settings, 102, 1001, "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)"},
+    {"ripple", ripple_settings, 91, 10002, "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)"},
 };
 
 void program_heights(const void* context, int count, const float* x, const float* y, float* z)
@@ -98,5 +102,36 @@ TEST(KeptProgram, SameAsTheCommittedPicture)
         EXPECT_EQ(got.width, committed.width) << p.name;
         EXPECT_EQ(got.height, committed.height) << p.name;
         EXPECT_TRUE(got.rgb == committed.rgb) << p.name;
+    }
+}
+
+namespace {
+
+void expression_heights(const void* context, int count, const float* x, const float* y, float* z)
+{
+    const HeldFloatTraps held;  // evaluating wants traps off
+    expr::evaluate(*static_cast<const expr::Program*>(context), count, x, y, z);
+}
+
+}  // namespace
+
+// The height typed as an expression gives the program's picture too.
+TEST(KeptProgram, SameFromTheTypedExpression)
+{
+    for (const Program& p : programs) {
+        expr::Error error;
+        const std::optional<expr::Program> program = expr::compile(p.expression, error);
+        ASSERT_TRUE(program) << p.name << ": " << error.message;
+        const PixelMap expected = program_picture(p.settings);
+        SurfaceSettings k;
+        k.curve_count = p.settings.curve_count;
+        k.sample_step = p.settings.sample_step;
+        KeptSurface kept({expression_heights, &*program}, k);
+        open_test_screen();
+        set_program_view(p.settings, getmaxx(), getmaxy(), ViewRules::any_side);
+        kept.draw(colours(p.settings));
+        const PixelMap got = drawn_pixels();
+        closegraph();
+        EXPECT_TRUE(got == expected) << p.name << describe_difference(expected, got);
     }
 }
