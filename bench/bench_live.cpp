@@ -14,7 +14,7 @@
 #include "gfx/graphics.h"
 #include "gfx/input.h"
 #include "gfx/screens/terminal/terminal_picture.h"
-#include "programs/surface.h"
+#include "programs/settings.h"
 #include "render/kept_surface.h"
 #include "view/view.h"
 
@@ -25,7 +25,7 @@ constexpr SurfaceColours colours{2, BENCH_UNDER_COLOUR, false};
 
 void program_heights(const void*, int count, const float* x, const float* y, float* z)
 {
-    for (int i = 0; i < count; ++i) z[i] = float(surface_z(x[i], y[i]));
+    for (int i = 0; i < count; ++i) z[i] = float(BENCH_SETTINGS.fz(x[i], y[i]));
 }
 
 SurfaceSettings program_settings()
