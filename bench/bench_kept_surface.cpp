@@ -9,6 +9,7 @@
 #include "gfx/graphics.h"
 #include "programs/driver.h"
 #include "render/kept_surface.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
@@ -50,8 +51,10 @@ void close_screen()
 }
 
 // One redraw from the program's view, then from a view turned to the other family.
+// The benchmark's argument is the number of workers: 0, one core alone.
 void redraw(benchmark::State& state, const ProgramSettings& s, Vec3 dir)
 {
+    set_drawing_workers(int(state.range(0)));
     open_screen();
     KeptSurface kept = kept_surface(s);
     set_view(s, dir);
@@ -77,6 +80,7 @@ void redraw_turned_view(benchmark::State& state, const ProgramSettings* s)
 
 void redraw_by_height(benchmark::State& state, const ProgramSettings* s)
 {
+    set_drawing_workers(int(state.range(0)));
     open_screen();
     KeptSurface kept = kept_surface(*s);
     set_view(*s, s->view_dir);
@@ -85,9 +89,10 @@ void redraw_by_height(benchmark::State& state, const ProgramSettings* s)
     close_screen();
 }
 
-// Sampling a family's heights on one thread: the cost of a new function, paid once.
+// Sampling a family's heights: the cost of a new function, paid once.
 void sample_once(benchmark::State& state, const ProgramSettings* s)
 {
+    set_drawing_workers(int(state.range(0)));
     for (auto _ : state) {
         KeptSurface kept = kept_surface(*s);
         kept.sample(Family::constant_x);
@@ -97,12 +102,36 @@ void sample_once(benchmark::State& state, const ProgramSettings* s)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(redraw_program_view, eggcrate, &eggcrate_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_turned_view, eggcrate, &eggcrate_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_by_height, eggcrate, &eggcrate_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sample_once, eggcrate, &eggcrate_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_program_view, ripple, &ripple_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_turned_view, ripple, &ripple_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_by_height, ripple, &ripple_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sample_once, ripple, &ripple_settings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_program_view, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_turned_view, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_by_height, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sample_once, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_program_view, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_turned_view, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_by_height, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sample_once, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

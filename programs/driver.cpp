@@ -8,19 +8,6 @@
 #include "programs/open_graphics.h"
 #include "render/workers.h"
 
-int workers_setting(const char* text)
-{
-    if (!text || !*text) return -1;
-    constexpr int decimal = 10;
-    long count = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return -1;
-        count = count * decimal + (*c - '0');
-        if (count > max_workers) count = max_workers;  // no more than that is ever used
-    }
-    return int(count);
-}
-
 void set_program_view(const ProgramSettings& settings, int last_column, int last_row,
                       ViewRules rules)
 {

@@ -13,7 +13,3 @@ void set_program_view(const ProgramSettings& settings, int last_column, int last
 
 // draw_surface with the settings' surface, ranges and colours; needs the view set.
 void draw_program_surface(const ProgramSettings& settings);
-
-// The worker count a DRAW_WORKERS value asks for: a whole number 0 or more, at most 8;
-// -1 (the default) when unset, empty or anything else.
-int workers_setting(const char* text);

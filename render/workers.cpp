@@ -1,27 +1,18 @@
 // The drawing's worker threads: their number, and starting them.
 #include "workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <thread>
 #include <utility>
 
+#include "gfx/platform/cores.h"
+
 namespace {
 
 constexpr int workers_unset = -1;
 std::atomic<int> chosen_workers{workers_unset};  // set_drawing_workers; -1: the default
-
-// Processors this process may run on (as taskset or a container leaves them).
-int usable_cores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return int(std::thread::hardware_concurrency());
-}
 
 }  // namespace
 
@@ -101,4 +92,17 @@ void for_each_block(int workers, int blocks, void (*fill)(void* context, int blo
     fill_blocks(b.get());
     for (int filled; (filled = b->filled.load(std::memory_order_acquire)) < blocks;)
         b->filled.wait(filled);
+}
+
+int workers_setting(const char* text)
+{
+    if (!text || !*text) return -1;
+    constexpr int decimal = 10;
+    long count = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return -1;
+        count = count * decimal + (*c - '0');
+        if (count > max_workers) count = max_workers;  // no more than that is ever used
+    }
+    return int(count);
 }

@@ -12,6 +12,10 @@ int default_workers();  // one for each core this process may run on but one, at
 void set_drawing_workers(int count);
 int drawing_workers();  // the count set, or the default
 
+// The worker count a DRAW_WORKERS value asks for: a whole number 0 or more, at most 8;
+// -1 (the default) when unset, empty or anything else.
+int workers_setting(const char* text);
+
 // Starts `count` threads that each call job(context) once, in the floating-point environment
 // of this thread (traps included), and then end by themselves: nobody waits for them, so
 // each holds a copy of `owner`, which must keep alive whatever job uses, until job returns.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "programs/driver.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
