@@ -16,6 +16,7 @@
 #include "gfx/screens/terminal/terminal_picture.h"
 #include "programs/driver.h"
 #include "render/kept_surface.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
@@ -74,9 +75,11 @@ void close_screen(const std::string& choice)
     if (choice.rfind("png:", 0) == 0) std::remove(choice.c_str() + 4);
 }
 
-// One live turn after another, the view one degree further each time.
+// One live turn after another, the view one degree further each time. The benchmark's
+// argument is the number of drawing workers: 0, one core alone.
 void turn(benchmark::State& state, const ProgramSettings& s, const std::string& choice)
 {
+    set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
         state.SkipWithError("no such screen here");
         return;
@@ -177,6 +180,7 @@ const TerminalKind terminal_kinds[] = {
 // The frame a turn sends: the whole picture, turned a degree, as the terminal takes it.
 void terminal_turn(benchmark::State& state, const ProgramSettings& s, const TerminalKind& kind)
 {
+    set_drawing_workers(0);
     const std::string choice = png_choice();
     open_screen(choice);
     KeptSurface kept = kept_surface(s);
@@ -210,10 +214,22 @@ void terminal_turn(benchmark::State& state, const ProgramSettings& s, const Term
 
 }  // namespace
 
-BENCHMARK_CAPTURE(turn_without_screen, eggcrate, &eggcrate_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_without_screen, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(present_in_window)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
