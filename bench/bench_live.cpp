@@ -14,40 +14,46 @@
 #include "gfx/graphics.h"
 #include "gfx/input.h"
 #include "gfx/screens/terminal/terminal_picture.h"
-#include "programs/settings.h"
+#include "programs/driver.h"
 #include "render/kept_surface.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr SurfaceColours colours{2, BENCH_UNDER_COLOUR, false};
 
-void program_heights(const void*, int count, const float* x, const float* y, float* z)
+void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    for (int i = 0; i < count; ++i) z[i] = float(BENCH_SETTINGS.fz(x[i], y[i]));
+    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-SurfaceSettings program_settings()
+KeptSurface kept_surface(const ProgramSettings& s)
 {
-    SurfaceSettings s;
-    s.curve_count = BENCH_CURVE_COUNT;
-    s.sample_step = BENCH_SAMPLE_STEP;
-    return s;
+    SurfaceSettings k;
+    k.curve_count = s.curve_count;
+    k.sample_step = s.sample_step;
+    KeptSurface kept({program_heights, &s}, k);
+    kept.sample(Family::constant_x);
+    kept.sample(Family::constant_y);
+    return kept;
 }
 
-// The program's view turned `degrees` about z.
-void set_view(double degrees)
+SurfaceColours colours(const ProgramSettings& s)
+{
+    return {s.top_colour, s.bottom_colour, false};
+}
+
+// The program's view turned `degrees` about z, under the any-side rules.
+void set_view(const ProgramSettings& s, double degrees)
 {
     const double a = degrees * pi / 180.0;
-    view_state = ViewState{};
-    view_state.rules = ViewRules::any_side;
-    view_state.view_dir = {float(3.0 * std::cos(a) - 1.0 * std::sin(a)),
-                           float(3.0 * std::sin(a) + 1.0 * std::cos(a)), 0.5f};
-    view_state.centre_x = float(getmaxx() / 2);
-    view_state.centre_y = float(getmaxy() / 2);
-    view_state.scale = BENCH_SCALE;
-    setup_view();
+    const Vec3 d = s.view_dir;
+    ProgramSettings turned = s;
+    turned.view_dir = {float(d.x * std::cos(a) - d.y * std::sin(a)),
+                       float(d.x * std::sin(a) + d.y * std::cos(a)), d.z};
+    set_program_view(turned, getmaxx(), getmaxy(), ViewRules::any_side);
 }
 
 std::string png_choice()
@@ -69,35 +75,35 @@ void close_screen(const std::string& choice)
     if (choice.rfind("png:", 0) == 0) std::remove(choice.c_str() + 4);
 }
 
-// One live turn after another, the view one degree further each time.
-void turn(benchmark::State& state, const std::string& choice)
+// One live turn after another, the view one degree further each time. The benchmark's
+// argument is the number of drawing workers: 0, one core alone.
+void turn(benchmark::State& state, const ProgramSettings& s, const std::string& choice)
 {
+    set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
         state.SkipWithError("no such screen here");
         return;
     }
-    KeptSurface kept({program_heights, nullptr}, program_settings());
-    kept.sample(Family::constant_x);
-    kept.sample(Family::constant_y);
+    KeptSurface kept = kept_surface(s);
     double degrees = 0.0;
     for (auto _ : state) {
-        set_view(degrees += 1.0);
+        set_view(s, degrees += 1.0);
         hold_presentation();
         cleardevice();
-        kept.draw(colours);
+        kept.draw(colours(s));
         present();
     }
     close_screen(choice);
 }
 
-void turn_without_screen(benchmark::State& state)
+void turn_without_screen(benchmark::State& state, const ProgramSettings* s)
 {
-    turn(state, png_choice());
+    turn(state, *s, png_choice());
 }
 
-void turn_in_window(benchmark::State& state)
+void turn_in_window(benchmark::State& state, const ProgramSettings* s)
 {
-    turn(state, "window");
+    turn(state, *s, "window");
 }
 
 // Presenting a picture whose every row changed, in the window: conversion, upload, copy.
@@ -172,13 +178,12 @@ const TerminalKind terminal_kinds[] = {
 };
 
 // The frame a turn sends: the whole picture, turned a degree, as the terminal takes it.
-void terminal_turn(benchmark::State& state, const TerminalKind& kind)
+void terminal_turn(benchmark::State& state, const ProgramSettings& s, const TerminalKind& kind)
 {
+    set_drawing_workers(0);
     const std::string choice = png_choice();
     open_screen(choice);
-    KeptSurface kept({program_heights, nullptr}, program_settings());
-    kept.sample(Family::constant_x);
-    kept.sample(Family::constant_y);
+    KeptSurface kept = kept_surface(s);
     TerminalAbilities abilities;
     abilities.picture = kind.picture;
     abilities.depth = kind.depth;
@@ -192,9 +197,9 @@ void terminal_turn(benchmark::State& state, const TerminalKind& kind)
     std::size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        set_view(degrees += 1.0);
+        set_view(s, degrees += 1.0);
         cleardevice();
-        kept.draw(colours);
+        kept.draw(colours(s));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 pixels[std::size_t(y) * width + x] = std::uint8_t(getpixel(x, y));
@@ -209,16 +214,38 @@ void terminal_turn(benchmark::State& state, const TerminalKind& kind)
 
 }  // namespace
 
-BENCHMARK(turn_without_screen)->Unit(benchmark::kMillisecond);
-BENCHMARK(turn_in_window)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_without_screen, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(present_in_window)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    for (const TerminalKind& kind : terminal_kinds)
-        benchmark::RegisterBenchmark((std::string("terminal_turn/") + kind.name).c_str(),
-                                     [&kind](benchmark::State& s) { terminal_turn(s, kind); })
-            ->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        const ProgramSettings* settings;
+    } programs[] = {{"eggcrate", &eggcrate_settings}, {"ripple", &ripple_settings}};
+    for (const auto& program : programs)
+        for (const TerminalKind& kind : terminal_kinds)
+            benchmark::RegisterBenchmark(
+                (std::string("terminal_turn/") + program.name + "/" + kind.name).c_str(),
+                [&program, &kind](benchmark::State& state) {
+                    terminal_turn(state, *program.settings, kind);
+                })
+                ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
