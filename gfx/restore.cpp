@@ -1,7 +1,9 @@
 // The one hook through which every way out puts the text screen back.
 #include "restore.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,12 +41,29 @@ void end_as_signal(int signal_number)
 
 void write_text(int fd, const char* text)
 {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
+    // A reader that has gone away must not end the program here, whatever it promised to
+    // end with: SIGPIPE is held for the write, and one the write raised is taken back.
+    sigset_t pipe_only{};
+    sigset_t before{};
+    sigset_t pending{};
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+    const bool pending_before = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    const int saved_errno = errno;
+    bool broken_pipe = false;
+    for (std::size_t left = std::strlen(text); left > 0;) {
         const ssize_t n = write(fd, text, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        broken_pipe = n < 0 && errno == EPIPE;
+        if (n <= 0) break;
         text += n;
         left -= std::size_t(n);
     }
+    if (broken_pipe && !pending_before) {
+        const timespec at_once{0, 0};
+        sigtimedwait(&pipe_only, nullptr, &at_once);
+    }
+    errno = saved_errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }

@@ -11,4 +11,6 @@ void restore_text_screen();               // async-signal-safe: runs the hook, i
 // default action is to stop or to do nothing.
 void end_as_signal(int signal_number);
 
-void write_text(int fd, const char* text);  // async-signal-safe; write(2) until done or failed
+// Async-signal-safe: write(2) until done or failed. A closed pipe gives no SIGPIPE: the
+// failure lines of the layer and its ways out keep the status they promise.
+void write_text(int fd, const char* text);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ending_signals.h"
 #include "restore.h"
 
 namespace {
@@ -32,41 +33,61 @@ std::atomic<bool> applied{false};  // raw mode and `enter` in force right now
 std::atomic<bool> redraw{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used by signal handlers");
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// The terminal's own; the signals that end the program are taken as well (ending_signals.h).
+constexpr int handled_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
 struct sigaction previous[handled_count];
+// Held in the threads libraries start, so that the waiting main thread takes them.
+constexpr int held_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
-// Async-signal-safe: the terminal as it was. The restore hook.
+// Async-signal-safe: the terminal as it was. The restore hook. SIGTTOU is held meanwhile:
+// the shell may have taken the terminal back already (it saw a wrapper such as `sh -c`
+// stop before this program), and the restore must not be stopped half-way by it.
 void put_back()
 {
     if (!applied.exchange(false)) return;
     const int saved_errno = errno;
+    sigset_t ttou{};
+    sigset_t before{};
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before);
     write_text(saved.out_fd, saved.leave);
     tcsetattr(saved.in_fd, TCSANOW, &saved.original);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = saved_errno;
 }
 
-// Async-signal-safe: raw mode and the graphics screen again.
+// Async-signal-safe: raw mode and the graphics screen again. `enter` is written even when
+// this program never got to put the terminal back: the shell may have written on the
+// screen and set the terminal its own way while the program was, or seemed to be, stopped.
 void take_over()
 {
     const int saved_errno = errno;
     tcsetattr(saved.in_fd, TCSANOW, &saved.raw);
-    if (!applied.exchange(true)) write_text(saved.out_fd, saved.enter);
+    applied.store(true);
+    write_text(saved.out_fd, saved.enter);
     errno = saved_errno;
-}
-
-void on_ending_signal(int signal_number)
-{
-    end_as_signal(signal_number);
 }
 
 void install(int signal_number, void (*handler)(int));
 
+// True when a SIGCONT came while this handler ran (it waits, blocked, until the handler ends).
+bool continued_meanwhile()
+{
+    sigset_t pending{};
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
 void on_stop(int signal_number)
 {
     const int saved_errno = errno;
-    end_as_signal(signal_number);  // puts the terminal back and stops here, until SIGCONT
-    install(SIGTSTP, on_stop);     // end_as_signal left the default action behind
+    restore_text_screen();
+    // Stopping now would throw that SIGCONT away and leave the program stopped for good.
+    if (!continued_meanwhile()) {
+        end_as_signal(signal_number);  // stops here, until SIGCONT
+        install(SIGTSTP, on_stop);     // end_as_signal left the default action behind
+    }
     if (held.load()) take_over();  // also when the stop was refused (an orphaned job)
     redraw.store(true);
     errno = saved_errno;
@@ -90,6 +111,7 @@ void install(int signal_number, void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (int s : handled_signals) sigaddset(&action.sa_mask, s);  // no handler interrupts another
+    add_outside_ending_signals(action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a key wait wakes up to redraw
     sigaction(signal_number, &action, nullptr);
 }
@@ -101,8 +123,7 @@ Handler handler_for(int signal_number)
     switch (signal_number) {
     case SIGTSTP: return on_stop;
     case SIGCONT: return on_continue;
-    case SIGWINCH: return on_resize;
-    default: return on_ending_signal;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
+    default: return on_resize;  // SIGWINCH
     }
 }
 
@@ -143,14 +164,17 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
     sigset_t before{};
     sigemptyset(&all);
     for (int s : handled_signals) sigaddset(&all, s);
+    add_outside_ending_signals(all);
     sigprocmask(SIG_BLOCK, &all, &before);  // none arrives half-way through
     for (int s : handled_signals) install(s, handler_for(s));
+    take_ending_signals();
     held.store(true);
     set_restore_hook(put_back);
     if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
         why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
         held.store(false);
         set_restore_hook(nullptr);
+        release_ending_signals();
         for (int i = 0; i < handled_count; ++i)
             sigaction(handled_signals[i], &previous[i], nullptr);
         sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -170,10 +194,12 @@ void release_terminal()
     sigset_t before{};
     sigemptyset(&all);
     for (int s : handled_signals) sigaddset(&all, s);
+    add_outside_ending_signals(all);
     sigprocmask(SIG_BLOCK, &all, &before);
     put_back();
     held.store(false);
     set_restore_hook(nullptr);
+    release_ending_signals();
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -187,7 +213,7 @@ HeldTerminalSignals::HeldTerminalSignals()
 {
     sigset_t all{};
     sigemptyset(&all);
-    for (int s : handled_signals) sigaddset(&all, s);
+    for (int s : held_signals) sigaddset(&all, s);
     pthread_sigmask(SIG_BLOCK, &all, &before_);
 }
 

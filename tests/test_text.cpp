@@ -26,7 +26,8 @@ void add_art(PixelMap& pixels, const char* const* art, int x, int y)
         for (int c = 0; c < 8; ++c) {
             const int px = x + c;
             const int py = y + r;
-            if (art[r][c] == 'X' && px >= 0 && px < default_screen_width && py >= 0 && py < default_screen_height)
+            if (art[r][c] == 'X' && px >= 0 && px < default_screen_width && py >= 0 &&
+                py < default_screen_height)
                 pixels[{px, py}] = text_colour;
         }
 }
