@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int far_away = 1000000000;              // pixels beyond the screen's corners
+constexpr int far_away = 1000000000;                      // pixels beyond the screen's corners
 constexpr int last_diagonal = default_screen_height - 1;  // the diagonal's last pixel: (479, 479)
 
 // Opens the image screen once; as it is never closed, no picture is written.

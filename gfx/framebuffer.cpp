@@ -1,4 +1,4 @@
-// The framebuffer: its pixels and the rows changed since a screen last showed them.
+// The framebuffer: sized and cleared when a screen opens.
 #include "framebuffer.h"
 
 #include <algorithm>
@@ -15,11 +15,4 @@ void Framebuffer::clear()
 {
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     changed_ = {0, height_ - 1};
-}
-
-RowSpan Framebuffer::take_changed()
-{
-    const RowSpan taken = changed_;
-    changed_ = {height_, -1};
-    return taken;
 }

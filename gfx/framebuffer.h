@@ -56,7 +56,13 @@ public:
         if (y > changed_.last) changed_.last = y;
     }
 
-    RowSpan take_changed();  // rows changed since the last call, then none
+    // Rows changed since the last call, then none.
+    RowSpan take_changed()
+    {
+        const RowSpan taken = changed_;
+        changed_ = {height_, -1};
+        return taken;
+    }
 
 private:
     int width_ = 0;

@@ -1,4 +1,4 @@
-// The graphics operations over the framebuffer, the choice of screen and the failure path.
+// The graphics operations over the framebuffer, opening and closing the screen, the failure path.
 #include "graphics.h"
 
 #include <unistd.h>
@@ -12,15 +12,10 @@
 #include "console.h"
 #include "framebuffer.h"
 #include "layer.h"
-#include "restore.h"
-#include "screen.h"
+#include "platform/restore.h"
+#include "screens/screens.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
-
-// Defined beside the arithmetic-fault set-up, which runs before main; referring to it
-// keeps that file in every program that draws.
-extern const int float_traps_linked;
-[[gnu::used]] static const int* const keep_float_traps = &float_traps_linked;
 
 const char EGAVGA[] = "EGAVGA";
 
@@ -35,8 +30,6 @@ int current_colour = default_colour;
 int requested_width = default_screen_width;    // pixels of the screen the next initgraph opens
 int requested_height = default_screen_height;  // pixels
 std::string selected_screen;                   // as GFX_SCREEN would name it; empty: not chosen
-
-const char screen_choices[] = "set GFX_SCREEN to window, terminal or png:PATH";
 
 }  // namespace
 
@@ -57,50 +50,6 @@ void set_screen_pixel(int x, int y, int colour)
     framebuffer.set(x, y, colour);
     screen->pixels_changed();
 }
-
-namespace {
-
-bool display_reachable()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
-// Opens the screen GFX_SCREEN names, or the best one this machine has.
-std::unique_ptr<Screen> open_screen(std::string& why)
-{
-    const char* choice =
-        selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
-    const std::string title = program_invocation_short_name;
-    if (choice && *choice) {
-        const std::string name = choice;
-        if (name.rfind("png:", 0) == 0) {
-            if (name.size() == 4) {
-                why = "GFX_SCREEN=png: needs a file name";
-                return nullptr;
-            }
-            return open_png_screen(framebuffer, name.substr(4), why);
-        }
-        if (name == "window") return open_window_screen(framebuffer, title, why);
-        if (name == "terminal") return open_terminal_screen(framebuffer, why);
-        why = "unknown GFX_SCREEN '" + name + "'";
-        return nullptr;
-    }
-    std::string window_why = "no display found";
-    if (display_reachable()) {
-        if (auto window = open_window_screen(framebuffer, title, window_why)) return window;
-    }
-    if (!isatty(STDOUT_FILENO)) {
-        why = window_why + " and standard output is not a terminal";
-        return nullptr;
-    }
-    auto terminal = open_terminal_screen(framebuffer, why);
-    if (!terminal) why = window_why + "; " + why;
-    return terminal;
-}
-
-}  // namespace
 
 bool set_screen_size(int width, int height)
 {
@@ -128,14 +77,17 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     framebuffer.open(requested_width, requested_height);
     current_colour = default_colour;
     std::string why;
-    screen = open_screen(why);
+    const char* choice =
+        selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
+    screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
     if (!screen) {
-        std::fprintf(stderr, "%s: cannot open a screen: %s (%s)\n", program_invocation_short_name,
-                     why.c_str(), screen_choices);
+        std::fprintf(stderr, "%s: %s (set GFX_SCREEN to %s)\n", program_invocation_short_name,
+                     why.c_str(), screen_choices().c_str());
         last_result = grNotDetected;
         if (graphdriver) *graphdriver = grNotDetected;
         return;
     }
+    set_restore_hook(screen->restore_hook());
     last_result = grOk;
     if (graphdriver) *graphdriver = VGA;
     if (graphmode) *graphmode = VGAHI;
@@ -152,6 +104,7 @@ void closegraph()
 {
     if (!screen) return;
     screen->close();
+    set_restore_hook(nullptr);
     screen.reset();
 }
 

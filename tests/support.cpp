@@ -57,9 +57,14 @@ ChildResult run_in_child(const std::function<void()>& body)
     return {code, output};
 }
 
+std::string program_path(const std::string& name)
+{
+    return std::string(EGG_BIN_DIR) + "/" + name;
+}
+
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings)
 {
-    const std::string path = std::string(EGG_BIN_DIR) + "/" + name;
+    const std::string path = program_path(name);
     return run_in_child([&] {
         for (const std::string& s : settings) {
             if (s.rfind('-', 0) == 0) {

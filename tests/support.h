@@ -18,6 +18,8 @@ ChildResult run_in_child(const std::function<void()>& body);
 
 std::string scratch_dir();  // a fresh folder of this test process's own
 
+std::string program_path(const std::string& name);  // a built program, in the build's folder
+
 // Runs a built program (by name, from the build's programs folder) with extra environment
 // settings such as "GFX_SCREEN=png:/tmp/x.png"; "-NAME" removes NAME from the environment.
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings);

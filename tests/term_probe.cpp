@@ -1,4 +1,5 @@
-// A small picture, then the way out argv[1] names: key, fault, bgi, or threads (a report on them).
+// A small picture, then the way out argv[1] names: key, fault, not_initialised (drawing after
+// closegraph), or threads (a report on them); argv[2], when given, the screen's size, WxH.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -42,19 +43,25 @@ void report_threads()
 int main(int argc, char** argv)
 {
     const char* way = argc > 1 ? argv[1] : "key";
+    int width = 0;
+    int height = 0;
+    if (argc > 2 &&
+        (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || !set_screen_size(width, height)))
+        return exit_no_screen;
     int driver = DETECT;
     int mode = 0;
     initgraph(&driver, &mode, "");
     if (graphresult() != grOk) return exit_no_screen;
     for (int x = 100; x < 540; ++x) putpixel(x, 120, green);
     for (int i = 0; i < 300; ++i) putpixel(170 + i, 150 + i, white);
+    for (int i = 0; i < 50; ++i) putpixel(5 + i, 5 + i, white);  // on the smallest screen too
     const int key = getch();
     if (std::strcmp(way, "threads") == 0) report_threads();
     if (std::strcmp(way, "fault") == 0) {
         volatile double zero = 0.0;
         volatile double quotient = 1.0 / zero;  // the fault ends the program here
         (void)quotient;
-    } else if (std::strcmp(way, "bgi") == 0) {
+    } else if (std::strcmp(way, "not_initialised") == 0) {
         closegraph();
         putpixel(0, 0, white);  // drawing with no screen: the layer's error path
     }

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "gfx/fp_hold.h"
 #include "gfx/graphics.h"
-#include "gfx/terminal_picture.h"
+#include "gfx/platform/fp_hold.h"
+#include "gfx/screens/terminal/terminal_picture.h"
 #include "support.h"
 #include "view/view.h"
 

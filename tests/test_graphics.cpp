@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -132,9 +133,10 @@ TEST(ScreenChoice, SelectScreenWinsOverTheSetting)
         {"over an unknown setting", "bogus", "png:" + chosen, true, chosen, ""},
         {"over another picture", "png:" + set, "png:" + chosen, true, chosen, ""},
         {"nullptr gives it back", "png:" + set, "-", true, set, ""},
-        {"empty gives it back", "bogus", "", false, "", "unknown GFX_SCREEN 'bogus'"},
-        {"an unknown choice", "png:" + set, "bogus", false, "", "unknown GFX_SCREEN 'bogus'"},
-        {"a picture with no name", "", "png:", false, "", "png: needs a file name"},
+        {"empty gives it back", "bogus", "", false, "", "unknown screen 'bogus'"},
+        {"an unknown choice", "png:" + set, "bogus", false, "", "unknown screen 'bogus'"},
+        {"a picture with no name", "", "png:", false, "",
+         "cannot open the png screen: needs a file name"},
     };
     for (const Case& c : cases) {
         unlink(chosen.c_str());
@@ -155,6 +157,19 @@ TEST(ScreenChoice, SelectScreenWinsOverTheSetting)
             EXPECT_EQ(access(picture.c_str(), F_OK) == 0, picture == c.written)
                 << c.what << ": " << picture;
     }
+}
+
+// The layer alone arms no arithmetic-fault traps: only a program that links them has them.
+TEST(Screen, WithoutTheTrapsPieceArithmeticGoesOn)
+{
+    const ChildResult run = run_in_child([] {
+        open_test_screen();
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        if (!std::isinf(quotient)) _exit(10);
+        closegraph();
+    });
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(Screen, FailedOpenLeavesAZeroSizedScreen)
@@ -218,6 +233,51 @@ TEST(PngScreen, ReplacesThePictureWhole)
     EXPECT_EQ(p.rgb[at + 1], 85);
     EXPECT_EQ(p.rgb[at + 2], 255);
     EXPECT_EQ(files_in(dir), 1) << "no temporary file is left";
+}
+
+// Every colour at every place in a row, on a picture of odd width (the last byte of a row holds
+// one pixel) whose rows all differ: the file decodes to exactly the pixels drawn, and is
+// 4-bit indexed.
+TEST(PngScreen, TheFileHoldsExactlyThePixelsDrawn)
+{
+    constexpr int width = 67, height = 49;
+    const auto colour_at = [](int x, int y) { return (x * 5 + y * 3 + x * y / 7) % 16; };
+    const std::string path = scratch_dir() + "/exact.png";
+    const ChildResult run = run_in_child([&] {
+        set_screen_size(width, height);
+        select_screen(("png:" + path).c_str());
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) putpixel(x, y, colour_at(x, y));
+        closegraph();
+    });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Picture p = read_png(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.bit_depth, 4);
+    EXPECT_EQ(p.colour_type, 3) << "a palette picture";
+    ASSERT_EQ(p.width, width);
+    ASSERT_EQ(p.height, height);
+    const unsigned char palette_rgb[16][3] = {
+        {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    };
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* got = &p.rgb[(std::size_t(y) * width + x) * 3];
+            const unsigned char* want = palette_rgb[colour_at(x, y)];
+            if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) {
+                if (differing++ < 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << "): expected colour "
+                                  << colour_at(x, y) << ", got " << int(got[0]) << ","
+                                  << int(got[1]) << "," << int(got[2]);
+            }
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(PngScreen, UnwritablePlacesFailAtInitgraph)

@@ -1,13 +1,30 @@
 // Whole runs of both programs: the pictures they write, and how they end without a screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
 namespace {
 
 const char not_initialised[] = "BGI Error: Graphics not initialized (use 'initgraph')\n";
+
+// What `command` prints to standard output; `status` its exit status.
+std::string output_of(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    status = pclose(pipe);
+    return output;
+}
 
 }  // namespace
 
@@ -73,7 +90,7 @@ TEST(WholeRun, WithoutAScreenTheFirstPixelEndsTheProgram)
     const Case cases[] = {
         {"ripple", {"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
         {"eggcrate", {"GFX_SCREEN=png:/nonexistent-folder/x.png"}, "cannot write"},
-        {"ripple", {"GFX_SCREEN=printer"}, "unknown GFX_SCREEN 'printer'"},
+        {"ripple", {"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program(c.program, c.settings);
@@ -84,5 +101,65 @@ TEST(WholeRun, WithoutAScreenTheFirstPixelEndsTheProgram)
         EXPECT_NE(first.find(c.reason), std::string::npos) << first;
         EXPECT_NE(first.find("GFX_SCREEN"), std::string::npos) << "names the choices: " << first;
         EXPECT_EQ(run.output.substr(first_end + 1), not_initialised) << c.reason;
+    }
+}
+
+// Each screen's libraries are loaded when that screen is chosen, and only then: a picture
+// written to a file loads no window or terminal library, by the dynamic loader's own account
+// (LD_DEBUG=libs), nor does a program name one among the libraries it needs (ldd).
+TEST(WholeRun, OnlyTheChosenScreenLoadsItsLibraries)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+        std::vector<std::string> loaded;      // libraries the loader starts
+        std::vector<std::string> not_loaded;  // and libraries it must not
+    };
+    const std::string picture = "GFX_SCREEN=png:" + scratch_dir() + "/loaded.png";
+    const std::vector<std::string> window = {"libSDL2", "libX11"};
+    const std::vector<std::string> terminal = {"libchafa", "libglib"};
+    const Case cases[] = {
+        {"png", {picture}, {"libpng16"}, {"libSDL2", "libX11", "libchafa", "libglib"}},
+        // Each fails to open here, after loading its libraries.
+        {"window", {"GFX_SCREEN=window", "-DISPLAY", "-WAYLAND_DISPLAY"}, window, terminal},
+        {"terminal", {"GFX_SCREEN=terminal", "TERM=dumb"}, terminal, window},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> settings = c.settings;
+        settings.emplace_back("LD_DEBUG=libs");
+        const ChildResult run = run_program("ripple", settings);
+        const auto started = [&](const std::string& library) {  // "calling init: PATH"
+            const std::string marker = "calling init: ";
+            for (std::size_t at = run.output.find(marker); at != std::string::npos;
+                 at = run.output.find(marker, at + 1)) {
+                const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+                if (line.find("/" + library) != std::string::npos) return true;
+            }
+            return false;
+        };
+        for (const std::string& library : c.loaded)
+            EXPECT_TRUE(started(library)) << c.what << " does not load " << library;
+        for (const std::string& library : c.not_loaded)
+            EXPECT_FALSE(started(library)) << c.what << " loads " << library;
+    }
+
+    for (const std::string program : {"eggcrate", "ripple"}) {
+        int status = 0;
+        const std::string needed = output_of("ldd " + program_path(program), status);
+        EXPECT_EQ(status, 0) << program;
+        EXPECT_NE(needed.find("libpng16"), std::string::npos) << needed;
+        for (const char* library : {"libSDL2", "libX11", "libchafa", "libglib"})
+            EXPECT_EQ(needed.find(library), std::string::npos) << program << " needs " << library;
+    }
+}
+
+// Both programs hold the arithmetic-fault traps, which the layer alone does not arm.
+TEST(WholeRun, BothProgramsArmTheTraps)
+{
+    for (const std::string program : {"eggcrate", "ripple"}) {
+        int status = 0;
+        const std::string symbols = output_of("nm -C " + program_path(program), status);
+        EXPECT_EQ(status, 0) << program;
+        EXPECT_NE(symbols.find("install_float_traps"), std::string::npos) << program;
     }
 }

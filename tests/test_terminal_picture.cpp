@@ -1,5 +1,5 @@
 // The framebuffer as a terminal shows it: what is chosen, where it goes, and that thin lines stay.
-#include "gfx/terminal_picture.h"
+#include "gfx/screens/terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ constexpr char show_cursor[] = "\033[?25h";
 constexpr int ctrl_c = 3;
 constexpr int ctrl_backslash = 28;
 constexpr int ctrl_z = 26;
-constexpr int exit_bgi_error = 255;
+constexpr int exit_not_initialised = 255;
 constexpr int exit_float_fault = 3;
 
 std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{
                         "fault", "fault", 'x', 0, exit_float_fault,
                         "Floating point error: Divide by 0.\r\nAbnormal program termination\r\n"},
-                    WayOut{"bgi_error", "bgi", 'x', 0, exit_bgi_error,
+                    WayOut{"not_initialised", "not_initialised", 'x', 0, exit_not_initialised,
                            "BGI Error: Graphics not initialized (use 'initgraph')"}),
     [](const testing::TestParamInfo<WayOut>& case_info) {
         return std::string(case_info.param.name);
@@ -315,7 +315,7 @@ TEST(TerminalScreen, AResizeRedrawsThePicture)
 TEST(TerminalScreen, ADumbTerminalHasNoScreen)
 {
     PtyRun run({EGG_EGGCRATE}, {terminal_environment("dumb")});
-    EXPECT_EQ(run.wait_exit(), exit_bgi_error);
+    EXPECT_EQ(run.wait_exit(), exit_not_initialised);
     const std::string& out = run.output();
     EXPECT_EQ(out.find(enter_alternate), std::string::npos);
     EXPECT_NE(out.find("cannot open a screen"), std::string::npos) << out;
@@ -404,18 +404,40 @@ TEST(TerminalScreen, ImagesArePixelForPixel)
         << "sixel image not 648 x 492";
 }
 
+// A screen of another size is shown at that size: 100 x 60 pixels on 12 x 4 cells of 9 x 17.
+TEST(TerminalScreen, AScreenOfAnotherSizeIsShownAtItsSize)
+{
+    PtyOptions options{terminal_environment("xterm-kitty"), 100, 36, 9, 17};
+    options.environment.emplace_back("KITTY_WINDOW_ID=1");
+    PtyRun kitty({EGG_PROBE, "key", "100x60"}, options);
+    ASSERT_TRUE(kitty.wait_for(enter_alternate));
+    kitty.type("q");
+    EXPECT_EQ(kitty.wait_exit(), 0);
+    expect_terminal_restored(kitty);
+    const KittyImage image = last_kitty_image(kitty.output());
+    EXPECT_EQ(image.header, "a=T,f=32,s=108,v=68,c=12,r=4,m=1");
+    ASSERT_EQ(image.rgba.size(), std::size_t(108 * 68 * 4));
+    const auto lit = [&](int x, int y) {
+        return image.rgba[std::size_t(y * 108 + x) * 4 + 1] != 0;
+    };
+    EXPECT_FALSE(lit(99, 0));
+    EXPECT_TRUE(lit(10, 10)) << "the probe's diagonal crosses the picture";
+    EXPECT_FALSE(lit(100, 10)) << "the black margin";
+}
+
 struct Choice {
     const char* name;
     const char* gfx_screen;  // nullptr: unset
-    const char* message;     // the reason in initgraph's one line
+    const char* message;     // in initgraph's one line, after the program's name
 };
 
 // Without a terminal or a display: no controlling terminal, standard output a file.
 TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
 {
     const Choice cases[] = {
-        {"asked_for", "terminal", "no terminal: "},
-        {"automatic", nullptr, "no display found and standard output is not a terminal"},
+        {"asked_for", "terminal", "cannot open the terminal screen: no terminal: "},
+        {"automatic", nullptr,
+         "cannot open a screen: no display found and standard output is not a terminal"},
     };
     for (const Choice& c : cases) {
         const ChildResult r = run_in_child([&] {
@@ -433,9 +455,7 @@ TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
             _exit(graphresult() == grNotDetected && driver == grNotDetected ? 0 : 1);
         });
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_NE(r.output.find(std::string("cannot open a screen: ") + c.message),
-                  std::string::npos)
-            << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << ": " << r.output;
         EXPECT_NE(r.output.find("(set GFX_SCREEN to window, terminal or png:PATH)\n"),
                   std::string::npos)
             << c.name << ": " << r.output;

@@ -3,12 +3,12 @@
 # exactly the picture its image screen writes, at the scale that fits the display, and end
 # with status 0 on a key or on a request to close the window.
 #
-# Usage: window_test.sh PROGRAM_PATH...
+# Usage: window_test.sh PROGRAM...   (each PROGRAM a path, then any arguments, as one word)
 # Exits 0 when every case passes, 1 when one fails, 77 when a tool it needs is missing.
 set -u
 
 if [ $# -eq 0 ]; then
-    echo "usage: $0 PROGRAM_PATH..." >&2
+    echo "usage: $0 PROGRAM..." >&2
     exit 2
 fi
 for tool in Xvfb xdotool xprop import compare convert identify cc; do
@@ -99,10 +99,11 @@ fail() { echo "FAIL - $1"; failed=$((failed + 1)); }
 
 # start PROGRAM DISPLAY: runs it in a window on that display; sets program_pid and window.
 start() {
-    local program=$1 name
-    name=$(basename "$program")
+    local words name
+    read -r -a words <<<"$1"
+    name=$(basename "${words[0]}")
     export DISPLAY=":$2"
-    GFX_SCREEN=window "$program" </dev/null >"$work/out.log" 2>&1 &
+    GFX_SCREEN=window "${words[@]}" </dev/null >"$work/out.log" 2>&1 &
     program_pid=$!
     window=""
     for _ in $(seq 200); do
@@ -174,9 +175,10 @@ ends_with_zero() {
 }
 
 for program in "$@"; do
-    name=$(basename "$program")
+    read -r -a words <<<"$program"
+    name=$(basename "${words[0]}")
     reference="$work/$name.png"
-    if ! GFX_SCREEN="png:$reference" "$program" </dev/null >"$work/out.log" 2>&1; then
+    if ! GFX_SCREEN="png:$reference" "${words[@]}" </dev/null >"$work/out.log" 2>&1; then
         fail "$name: no reference picture"
         sed 's/^/    /' "$work/out.log"
         continue

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "fp_hold.h"
-#include "framebuffer.h"
+#include "gfx/framebuffer.h"
+#include "gfx/platform/fp_hold.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
-// Arithmetic faults end the program with the classic report: traps on from start-up, SIGFPE caught.
+// Arithmetic faults end the program with the report: traps on from start-up, SIGFPE caught.
 #include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "restore.h"
-
-// graphics.cpp refers to it, so the linker keeps this file.
-extern const int float_traps_linked = 1;
+#include "write_all.h"
 
 namespace {
 
@@ -39,8 +37,9 @@ void on_float_fault(int signal_number, siginfo_t* info, void*)
     _exit(exit_float_fault);
 }
 
-// Before main: invalid operation, division by zero and overflow trap in the program's
-// own arithmetic; libraries are called with them held (fp_hold.h).
+// Before main, in the programs that link this file (the rest of the layer never arms the
+// traps): invalid operation, division by zero and overflow trap in the program's own
+// arithmetic; libraries are called with them held (fp_hold.h).
 [[gnu::constructor]] void install_float_traps()
 {
     struct sigaction action {};

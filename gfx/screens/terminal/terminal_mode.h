@@ -7,20 +7,24 @@
 
 // Saves the settings of `in_fd`, switches it to raw mode without echo (Ctrl-C, Ctrl-Z
 // and Ctrl-\ still signal) and writes `enter` to `out_fd`. From then on every signal that
-// ends the program puts the terminal back first (ending_signals.h); SIGTSTP puts it back
-// and stops, unless a SIGCONT came meanwhile; SIGCONT takes it over again and asks for a
-// redraw, SIGWINCH asks for one too. `leave` is what undoes `enter`. False, with the reason,
-// when `in_fd` is no terminal or its settings cannot be changed; nothing is changed then.
+// ends the program puts the terminal back first (gfx/platform/ending_signals.h); SIGTSTP
+// puts it back and stops, unless a SIGCONT came meanwhile; SIGCONT takes it over again and
+// asks for a redraw, SIGWINCH asks for one too. `leave` is what undoes `enter`. False,
+// with the reason, when `in_fd` is no terminal or its settings cannot be changed; nothing is
+// changed then.
 bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
                    std::string& why);
 void release_terminal();  // settings and screen as before, signal actions too; idempotent
+// Async-signal-safe: settings and screen as before take_terminal, for a way out that
+// cannot wait for release_terminal; harmless when called twice, or with nothing taken.
+void put_terminal_back();
 
 bool redraw_requested();  // true once after a resize or a return from being stopped
 
 // While one lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the three above wait in this
 // thread and in every thread started meanwhile, for good in those: a library's worker
-// threads then never take one, and a wait for a key is always woken. They are handled once the
-// guard ends.
+// threads then never take one, and a wait for a key is always woken. They are handled
+// once the guard ends.
 class HeldTerminalSignals {
 public:
     HeldTerminalSignals();

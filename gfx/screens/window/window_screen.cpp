@@ -16,10 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
-#include "fp_hold.h"
-#include "framebuffer.h"
-#include "screen.h"
+#include "gfx/platform/clock.h"
+#include "gfx/platform/fp_hold.h"
+#include "gfx/screens/screen.h"
 #include "x11_errors.h"
 
 namespace {
@@ -319,12 +318,13 @@ private:
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
 };
 
-}  // namespace
-
-std::unique_ptr<Screen> open_window_screen(Framebuffer& framebuffer, const std::string& title,
-                                           std::string& why)
+std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)
 {
-    auto screen = std::make_unique<WindowScreen>(framebuffer);
-    if (!screen->open(title, why)) return nullptr;
+    auto screen = std::make_unique<WindowScreen>(request.framebuffer);
+    if (!screen->open(request.title, why)) return nullptr;
     return screen;
 }
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const OpenScreen gfx_open_screen = open_window_screen;

@@ -1,9 +1,10 @@
 // Handlers for every signal whose default action ends the program.
 #include "ending_signals.h"
 
+#include <atomic>
 #include <initializer_list>
 
-#include "restore.h"
+#include "default_action.h"
 
 namespace {
 
@@ -14,31 +15,33 @@ constexpr int outside_signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUS
 // Ending by default, raised by the instruction that faulted (or sent as if it had).
 constexpr int fault_signals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
-int takes = 0;                    // takes not yet released
+std::atomic<RestoreHook> undo_hook{nullptr};
 bool installed[NSIG] = {};        // ours is the action now
 struct sigaction previous[NSIG];  // the action before ours, where ours is installed
 
 void on_ending_signal(int signal_number)
 {
-    end_as_signal(signal_number);
+    if (const RestoreHook undo = undo_hook.load()) undo();
+    end_as_default_action(signal_number);
 }
 
 void each_ending_signal(void (*visit)(int))
 {
     for (const int s : outside_signals) visit(s);
     for (const int s : fault_signals) visit(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) visit(s);  // real-time: they end by default
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) visit(s);  // real-time ones end by default too
 }
 
 void install(int signal_number)
 {
+    if (installed[signal_number]) return;
     struct sigaction before {};
     if (sigaction(signal_number, nullptr, &before) != 0) return;
     if ((before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL) return;  // not ours
     struct sigaction action {};
     action.sa_handler = on_ending_signal;
     sigemptyset(&action.sa_mask);
-    add_outside_ending_signals(action.sa_mask);  // and the terminal's own below
+    add_outside_ending_signals(action.sa_mask);  // and the terminal's own, below
     for (const int s : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&action.sa_mask, s);
     if (sigaction(signal_number, &action, nullptr) != 0) return;
     previous[signal_number] = before;
@@ -60,14 +63,14 @@ void add_outside_ending_signals(sigset_t& set)
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
 }
 
-void take_ending_signals()
+void take_ending_signals(RestoreHook undo)
 {
-    if (takes++ > 0) return;
+    undo_hook.store(undo);
     each_ending_signal(install);
 }
 
 void release_ending_signals()
 {
-    if (takes == 0 || --takes > 0) return;
     each_ending_signal(uninstall);
+    undo_hook.store(nullptr);
 }

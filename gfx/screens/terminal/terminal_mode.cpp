@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ending_signals.h"
-#include "restore.h"
+#include "gfx/platform/default_action.h"
+#include "gfx/platform/ending_signals.h"
+#include "gfx/platform/write_all.h"
 
 namespace {
 
@@ -40,10 +41,30 @@ struct sigaction previous[handled_count];
 // Held in the threads libraries start, so that the waiting main thread takes them.
 constexpr int held_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
-// Async-signal-safe: the terminal as it was. The restore hook. SIGTTOU is held meanwhile:
-// the shell may have taken the terminal back already (it saw a wrapper such as `sh -c`
-// stop before this program), and the restore must not be stopped half-way by it.
-void put_back()
+// Blocks the handled signals and those that end the program, until the guard ends.
+class BlockedHandledSignals {
+public:
+    BlockedHandledSignals()
+    {
+        sigset_t all{};
+        sigemptyset(&all);
+        for (int s : handled_signals) sigaddset(&all, s);
+        add_outside_ending_signals(all);
+        sigprocmask(SIG_BLOCK, &all, &before_);
+    }
+    ~BlockedHandledSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    BlockedHandledSignals(const BlockedHandledSignals&) = delete;
+    BlockedHandledSignals& operator=(const BlockedHandledSignals&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+}  // namespace
+
+// SIGTTOU is held meanwhile: the shell may have taken the terminal back already (it saw a
+// wrapper such as `sh -c` stop before this program), and must not stop the restore half-way.
+void put_terminal_back()
 {
     if (!applied.exchange(false)) return;
     const int saved_errno = errno;
@@ -57,6 +78,8 @@ void put_back()
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = saved_errno;
 }
+
+namespace {
 
 // Async-signal-safe: raw mode and the graphics screen again. `enter` is written even when
 // this program never got to put the terminal back: the shell may have written on the
@@ -82,11 +105,11 @@ bool continued_meanwhile()
 void on_stop(int signal_number)
 {
     const int saved_errno = errno;
-    restore_text_screen();
+    put_terminal_back();
     // Stopping now would throw that SIGCONT away and leave the program stopped for good.
     if (!continued_meanwhile()) {
-        end_as_signal(signal_number);  // stops here, until SIGCONT
-        install(SIGTSTP, on_stop);     // end_as_signal left the default action behind
+        end_as_default_action(signal_number);  // stops here, until SIGCONT
+        install(SIGTSTP, on_stop);             // the default action was left behind
     }
     if (held.load()) take_over();  // also when the stop was refused (an orphaned job)
     redraw.store(true);
@@ -160,48 +183,32 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
     saved.raw = raw;
 
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], nullptr, &previous[i]);
-    sigset_t all{};
-    sigset_t before{};
-    sigemptyset(&all);
-    for (int s : handled_signals) sigaddset(&all, s);
-    add_outside_ending_signals(all);
-    sigprocmask(SIG_BLOCK, &all, &before);  // none arrives half-way through
+    const BlockedHandledSignals blocked;  // none arrives half-way through
     for (int s : handled_signals) install(s, handler_for(s));
-    take_ending_signals();
+    take_ending_signals(put_terminal_back);
     held.store(true);
-    set_restore_hook(put_back);
     if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
         why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
         held.store(false);
-        set_restore_hook(nullptr);
         release_ending_signals();
         for (int i = 0; i < handled_count; ++i)
             sigaction(handled_signals[i], &previous[i], nullptr);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         return false;
     }
     applied.store(true);
     write_text(out_fd, saved.enter);
     redraw.store(false);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     return true;
 }
 
 void release_terminal()
 {
     if (!held.load()) return;
-    sigset_t all{};
-    sigset_t before{};
-    sigemptyset(&all);
-    for (int s : handled_signals) sigaddset(&all, s);
-    add_outside_ending_signals(all);
-    sigprocmask(SIG_BLOCK, &all, &before);
-    put_back();
+    const BlockedHandledSignals blocked;
+    put_terminal_back();
     held.store(false);
-    set_restore_hook(nullptr);
     release_ending_signals();
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool redraw_requested()

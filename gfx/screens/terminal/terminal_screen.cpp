@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clock.h"
-#include "framebuffer.h"
-#include "restore.h"
-#include "screen.h"
+#include "gfx/platform/clock.h"
+#include "gfx/platform/write_all.h"
+#include "gfx/screens/screen.h"
 #include "terminal_mode.h"
 #include "terminal_picture.h"
 
@@ -22,19 +21,6 @@ extern "C" char** environ;
 namespace {
 
 constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a second
-
-void write_all(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal went away: nothing more to show
-        p += n;
-        left -= std::size_t(n);
-    }
-}
 
 // The terminal itself: standard input or output when they are one, /dev/tty otherwise.
 int terminal_fd(int standard, int flags)
@@ -75,6 +61,8 @@ public:
     }
 
     ~TerminalScreen() override { close(); }
+
+    RestoreHook restore_hook() const override { return put_terminal_back; }
 
     bool start(std::string& why)
     {
@@ -164,7 +152,7 @@ private:
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
             text += picture_->frame(image, rows.first, rows.last);
         }
-        write_all(out_fd_, text);
+        write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
@@ -178,9 +166,7 @@ private:
     long long next_due_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::string& why)
+std::unique_ptr<Screen> open_terminal_screen(const ScreenRequest& request, std::string& why)
 {
     const TerminalAbilities abilities = detect_abilities(environ);
     if (!abilities.usable) {
@@ -200,7 +186,7 @@ std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::stri
         if (out_fd != STDOUT_FILENO) close(out_fd);
         return nullptr;
     }
-    auto screen = std::make_unique<TerminalScreen>(framebuffer, in_fd, out_fd, abilities);
+    auto screen = std::make_unique<TerminalScreen>(request.framebuffer, in_fd, out_fd, abilities);
     if (!screen->start(why)) {
         if (in_fd != STDIN_FILENO) close(in_fd);
         if (out_fd != STDOUT_FILENO) close(out_fd);
@@ -208,3 +194,7 @@ std::unique_ptr<Screen> open_terminal_screen(Framebuffer& framebuffer, std::stri
     }
     return screen;
 }
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const OpenScreen gfx_open_screen = open_terminal_screen;

@@ -1,0 +1,15 @@
+// Replacing a file whole: the new contents go to a temporary file beside it, which is then
+// renamed over it, so that a reader finds the old file or the new one, never a part of either.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Whether `path` can be replaced now: "" when it can, else the reason, naming the path.
+// Leaves nothing behind.
+std::string check_replaceable(const std::string& path);
+
+// Replaces the file at `path` with the `size` bytes at `data`, on the disk before it is
+// renamed into place: "" when done, else the reason. On failure the old file stays as it
+// was; the temporary never stays behind. A new file's mode is 0666 less the umask.
+std::string replace_file(const std::string& path, const void* data, std::size_t size);

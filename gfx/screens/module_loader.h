@@ -1,0 +1,14 @@
+// Screens built as shared objects of their own, loaded only when chosen.
+#pragma once
+
+#include <string>
+
+#include "screen.h"
+
+// The OpenScreen of the shared object `file`, found in the program's private library folder
+// (through its run path); nullptr, with the reason, when it cannot be loaded.
+OpenScreen load_screen(const char* file, std::string& why);
+
+// What a failure to load says to a user, from the dynamic loader's `message`: a missing
+// library (the screen's own, or one it needs) as "NAME is not installed".
+std::string load_failure(const std::string& message);
