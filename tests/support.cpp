@@ -1,6 +1,7 @@
 // Helpers the tests share.
 #include "support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/graphics.h"
 
@@ -20,6 +22,17 @@ std::string scratch_dir()
         dir = pattern;
     }
     return dir;
+}
+
+int files_in(const std::string& dir)
+{
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 void open_test_screen()

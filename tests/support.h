@@ -16,7 +16,8 @@ struct ChildResult {
 // Runs `body` in a forked child with stderr captured; the child exits 0 when body returns.
 ChildResult run_in_child(const std::function<void()>& body);
 
-std::string scratch_dir();  // a fresh folder of this test process's own
+std::string scratch_dir();             // a fresh folder of this test process's own
+int files_in(const std::string& dir);  // entries in `dir`, hidden ones too, "." and ".." not
 
 std::string program_path(const std::string& name);  // a built program, in the build's folder
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -19,17 +18,6 @@
 namespace {
 
 const char not_initialised[] = "BGI Error: Graphics not initialized (use 'initgraph')\n";
-
-int files_in(const std::string& dir)
-{
-    int n = 0;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 void open_failing_screen()
 {
