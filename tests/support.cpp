@@ -75,7 +75,8 @@ std::string program_path(const std::string& name)
     return std::string(EGG_BIN_DIR) + "/" + name;
 }
 
-ChildResult run_program(const std::string& name, const std::vector<std::string>& settings)
+ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
+                        const std::function<void()>& before_exec)
 {
     const std::string path = program_path(name);
     return run_in_child([&] {
@@ -89,6 +90,7 @@ ChildResult run_program(const std::string& name, const std::vector<std::string>&
         }
         const int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, STDIN_FILENO);
+        if (before_exec) before_exec();
         execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
         std::perror(path.c_str());
         _exit(127);

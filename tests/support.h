@@ -23,7 +23,9 @@ std::string program_path(const std::string& name);  // a built program, in the b
 
 // Runs a built program (by name, from the build's programs folder) with extra environment
 // settings such as "GFX_SCREEN=png:/tmp/x.png"; "-NAME" removes NAME from the environment.
-ChildResult run_program(const std::string& name, const std::vector<std::string>& settings);
+// `before_exec`, when given, runs in the child just before the program starts.
+ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
+                        const std::function<void()>& before_exec = {});
 
 struct Picture {
     bool ok = false;

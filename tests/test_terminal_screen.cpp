@@ -282,6 +282,10 @@ TEST(TerminalScreen, WorksWithRedirectedStreams)
         {"keys_from_dev_tty", {}, true, false},
         {"asked_for_with_output_redirected", {"GFX_SCREEN=terminal"}, false, true},
         {"unreachable_display_falls_back", {"DISPLAY=:65535"}, false, false},
+        {"a_driver_showing_nothing_falls_back",
+         {"DISPLAY=:65535", "SDL_VIDEODRIVER=dummy"},
+         false,
+         false},
     };
     for (const Redirection& c : cases) {
         PtyOptions options{terminal_environment()};

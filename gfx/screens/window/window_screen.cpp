@@ -4,12 +4,14 @@
 // enough time has passed since the last time (at most 60 times a second, and rarer when
 // showing it is slow), and the window's events are read then too. Keys pressed meanwhile
 // are kept for wait_key. Closing the window counts as a key: wait_key returns 27 (Esc)
-// for it, then and on every later call.
+// for it, then and on every later call. A window destroyed by another program, or a lost
+// connection to the X server, ends the program at once (x11_errors.h).
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -87,7 +89,7 @@ public:
     bool open(const std::string& title, std::string& why)
     {
         return in_sdl([&] {
-            if (!start_video(why) || !create_window(title, why)) {
+            if (!start_video(title, why) || !create_window(title, why)) {
                 stop();
                 return false;
             }
@@ -133,28 +135,44 @@ private:
     // Everything below calls SDL and runs only inside in_sdl.
 
     // Starts SDL's video on a real display. SDL would otherwise settle for its "offscreen"
-    // driver when there is none, and show nothing; the driver a user names is taken as it is.
-    bool start_video(std::string& why)
+    // driver when there is none, and show nothing; a driver the user names is taken unless
+    // it shows nothing either.
+    bool start_video(const std::string& program, std::string& why)
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        take_x_errors();  // before SDL opens the display, so that SDL keeps ours in place
+        take_x_errors(program.c_str());  // before SDL opens the display: SDL keeps ours in place
         if (set("SDL_VIDEODRIVER")) {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
-            why = std::string("no display: ") + SDL_GetError();
-            return false;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                why = std::string("no display: ") + SDL_GetError();
+                return false;
+            }
+        } else {
+            std::vector<const char*> drivers{"x11"};
+            if (set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+            why = "no display:";
+            bool started = false;
+            for (const char* driver : drivers) {
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+                if ((started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) break;
+                why += std::string(" ") + driver + ": " + SDL_GetError() + ";";
+            }
+            if (!started) {
+                why.pop_back();
+                return false;
+            }
         }
-        std::vector<const char*> drivers{"x11"};
-        if (set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
-        why = "no display:";
-        for (const char* driver : drivers) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
-            why += std::string(" ") + driver + ": " + SDL_GetError() + ";";
-        }
-        why.pop_back();
-        return false;
+        video_started_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        for (const char* blind : {"dummy", "offscreen", "evdev"})
+            if (driver && std::strcmp(driver, blind) == 0) {
+                why =
+                    std::string("no display: SDL's video driver '") + driver + "' shows no window";
+                return false;
+            }
+        take_x_errors(program.c_str());  // again: ours, whatever SDL set while opening
+        return true;
     }
 
     bool create_window(const std::string& title, std::string& why)
@@ -207,6 +225,7 @@ private:
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
         SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+        watch_x_window(window_);  // only now: making the renderer can replace the X window
         return true;
     }
 
@@ -282,6 +301,7 @@ private:
             SDL_UpdateTexture(texture_, nullptr, converted_.data(), pitch_);
             redraw_ = true;
             break;
+        case SDL_SYSWMEVENT: end_if_window_destroyed(event); break;
         case SDL_KEYDOWN:
             if (!is_modifier(event.key.keysym.sym)) {
                 const SDL_Keycode key = event.key.keysym.sym;

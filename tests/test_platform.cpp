@@ -1,4 +1,5 @@
-// Replacing a file whole: a signal in the middle of the write, the mode kept, long names.
+// The platform pieces: replacing a file whole (a signal in the middle of the write, the mode
+// kept, long names) and text from the user escaped for showing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "gfx/platform/escape.h"
 #include "gfx/platform/replace_file.h"
 #include "support.h"
 
@@ -138,4 +140,30 @@ TEST(ReplaceFile, EveryNameTheFileSystemTakesWorks)
         }
     }
     EXPECT_EQ(files_in(dir), 7) << "one file for each name that fits, and nothing else";
+}
+
+TEST(EscapeControls, OnlyWhatATerminalCouldObeyIsEscaped)
+{
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"printer", "printer"},
+        {"", ""},
+        {"a\033[2Jb", "a\\x1b[2Jb"},                  // ESC
+        {std::string("n\0l", 3), "n\\x00l"},          // NUL
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},  // tab, CR and LF too
+        {"del\177", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},  // so that an escape cannot be faked
+        {"gr\303\274n \342\202\254 \360\237\231\202", "gr\303\274n \342\202\254 \360\237\231\202"},
+        {"csi\302\233", "csi\\xc2\\x9b"},  // U+009B, a C1 control, in UTF-8
+        {"c1 \302\200\302\237 \302\240", "c1 \\xc2\\x80\\xc2\\x9f \302\240"},  // first, last, past
+        {"bare\233", "bare\\x9b"},           // not UTF-8: a terminal may take it for CSI
+        {"cut\342\202", "cut\\xe2\\x82"},    // a sequence cut short
+        {"long\300\257", "long\\xc0\\xaf"},  // overlong '/'
+        {"surrogate\355\240\200", "surrogate\\xed\\xa0\\x80"},
+        {"too big\364\220\200\200", "too big\\xf4\\x90\\x80\\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escape_controls(c.text), c.shown) << "text: " << escape_controls(c.text);
 }
