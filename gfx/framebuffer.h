@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int default_screen_width = 640;   // pixels
-constexpr int default_screen_height = 480;  // pixels
-constexpr int min_screen_width = 64;        // pixels
-constexpr int min_screen_height = 48;       // pixels
-constexpr int max_screen_width = 3840;      // pixels
-constexpr int max_screen_height = 2160;     // pixels
-constexpr int palette_size = 16;            // colours
+#include "graphics.h"  // the screen's sizes
+
+constexpr int palette_size = 16;  // colours
 constexpr int colour_mask = palette_size - 1;
 
 struct Rgb {

@@ -15,6 +15,14 @@ constexpr int grNotDetected = -2;  // no screen could be opened
 // The built-in display driver to register; it needs no file.
 extern const char EGAVGA[];
 
+// The screen's size, in pixels: 640 x 480 unless set_screen_size says otherwise.
+constexpr int default_screen_width = 640;
+constexpr int default_screen_height = 480;
+constexpr int min_screen_width = 64;
+constexpr int min_screen_height = 48;
+constexpr int max_screen_width = 3840;
+constexpr int max_screen_height = 2160;
+
 // Before initgraph: the size of the screen the next initgraph opens; width 64..3840,
 // height 48..2160 (false, nothing changed, when out of bounds). Default 640 x 480.
 bool set_screen_size(int width, int height);

@@ -1,9 +1,11 @@
 // The floating-horizon renderer: a surface as curves of constant u, hidden points removed.
 #pragma once
 
+#include "gfx/graphics.h"
+
 using coord_fn = double (*)(float u, float v);  // one world coordinate of the surface at (u, v)
 
-constexpr int max_columns = 2000;  // horizon entries; the screen must be at most this wide
+constexpr int max_columns = max_screen_width;  // horizon entries: one a column of the widest screen
 
 // Draws the curves u = umax down to umin, each from v = vmin to vmax, with the view's
 // curve_count and sample_step. A point is drawn when it lies above everything drawn so far

@@ -120,6 +120,20 @@ TEST(Horizon, DrawsOnlyWhatLeavesTheBand)
     }
 }
 
+// The widest screen's last column keeps horizons of its own, like any other.
+TEST(Horizon, TheWidestScreenHasAHorizonInEveryColumn)
+{
+    ASSERT_TRUE(set_screen_size(max_screen_width, min_screen_height));
+    open_test_screen();
+    const int last = max_screen_width - 1;
+    EXPECT_EQ(draw_script({at(last, 7), at(last, 9), at(last, 5), at(last + 1, 3)}), 4);
+    EXPECT_EQ(getpixel(last, 7), bottom);
+    EXPECT_EQ(getpixel(last, 9), bottom);
+    EXPECT_EQ(getpixel(last, 5), top);
+    closegraph();
+    set_screen_size(default_screen_width, default_screen_height);
+}
+
 namespace {
 
 std::vector<std::pair<float, int>> curves;  // each curve's u and its number of visits

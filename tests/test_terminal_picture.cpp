@@ -57,6 +57,7 @@ struct Placement {
     int term_columns, term_rows;
     CellSize cell;
     PictureLayout expected;  // left, top, columns, rows, cell w/h, padded w/h
+    int image_width = 640, image_height = 480;
 };
 
 TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
@@ -69,6 +70,23 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
         // Sixels come in bands of 6 rows: 29 rows of 17 pixels hold 82 bands, 492 rows.
         {"sixel_whole_bands", K::sixel, 100, 40, {9, 17}, {14, 5, 72, 29, 9, 17, 648, 492}},
         {"image_padded_cells", K::kitty, 100, 40, {9, 18}, {14, 6, 72, 27, 9, 18, 648, 486}},
+        // 100 rows are 17 bands, 102 rows: 11 cells of 10, cut to 108, not 10 cells cut to 96.
+        {"sixel_bands_beyond_the_cells",
+         K::sixel,
+         100,
+         40,
+         {10, 10},
+         {45, 14, 10, 11, 10, 10, 100, 108},
+         100,
+         100},
+        {"image_of_another_size",
+         K::kitty,
+         100,
+         40,
+         {9, 17},
+         {44, 17, 12, 4, 9, 17, 108, 68},
+         100,
+         60},
         // Too small a terminal for the picture pixel for pixel: fitted in, 23 rows of 24.
         {"image_too_large", K::sixel, 80, 24, {10, 20}, {9, 0, 61, 23, 10, 20, 0, 0}},
         {"image_unknown_cell", K::iterm2, 80, 24, {}, {9, 0, 61, 23, 0, 0, 0, 0}},
@@ -78,7 +96,8 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
         {"symbols_no_size_told", K::symbols, 0, 0, {}, {8, 0, 64, 24, 0, 0, 0, 0}},
     };
     for (const Placement& c : cases) {
-        const PictureLayout got = lay_out(c.kind, 640, 480, c.term_columns, c.term_rows, c.cell);
+        const PictureLayout got =
+            lay_out(c.kind, c.image_width, c.image_height, c.term_columns, c.term_rows, c.cell);
         const PictureLayout& e = c.expected;
         auto text = [](const PictureLayout& l) {
             return "at " + std::to_string(l.left) + "," + std::to_string(l.top) + " " +

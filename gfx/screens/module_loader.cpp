@@ -2,8 +2,38 @@
 #include "module_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "gfx/platform/fp_hold.h"
+
+namespace {
+
+// Where `file` is: in the first folder of the program's own library search path (its run
+// path, with $ORIGIN made the program's folder, among them) that holds it, as the dynamic
+// loader would search. The loader is asked for that path, not left to
+// search it for dlopen: a sanitizer's dlopen searches from the sanitizer's library instead.
+// `file` itself when no folder holds it, or when it names a folder of its own.
+std::string locate(const char* file)
+{
+    std::string name = file;
+    if (name.find('/') != std::string::npos) return name;
+    void* program = dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return name;
+    std::vector<unsigned char> storage(size.dls_size);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    *info = size;  // dlinfo wants the sizes it gave back in place
+    if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return name;
+    for (unsigned i = 0; i < info->dls_cnt; ++i) {
+        std::string path = std::string(info->dls_serpath[i].dls_name) + "/" + name;
+        if (access(path.c_str(), F_OK) == 0) return path;
+    }
+    return name;
+}
+
+}  // namespace
 
 std::string load_failure(const std::string& message)
 {
@@ -16,7 +46,8 @@ std::string load_failure(const std::string& message)
 OpenScreen load_screen(const char* file, std::string& why)
 {
     const HeldFloatTraps held;  // the libraries' own start-up code runs now
-    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);  // kept loaded until the program ends
+    const std::string path = locate(file);
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept until the program ends
     if (!module) {
         const char* message = dlerror();
         why = load_failure(message ? message : file);

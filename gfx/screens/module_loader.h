@@ -6,7 +6,8 @@
 #include "screen.h"
 
 // The OpenScreen of the shared object `file`, found in the program's private library folder
-// (through its run path); nullptr, with the reason, when it cannot be loaded.
+// through the program's run path (or at `file`, when that names a folder); nullptr, with
+// the reason, when it cannot be loaded.
 OpenScreen load_screen(const char* file, std::string& why);
 
 // What a failure to load says to a user, from the dynamic loader's `message`: a missing

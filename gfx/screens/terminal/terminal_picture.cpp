@@ -158,15 +158,19 @@ PictureLayout lay_out(PictureKind kind, int image_width, int image_height, int t
         l.cell_height = cell.height;
     }
     if (kind != PictureKind::symbols && cell_known) {
+        // Sixels come in bands of 6 rows: enough cells for the bands that hold the picture.
+        const int tall = kind == PictureKind::sixel
+                             ? (image_height + sixel_height - 1) / sixel_height * sixel_height
+                             : image_height;
         const int columns = (image_width + cell.width - 1) / cell.width;
-        const int rows = (image_height + cell.height - 1) / cell.height;
+        const int rows = (tall + cell.height - 1) / cell.height;
         if (columns <= term_columns && rows <= usable_rows) {
             l.columns = columns;
             l.rows = rows;
             l.padded_width = columns * cell.width;
             l.padded_height = rows * cell.height;
             // Chafa makes a sixel image a whole number of sixels tall, cutting the rest off by
-            // scaling: give it that height, which still holds the picture (480 is a multiple).
+            // scaling: give it that height, which still holds every band of the picture.
             if (kind == PictureKind::sixel) l.padded_height -= l.padded_height % sixel_height;
             l.left = (term_columns - columns) / 2;
             l.top = (usable_rows - rows) / 2;

@@ -36,7 +36,7 @@ struct PictureLayout {
 // Where the `image_width` x `image_height` picture goes on a terminal of
 // `term_columns` x `term_rows` cells. An image whose cell size is known and that fits
 // is shown pixel for pixel on whole cells, padded with black to them (a sixel image only
-// to whole bands of 6 rows, which never cuts into a picture 480 rows high); anything
+// to whole bands of 6 rows, never fewer than the picture's); anything
 // else is fitted into the terminal, keeping its proportions, and centred.
 PictureLayout lay_out(PictureKind kind, int image_width, int image_height, int term_columns,
                       int term_rows, CellSize cell);

@@ -1,4 +1,5 @@
 // The terminal screen: the picture in the terminal itself, as an image or as coloured symbols.
+// A shared object of its own, loaded only when chosen: chafa and GLib are loaded with it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

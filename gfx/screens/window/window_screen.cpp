@@ -1,5 +1,7 @@
 // The window screen: the framebuffer shown in an SDL2 window, enlarged by a whole number.
 //
+// A shared object of its own, loaded only when chosen: SDL2 and X11 are loaded with it.
+//
 // Drawing never waits for the window: after a change the picture is shown again only when
 // enough time has passed since the last time (at most 60 times a second, and rarer when
 // showing it is slow), and the window's events are read then too. Keys pressed meanwhile
