@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "gfx/graphics.h"
 
@@ -67,7 +69,7 @@ ChildResult run_in_child(const std::function<void()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, output};
+    return {code, output, {}};
 }
 
 std::string program_path(const std::string& name)
@@ -76,10 +78,16 @@ std::string program_path(const std::string& name)
 }
 
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
+                        const std::vector<std::string>& arguments,
                         const std::function<void()>& before_exec)
 {
     const std::string path = program_path(name);
-    return run_in_child([&] {
+    static int runs = 0;
+    const std::string out = scratch_dir() + "/stdout-" + std::to_string(++runs);
+    std::vector<char*> argv{const_cast<char*>(name.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ChildResult result = run_in_child([&] {
         for (const std::string& s : settings) {
             if (s.rfind('-', 0) == 0) {
                 unsetenv(s.c_str() + 1);
@@ -90,11 +98,17 @@ ChildResult run_program(const std::string& name, const std::vector<std::string>&
         }
         const int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, STDIN_FILENO);
+        const int stdout_file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(stdout_file, STDOUT_FILENO);
         if (before_exec) before_exec();
-        execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        execv(path.c_str(), argv.data());
         std::perror(path.c_str());
         _exit(127);
     });
+    std::ifstream written(out);
+    result.standard_output.assign(std::istreambuf_iterator<char>(written), {});
+    std::remove(out.c_str());
+    return result;
 }
 
 Picture read_png(const std::string& path)
@@ -119,6 +133,15 @@ Picture read_png(const std::string& path)
     picture.height = int(image.height);
     picture.ok = true;
     return picture;
+}
+
+std::size_t differing_pixels(const Picture& a, const Picture& b)
+{
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
+            ++differing;
+    return differing;
 }
 
 std::string docs_dir()

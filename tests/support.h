@@ -9,8 +9,9 @@
 void open_test_screen();
 
 struct ChildResult {
-    int status;          // exit status, or 128 + signal number
-    std::string output;  // what it wrote to stderr
+    int status;                   // exit status, or 128 + signal number
+    std::string output;           // what it wrote to stderr
+    std::string standard_output;  // what it wrote to stdout (run_program only)
 };
 
 // Runs `body` in a forked child with stderr captured; the child exits 0 when body returns.
@@ -22,9 +23,11 @@ int files_in(const std::string& dir);  // entries in `dir`, hidden ones too, "."
 std::string program_path(const std::string& name);  // a built program, in the build's folder
 
 // Runs a built program (by name, from the build's programs folder) with extra environment
-// settings such as "GFX_SCREEN=png:/tmp/x.png"; "-NAME" removes NAME from the environment.
-// `before_exec`, when given, runs in the child just before the program starts.
+// settings such as "GFX_SCREEN=png:/tmp/x.png" ("-NAME" removes NAME from the environment)
+// and command-line arguments, standard input from /dev/null; `before_exec`, when given,
+// runs in the child just before the program starts.
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
+                        const std::vector<std::string>& arguments = {},
                         const std::function<void()>& before_exec = {});
 
 struct Picture {
@@ -35,4 +38,5 @@ struct Picture {
 };
 
 Picture read_png(const std::string& path);
+std::size_t differing_pixels(const Picture& a, const Picture& b);  // of the smaller one's pixels
 std::string docs_dir();  // the source tree's docs folder: the committed pictures

@@ -47,12 +47,8 @@ TEST(WholeRun, PicturesMatchTheCommittedOnes)
         EXPECT_EQ(got.height, 480);
         EXPECT_EQ(got.bit_depth, 4) << program << ": a 16-colour picture";
         EXPECT_EQ(got.colour_type, 3) << program << ": an indexed picture";
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < got.rgb.size() && i < want.rgb.size(); i += 3)
-            if (got.rgb[i] != want.rgb[i] || got.rgb[i + 1] != want.rgb[i + 1] ||
-                got.rgb[i + 2] != want.rgb[i + 2])
-                ++differing;
-        EXPECT_EQ(differing, 0u) << program << ": pixels differ from " << docs_dir();
+        EXPECT_EQ(differing_pixels(got, want), 0u)
+            << program << ": pixels differ from " << docs_dir();
     }
 }
 
@@ -135,7 +131,7 @@ TEST(WholeRun, AClosedStandardErrorKeepsTheStatus)
         {"a picture that cannot be written", {picture}, true, 1},
     };
     for (const Case& c : cases) {
-        const ChildResult run = run_program("ripple", c.settings, [&] {
+        const ChildResult run = run_program("ripple", c.settings, {}, [&] {
             int gone[2];
             if (pipe(gone) != 0) _exit(126);
             close(gone[0]);

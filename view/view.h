@@ -7,8 +7,21 @@ struct Vec3 {
     float x, y, z;
 };
 
+// How setup_view chooses the plane's axes and how positions far off the screen become pixels.
+enum class ViewRules {
+    // U from world y (x when looking along the y axis; V from x straight above); pixel
+    // positions beyond the 16-bit range wrap. eggcrate's and ripple's view.
+    classic,
+    // U from the world axis most across the line of sight, columns growing to the viewer's
+    // right (U x V points towards the eye); V from z (from x or -x straight above or below);
+    // pixel positions beyond the 16-bit range are off the screen. From x > 0 with |x| >= |y|
+    // the same axes as classic.
+    any_side,
+};
+
 struct ViewState {
     Vec3 view_dir{3.0f, 1.0f, 0.5f};  // from the origin to the eye; unit length after setup_view
+    ViewRules rules{};                // classic or any_side: see ViewRules
     float eye_distance = 10000.0f;    // eye's distance from the origin, world units
     float plane_distance = 2000.0f;   // projection plane's distance from the origin, world units
     float scale = 20.0f;              // pixels per world unit on the plane
@@ -16,6 +29,7 @@ struct ViewState {
     float centre_y = 0.0f;            // pixel row of the plane centre (a whole number)
     float curve_count = 40.0f;        // steps into which the renderer divides the u range
     float sample_step = 0.02f;        // renderer's increment of v along a curve
+    Vec3 given_dir{};                 // view_dir as handed to setup_view, kept to be reused
     Vec3 plane_normal{};              // N: view_dir as given, before normalising
     Vec3 eye{};                       // E: unit view_dir * eye_distance
     Vec3 plane_centre{};              // S: unit view_dir * plane_distance
@@ -27,13 +41,22 @@ struct ViewState {
 extern ViewState view_state;  // written by the driver and setup_view, then only read
 
 struct Pixel {
-    std::int16_t column;  // 0 is the left edge
+    std::int16_t column;  // 0 is the left edge; off_screen: see below
     std::int16_t row;     // 0 is the top edge; rows grow downwards
 };
 
+// Column and row of a point that lands nowhere: behind or at the eye, not finite, or (with
+// ViewRules::any_side) beyond the 16-bit range. Renderers skip it; putpixel ignores it.
+constexpr std::int16_t off_screen = -32768;
+
+// True when setup_view can use `dir`: finite, not zero, its length a finite float.
+bool view_dir_usable(const Vec3& dir);
 void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
-void project_point(float x, float y, float z, float& h, float& v);  // plane coordinates from S
-Pixel screen_pixel(float h, float v);  // plane coordinates to pixel, by scale and centre
+// Plane coordinates from S; both infinite for a point behind or at the eye.
+void project_point(float x, float y, float z, float& h, float& v);
+// Plane coordinates to pixel, by scale and centre; {off_screen, off_screen} when either
+// position is not finite, or lies beyond the 16-bit range under ViewRules::any_side.
+Pixel screen_pixel(float h, float v);
 Pixel project_to_pixel(float x, float y, float z);       // project_point, then screen_pixel
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
 void plot_point_current(float x, float y, float z);      // plot_point in the colour current then

@@ -1,0 +1,135 @@
+// Checks of surface's options taken together, before anything is sampled or drawn.
+#include "check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A float in the fewest digits that read back to it ("0.01", "1e+06").
+std::string number(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return {text, written.ptr};
+}
+
+struct NamedRange {
+    const char* option;  // the option that gives it
+    Range range;
+};
+
+// A step along the curves that leaves an end of a range where it was: the loop
+// v = v + step would never reach the other end. Checked at both ends, where the
+// coordinates are largest.
+std::string check_sample_step(float step, const NamedRange& r)
+{
+    for (const float end : {r.range.min, r.range.max}) {
+        if (end + step == end)
+            return "--step=" + number(step) + " is too small for " + r.option + "=" +
+                   range_text(r.range) + ": " + number(end) + " + " + number(step) + " is " +
+                   number(end) + " again, so a curve would never end";
+    }
+    return {};
+}
+
+// The same for the step from one curve to the next, as the renderer takes it.
+std::string check_curve_step(float curve_count, const NamedRange& r)
+{
+    const double step = (double(r.range.max) - r.range.min) / curve_count;
+    for (const float end : {r.range.min, r.range.max}) {
+        if (float(double(end) - step) == end)
+            return "--curves=" + number(curve_count) + " is too many for " + r.option + "=" +
+                   range_text(r.range) + ": the step between curves does not move " + number(end);
+    }
+    return {};
+}
+
+// About how many points a family whose curves run along `along` has: curves times points
+// per curve, each count at most one more than the sampling loops give.
+double estimated_points(const Options& o, const Range& along)
+{
+    const double points_per_curve = (double(along.max) - along.min) / o.sample_step + 2.0;
+    return (double(o.curve_count) + 2.0) * points_per_curve;
+}
+
+std::string check_point_count(const Options& o)
+{
+    const SurfaceSettings settings = surface_settings(o);
+    double most = 0.0;
+    bool too_many = false;
+    for (const Family family : {Family::constant_x, Family::constant_y}) {
+        const FamilySize size = family_size(settings, family, max_points);
+        most = std::max(most,
+                        estimated_points(o, family == Family::constant_x ? o.y_range : o.x_range));
+        if (size.curves == 0 || size.points_per_curve == 0 ||
+            size.curves * size.points_per_curve > max_points)
+            too_many = true;
+    }
+    if (!too_many) return {};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "about %.3g points to sample, more than the limit of %lld: "
+                  "give a larger --step or fewer --curves",
+                  most, static_cast<long long>(max_points));
+    return text;
+}
+
+// The folder the output file goes into must exist and take new files: the picture is
+// written beside the file's name and then moved over it.
+std::string check_output(const std::string& path)
+{
+    if (path.empty()) return {};
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    struct stat file {};
+    if (slash + 1 == path.size() || (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)))
+        return "--output: '" + path + "' is a folder, not a file";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "--output: cannot write into the folder '" + folder + "': " + std::strerror(errno);
+    return {};
+}
+
+}  // namespace
+
+std::string range_text(const Range& r)
+{
+    return number(r.min) + ":" + number(r.max);
+}
+
+SurfaceSettings surface_settings(const Options& o)
+{
+    SurfaceSettings s;
+    s.x_min = o.x_range.min;
+    s.x_max = o.x_range.max;
+    s.y_min = o.y_range.min;
+    s.y_max = o.y_range.max;
+    s.curve_count = o.curve_count;
+    s.sample_step = o.sample_step;
+    s.z_scale = o.z_scale;
+    return s;
+}
+
+std::string check_options(const Options& o)
+{
+    if (!(o.plane_distance < o.eye_distance))
+        return "--plane=" + number(o.plane_distance) +
+               " is not below --eye=" + number(o.eye_distance) +
+               ": the plane lies between the origin and the eye";
+    const NamedRange ranges[] = {{"--x-range", o.x_range}, {"--y-range", o.y_range}};
+    for (const NamedRange& r : ranges) {
+        // Either family may be drawn, so steps go along and across both ranges.
+        if (std::string why = check_sample_step(o.sample_step, r); !why.empty()) return why;
+        if (std::string why = check_curve_step(o.curve_count, r); !why.empty()) return why;
+    }
+    if (std::string why = check_point_count(o); !why.empty()) return why;
+    return check_output(o.output);
+}

@@ -1,0 +1,15 @@
+// The palette's colours by name, as the command line gives them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+constexpr int palette_colours = 16;  // indices 0..15 of the default palette
+
+// The palette index `text` names: a number 0..15 or a name such as "green" or "lightblue"
+// (any case); nullopt for anything else.
+std::optional<int> colour_from_text(std::string_view text);
+
+// The palette's names in index order, separated by ", ", for messages and the help.
+std::string colour_names();

@@ -1,0 +1,160 @@
+// surface: draws z = f(x, y), typed on the command line, in perspective from any side.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "expr/expr.h"
+#include "gfx/console.h"
+#include "gfx/graphics.h"
+#include "programs/open_graphics.h"
+#include "programs/surface/check.h"
+#include "programs/surface/options.h"
+#include "render/kept_surface.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int exit_nothing_to_draw = 1;
+constexpr int exit_bad_input = 2;
+constexpr int axes_colour = 14;         // yellow; the labels keep the current colour, white
+constexpr int max_axes_length = 32767;  // world units draw_axes takes at most
+
+int bad_input(const std::string& message)
+{
+    std::fprintf(stderr, "surface: %s%s", message.c_str(), message.ends_with('\n') ? "" : "\n");
+    return exit_bad_input;
+}
+
+// The heights of a compiled expression, for the renderer.
+HeightSource expression_heights(const expr::Program& program)
+{
+    auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
+        expr::evaluate(*static_cast<const expr::Program*>(context), count, x, y, z);
+    };
+    return {fill, &program};
+}
+
+// The axes reach the whole unit nearest beyond the farthest side of the square.
+int axes_length(const Options& o)
+{
+    const float farthest = std::max({std::fabs(o.x_range.min), std::fabs(o.x_range.max),
+                                     std::fabs(o.y_range.min), std::fabs(o.y_range.max)});
+    return int(std::min(std::max(std::ceil(double(farthest)), 1.0), double(max_axes_length)));
+}
+
+// The counts of the family's points, sampling it first; nullopt, said on one line, when
+// there is not memory enough to keep its heights.
+std::optional<PointCounts> sampled(KeptSurface& surface, Family family)
+{
+    try {
+        return surface.counts(family);
+    } catch (const std::bad_alloc&) {
+        std::fputs(
+            "surface: not enough memory to keep the heights; give a larger --step or "
+            "fewer --curves\n",
+            stderr);
+        return std::nullopt;
+    }
+}
+
+// One line on standard error when points were skipped; none when none were.
+void report_skipped(const PointCounts& counts)
+{
+    if (counts.skipped == 0) return;
+    std::fprintf(stderr, "surface: skipped %lld point%s where the function is not finite\n",
+                 static_cast<long long>(counts.skipped), counts.skipped == 1 ? "" : "s");
+}
+
+// The screen the options ask for: their size, and their file before GFX_SCREEN's choice.
+bool open_screen(const Options& o)
+{
+    set_screen_size(o.width, o.height);
+    if (!o.output.empty()) select_screen(("png:" + o.output).c_str());
+    return open_graphics() == 1;
+}
+
+// With no screen, drawing takes the graphics layer's own way out, as eggcrate and ripple
+// end: its message and status.
+[[noreturn]] void end_without_screen()
+{
+    putpixel(0, 0, 0);
+    std::abort();  // not reached: putpixel ends the program
+}
+
+// The view from the options, the any-side axes; scale and centre come later.
+void set_view(const Options& o)
+{
+    view_state.rules = ViewRules::any_side;
+    view_state.view_dir = o.view;
+    view_state.eye_distance = o.eye_distance;
+    view_state.plane_distance = o.plane_distance;
+    view_state.curve_count = o.curve_count;
+    view_state.sample_step = o.sample_step;
+    setup_view();
+}
+
+SurfaceColours colours(const Options& o)
+{
+    const bool by_height = o.top_colour == colour_by_height;
+    return {by_height ? 0 : o.top_colour, o.under_colour, by_height};
+}
+
+// The given scale about the screen's centre, or the fitting scale and centre.
+void set_scale(const Options& o, KeptSurface& surface)
+{
+    if (o.scale) {
+        view_state.scale = *o.scale;
+        view_state.centre_x = float(getmaxx() / 2);
+        view_state.centre_y = float(getmaxy() / 2);
+        return;
+    }
+    const Fit fit = surface.fit(o.width, o.height, o.axes ? axes_length(o) : 0);
+    view_state.scale = fit.scale;
+    view_state.centre_x = fit.centre_x;
+    view_state.centre_y = fit.centre_y;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ParsedCommandLine command = parse_command_line(argc, argv);
+    switch (command.request) {
+    case Request::help: std::fputs(help_text().c_str(), stdout); return 0;
+    case Request::version: std::fputs(version_text().c_str(), stdout); return 0;
+    case Request::fault: return bad_input(command.message);
+    case Request::draw: break;
+    }
+    const Options& o = command.options;
+
+    expr::Error error;
+    const std::optional<expr::Program> program = expr::compile(o.expression, error);
+    if (!program) return bad_input(expr::error_report(o.expression, error));
+    if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
+
+    set_view(o);
+    KeptSurface surface(expression_heights(*program), surface_settings(o));
+    const std::optional<PointCounts> counts =
+        sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
+    if (!counts) return exit_nothing_to_draw;
+    if (counts->finite == 0) {
+        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
+                     o.expression.c_str(), range_text(o.x_range).c_str(),
+                     range_text(o.y_range).c_str());
+        return exit_nothing_to_draw;
+    }
+    report_skipped(*counts);
+
+    if (!open_screen(o)) end_without_screen();
+    set_scale(o, surface);
+    surface.draw(colours(o));
+    if (o.axes) draw_axes(axes_length(o), axes_colour);
+
+    getch();
+    closegraph();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// What surface's command line asks for: one record of settings, and reading it from argv.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "view/view.h"
+
+struct Range {
+    float min, max;  // min < max, both finite
+};
+
+constexpr int colour_by_height = -1;             // a top colour: bands of the palette, low to high
+constexpr int default_width = 640;               // pixels
+constexpr int default_height = 480;              // pixels
+constexpr int min_width = 64, max_width = 3840;  // pixels
+constexpr int min_height = 48, max_height = 2160;  // pixels
+constexpr int max_curve_count = 1 << 24;           // the largest whole number a float holds exactly
+
+struct Options {
+    std::string expression;          // z in terms of x and y
+    Range x_range{-5.0f, 5.0f};      // the square's side along x, world units
+    Range y_range{-5.0f, 5.0f};      // the square's side along y, world units
+    Vec3 view{3.0f, 1.0f, 0.5f};     // from the origin towards the eye, as given; never zero
+    float eye_distance = 10000.0f;   // eye's distance from the origin, world units
+    float plane_distance = 2000.0f;  // projection plane's distance, world units; below the eye's
+    float curve_count = 100.0f;      // steps between the curves, a whole number 1..max_curve_count
+    float sample_step = 0.01f;       // step along each curve; default a thousandth of the y range
+    std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
+    float z_scale = 1.0f;            // heights are multiplied by it before projecting
+    int top_colour = 2;              // palette index of the top side (green), or colour_by_height
+    int under_colour = 15;           // palette index of the underside (white)
+    bool axes = false;               // draw the labelled axes
+    int width = default_width;       // picture size in pixels, min_width..max_width
+    int height = default_height;     // min_height..max_height
+    std::string output;              // PNG file to write; empty: the screen GFX_SCREEN chooses
+};
+
+enum class Request {
+    draw,     // options filled in
+    help,     // print help_text()
+    version,  // print version_text()
+    fault,    // the command line is wrong: `message` says how
+};
+
+struct ParsedCommandLine {
+    Request request = Request::draw;
+    Options options;
+    std::string message;  // for Request::fault: one line, no program name, no newline
+};
+
+// Reads argv with getopt_long: every option, its value checked on its own; the step
+// defaults to a thousandth of the y range when not given.
+ParsedCommandLine parse_command_line(int argc, char** argv);
+
+std::string help_text();     // the usage and every option, ending in a newline
+std::string version_text();  // "surface VERSION\n"

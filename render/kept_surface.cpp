@@ -1,0 +1,357 @@
+// Heights kept per family of curves, drawn from any side by the floating horizon.
+#include "kept_surface.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "gfx/graphics.h"
+
+namespace {
+
+constexpr std::int64_t kept_point_limit = 1'000'000'000;  // points one family may keep
+constexpr int sample_block = 1024;  // points handed to the height source at once
+
+constexpr std::int16_t horizon_none_above = 9999;   // upper horizon of a column nothing reached
+constexpr std::int16_t horizon_none_below = -9999;  // lower horizon of a column nothing reached
+
+constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
+
+// Top colours from low to high: blue, cyan, green, yellow, red and the light shades between.
+constexpr int height_bands[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
+constexpr int height_band_count = int(sizeof height_bands / sizeof height_bands[0]);
+
+// Visits u = umax, then u = float(double(u) - (double(umax) - umin) / curve_count) while
+// u > umin, then exactly umin. Stops early with false when there would be more than `limit`
+// values or u stops falling.
+template <class Visit>
+bool each_curve(float umin, float umax, float curve_count, std::int64_t limit, Visit visit)
+{
+    if (!(curve_count > 0.0f)) return false;
+    std::int64_t visited = 0;
+    float u = umax;
+    while (u > umin) {
+        if (visited + 2 > limit) return false;  // room for this one and the one at umin
+        visit(u);
+        ++visited;
+        const float next = float(double(u) - (double(umax) - umin) / curve_count);
+        if (!(next < u)) return false;
+        u = next;
+    }
+    if (visited + 1 > limit) return false;
+    visit(umin);
+    return true;
+}
+
+// Visits v = vmin, v = v + step while v < vmax, then exactly vmax; false as each_curve.
+template <class Visit>
+bool each_point(float vmin, float vmax, float step, std::int64_t limit, Visit visit)
+{
+    if (!(step > 0.0f)) return false;
+    std::int64_t visited = 0;
+    for (float v = vmin; v < vmax;) {
+        if (visited + 2 > limit) return false;  // room for this one and the one at vmax
+        visit(v);
+        ++visited;
+        const float next = v + step;
+        if (!(next > v)) return false;
+        v = next;
+    }
+    if (visited + 1 > limit) return false;
+    visit(vmax);
+    return true;
+}
+
+struct Ranges {
+    float umin, umax;  // the curves' parameter
+    float vmin, vmax;  // the parameter along a curve
+};
+
+Ranges ranges_of(const SurfaceSettings& s, Family family)
+{
+    if (family == Family::constant_x) return {s.x_min, s.x_max, s.y_min, s.y_max};
+    return {s.y_min, s.y_max, s.x_min, s.x_max};
+}
+
+// Whether a height is finite, read from its bits: no comparison of a NaN, which would raise
+// the invalid-operation exception (and fault where that traps).
+bool finite(float z)
+{
+    constexpr std::uint32_t exponent = 0x7f800000u;  // all ones: infinite or NaN
+    return (std::bit_cast<std::uint32_t>(z) & exponent) != exponent;
+}
+
+// What one curve's heights hold.
+struct CurveSummary {
+    PointCounts counts;
+    float lowest = std::numeric_limits<float>::infinity();    // of the finite heights
+    float highest = -std::numeric_limits<float>::infinity();  // of the finite heights
+};
+
+// Fills z with the heights along one curve at parameter u; touches nothing else, so that
+// curves can be sampled side by side.
+CurveSummary sample_curve(const HeightSource& source, Family family, float u,
+                          const std::vector<float>& along, float* z)
+{
+    float fixed[sample_block];
+    std::fill(fixed, fixed + sample_block, u);
+    CurveSummary summary;
+    const int count = int(along.size());
+    for (int first = 0; first < count; first += sample_block) {
+        const int n = std::min(sample_block, count - first);
+        const float* v = along.data() + first;
+        if (family == Family::constant_x) {
+            source.fill(source.context, n, fixed, v, z + first);
+        } else {
+            source.fill(source.context, n, v, fixed, z + first);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!finite(z[i])) {
+            ++summary.counts.skipped;
+            continue;
+        }
+        ++summary.counts.finite;
+        summary.lowest = std::min(summary.lowest, z[i]);
+        summary.highest = std::max(summary.highest, z[i]);
+    }
+    return summary;
+}
+
+// Whether a height can be projected: finite, and still a float once times z_scale.
+bool usable_height(float z, double z_scale)
+{
+    if (!finite(z)) return false;
+    const double scaled = double(z) * z_scale;  // exact: rounded once when held as a float
+    return std::fabs(scaled) <= std::numeric_limits<float>::max();
+}
+
+}  // namespace
+
+CurveOrder curve_order(const Vec3& view_dir)
+{
+    if (std::fabs(view_dir.x) >= std::fabs(view_dir.y))
+        return {Family::constant_x, view_dir.x < 0.0f};
+    return {Family::constant_y, view_dir.y < 0.0f};
+}
+
+FamilySize family_size(const SurfaceSettings& settings, Family family, std::int64_t limit)
+{
+    const Ranges r = ranges_of(settings, family);
+    FamilySize size;
+    const bool curves_end =
+        each_curve(r.umin, r.umax, settings.curve_count, limit, [&](float) { ++size.curves; });
+    const bool points_end = each_point(r.vmin, r.vmax, settings.sample_step, limit,
+                                       [&](float) { ++size.points_per_curve; });
+    if (!curves_end || !points_end) return {};
+    return size;
+}
+
+KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
+    : source_(source), settings_(settings)
+{}
+
+KeptSurface::Kept& KeptSurface::kept(Family family)
+{
+    Kept& k = families_[family == Family::constant_x ? 0 : 1];
+    if (k.sampled) return k;
+    k.sampled = true;
+    const FamilySize size = family_size(settings_, family, kept_point_limit);
+    if (size.curves == 0 || size.points_per_curve > kept_point_limit / size.curves) return k;
+
+    const Ranges r = ranges_of(settings_, family);
+    k.u.reserve(std::size_t(size.curves));
+    k.v.reserve(std::size_t(size.points_per_curve));
+    each_curve(r.umin, r.umax, settings_.curve_count, kept_point_limit,
+               [&](float u) { k.u.push_back(u); });
+    each_point(r.vmin, r.vmax, settings_.sample_step, kept_point_limit,
+               [&](float v) { k.v.push_back(v); });
+    k.z.resize(k.u.size() * k.v.size());
+
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -lowest;
+    for (std::size_t c = 0; c < k.u.size(); ++c) {
+        const CurveSummary s = sample_curve(source_, family, k.u[c], k.v, &k.z[c * k.v.size()]);
+        k.counts.finite += s.counts.finite;
+        k.counts.skipped += s.counts.skipped;
+        lowest = std::min(lowest, s.lowest);
+        highest = std::max(highest, s.highest);
+    }
+    if (k.counts.finite > 0) {
+        k.lowest = lowest;
+        k.highest = highest;
+    }
+
+    // Heights that cannot be projected are marked and held as 0, so that no projection
+    // ever meets them.
+    const double z_scale = settings_.z_scale;
+    const auto unusable = [&](float z) { return !usable_height(z, z_scale); };
+    if (std::any_of(k.z.begin(), k.z.end(), unusable)) {
+        k.usable.resize(k.z.size());
+        for (std::size_t i = 0; i < k.z.size(); ++i) {
+            k.usable[i] = !unusable(k.z[i]);
+            if (!k.usable[i]) k.z[i] = 0.0f;
+        }
+    }
+    if (fixed_.size() < k.v.size()) {
+        fixed_.resize(k.v.size());
+        scaled_.resize(k.v.size());
+        at_.resize(k.v.size());
+    }
+    return k;
+}
+
+void KeptSurface::sample(Family family)
+{
+    kept(family);
+}
+
+PointCounts KeptSurface::counts(Family family)
+{
+    return kept(family).counts;
+}
+
+namespace {
+
+// Colours of the top side by height: band boundaries spread evenly over the heights' range.
+struct TopColour {
+    int plain;        // the top colour when not by height
+    bool by_height;   // bands instead of plain
+    double lowest;    // height of the lowest band's bottom
+    double per_band;  // bands per unit of height
+    int colour(float z) const
+    {
+        if (!by_height) return plain;
+        const int band = int((double(z) - lowest) * per_band);
+        return height_bands[std::clamp(band, 0, height_band_count - 1)];
+    }
+};
+
+}  // namespace
+
+void KeptSurface::draw(const SurfaceColours& colours)
+{
+    const CurveOrder order = curve_order(view_state.view_dir);
+    const Family family = order.family;
+    const Kept& k = kept(family);
+    const int last = std::min(getmaxx(), kept_max_columns - 1);
+    for (int i = 0; i <= last; ++i) {
+        upper_[std::size_t(i)] = horizon_none_above;
+        lower_[std::size_t(i)] = horizon_none_below;
+    }
+    const double span = double(k.highest) - k.lowest;
+    const TopColour top{colours.top, colours.top_by_height, k.lowest,
+                        span > 0.0 ? height_band_count / span : 0.0};
+    const double z_scale = settings_.z_scale;
+
+    const std::size_t curves = k.u.size();
+    const std::size_t points = k.v.size();
+    float* fixed = fixed_.data();
+    Pixel* at = at_.data();
+    const float* xs = family == Family::constant_x ? fixed : k.v.data();
+    const float* ys = family == Family::constant_x ? k.v.data() : fixed;
+    for (std::size_t i = 0; i < curves; ++i) {
+        const std::size_t curve = order.reversed ? curves - 1 - i : i;
+        std::fill(fixed, fixed + points, k.u[curve]);
+        const float* heights = k.z.data() + curve * points;
+        const float* zs = heights;
+        if (z_scale != 1.0) {
+            for (std::size_t j = 0; j < points; ++j)
+                scaled_[j] = float(double(heights[j]) * z_scale);
+            zs = scaled_.data();
+        }
+        locate_points(int(points), xs, ys, zs, at);
+        if (!k.usable.empty()) {
+            const std::uint8_t* usable = k.usable.data() + curve * points;
+            for (std::size_t j = 0; j < points; ++j)
+                if (!usable[j]) at[j] = {off_screen, off_screen};
+        }
+        for (std::size_t j = 0; j < points; ++j) {
+            const Pixel p = at[j];
+            if (p.column < 0 || p.column > last) continue;  // off the screen
+            std::int16_t& upper = upper_[std::size_t(p.column)];
+            std::int16_t& lower = lower_[std::size_t(p.column)];
+            if (upper > p.row) {
+                upper = p.row;
+                putpixel(p.column, p.row, top.colour(heights[j]));
+            }
+            if (lower < p.row) {
+                lower = p.row;
+                putpixel(p.column, p.row, colours.under);
+            }
+        }
+    }
+}
+
+Fit KeptSurface::fit(int width, int height, int axes_length)
+{
+    const Kept& k = kept(curve_order(view_state.view_dir).family);
+    const Family family = curve_order(view_state.view_dir).family;
+    const double z_scale = settings_.z_scale;
+
+    // The plane coordinates' bounds.
+    double h_low = std::numeric_limits<double>::infinity(), h_high = -h_low;
+    double v_low = h_low, v_high = -h_low;
+    auto include = [&](float x, float y, float z) {
+        float h = 0.0f, v = 0.0f;
+        project_point(x, y, z, h, v);
+        if (!std::isfinite(h) || !std::isfinite(v)) return;
+        h_low = std::min(h_low, double(h));
+        h_high = std::max(h_high, double(h));
+        v_low = std::min(v_low, double(v));
+        v_high = std::max(v_high, double(v));
+    };
+    for (std::size_t c = 0; c < k.u.size(); ++c) {
+        for (std::size_t j = 0; j < k.v.size(); ++j) {
+            const std::size_t at = c * k.v.size() + j;
+            if (!k.usable.empty() && !k.usable[at]) continue;
+            const float z = float(double(k.z[at]) * z_scale);
+            if (family == Family::constant_x) {
+                include(k.u[c], k.v[j], z);
+            } else {
+                include(k.v[j], k.u[c], z);
+            }
+        }
+    }
+    if (k.counts.finite == 0) return {};
+    if (axes_length > 0) {
+        const float end = float(axes_length);
+        include(0.0f, 0.0f, 0.0f);
+        include(end, 0.0f, 0.0f);
+        include(0.0f, end, 0.0f);
+        include(0.0f, 0.0f, end);
+    }
+    if (!(h_low <= h_high)) return {};  // every point behind the eye
+
+    // Pixels from margin to size - 1 - margin, one more kept back for the rounded centre.
+    const int margin = std::max(1, int(std::lround(double(fit_margin) * std::min(width, height))));
+    const double room_h = double(width - 1 - 2 * margin - 1);
+    const double room_v = double(height - 1 - 2 * margin - 1);
+    if (room_h <= 0.0 || room_v <= 0.0) return {};
+    const double span_h = h_high - h_low;
+    const double span_v = v_high - v_low;
+    double scale = std::numeric_limits<double>::infinity();
+    if (span_h > 0.0) scale = std::min(scale, room_h / span_h);
+    if (span_v > 0.0) scale = std::min(scale, room_v / span_v);
+    if (!std::isfinite(scale)) return {};  // everything on one spot
+    scale = std::min(scale, double(std::numeric_limits<float>::max()));
+
+    Fit fit;
+    fit.ok = true;
+    fit.scale = float(scale);
+    for (;;) {
+        const double s = fit.scale;
+        fit.centre_x = float(std::round((width - 1) / 2.0 - s * (h_low + h_high) / 2.0));
+        fit.centre_y = float(std::round((height - 1) / 2.0 + s * (v_low + v_high) / 2.0));
+        // The screen mapping's own sums, truncated as it truncates.
+        const double left = std::trunc(h_low * s + fit.centre_x);
+        const double right = std::trunc(h_high * s + fit.centre_x);
+        const double top_row = std::trunc(fit.centre_y - v_high * s);
+        const double bottom_row = std::trunc(fit.centre_y - v_low * s);
+        if (left >= margin && right <= width - 1 - margin && top_row >= margin &&
+            bottom_row <= height - 1 - margin)
+            return fit;
+        fit.scale = float(double(fit.scale) * fit_shrink);
+    }
+}

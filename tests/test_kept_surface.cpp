@@ -1,0 +1,529 @@
+// Kept heights drawn from every side: sound pictures, skipped points, far points and the fit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "drawn_pixels.h"
+#include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
+#include "render/kept_surface.h"
+#include "render/render.h"
+#include "support.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int top = 2;
+constexpr int under = 15;
+constexpr int max_column = 639;  // of the test screen
+constexpr int max_row = 479;
+
+using Height = double (*)(double x, double y);
+
+// A surface for the tests: z = f(T(x, y)), T a turn about z by quarter turns, then
+// optionally the mirror in x = y. Each point the renderer samples is recorded.
+struct Surface {
+    Height f;
+    int quarter_turns = 0;                 // T turns (x, y) by -90 degrees this many times
+    bool mirrored = false;                 // then swaps x and y
+    std::vector<Vec3>* sampled = nullptr;  // where each sampled point went, when not null
+};
+
+// Read from the bits: a comparison with a NaN would trap in this test program.
+bool defined(float z)
+{
+    return (std::bit_cast<std::uint32_t>(z) & 0x7f800000u) != 0x7f800000u;
+}
+
+void fill(const void* context, int count, const float* x, const float* y, float* z)
+{
+    const HeldFloatTraps held;  // as `surface` runs: log(0), 1/0 give infinities, not faults
+    const Surface& s = *static_cast<const Surface*>(context);
+    for (int i = 0; i < count; ++i) {
+        double px = x[i], py = y[i];
+        for (int k = 0; k < s.quarter_turns; ++k) {
+            const double turned_x = py;
+            py = -px;
+            px = turned_x;
+        }
+        if (s.mirrored) std::swap(px, py);
+        z[i] = float(s.f(px, py));
+        if (s.sampled) s.sampled->push_back({x[i], y[i], z[i]});
+    }
+}
+
+// Hills and a hollow at different places, and a tilt: no symmetry a swap could hide behind.
+double lopsided(double x, double y)
+{
+    const double hill = 2.5 * std::exp(-((x - 2) * (x - 2) + (y + 1.5) * (y + 1.5)));
+    const double hollow = 1.5 * std::exp(-((x + 1) * (x + 1) + (y - 2) * (y - 2)) / 2);
+    return hill - hollow + 0.15 * x - 0.1 * x * y / 5 + 0.3 * std::sin(x + 2 * y);
+}
+
+SurfaceSettings coarse()
+{
+    SurfaceSettings s;
+    s.curve_count = 40.0f;
+    s.sample_step = 0.02f;
+    return s;
+}
+
+void set_view(Vec3 dir, float scale, ViewRules rules = ViewRules::any_side)
+{
+    view_state = ViewState{};
+    view_state.rules = rules;
+    view_state.view_dir = dir;
+    view_state.scale = scale;
+    view_state.centre_x = float(max_column / 2);
+    view_state.centre_y = float(max_row / 2);
+    setup_view();
+}
+
+PixelMap picture(KeptSurface& kept, Vec3 dir, SurfaceColours colours = {top, under, false},
+                 float scale = 30.0f)
+{
+    open_test_screen();
+    set_view(dir, scale);
+    kept.draw(colours);
+    PixelMap drawn = drawn_pixels();
+    closegraph();
+    return drawn;
+}
+
+// Pixels of `a` that `b` lacks in that colour within one column and one row, after `a`'s
+// pixel at (column, row) has been moved to where(column, row).
+template <class Where>
+int unmatched(const PixelMap& a, const PixelMap& b, Where where)
+{
+    int missing = 0;
+    for (const auto& [at, colour] : a) {
+        const auto [column, row] = where(at.first, at.second);
+        bool found = false;
+        for (int dc = -1; dc <= 1 && !found; ++dc)
+            for (int dr = -1; dr <= 1 && !found; ++dr) {
+                const auto other = b.find({column + dc, row + dr});
+                found = other != b.end() && other->second == colour;
+            }
+        if (!found) ++missing;
+    }
+    return missing;
+}
+
+Vec3 turned(Vec3 d, int quarter_turns)  // by +90 degrees about z, this many times
+{
+    for (int k = 0; k < quarter_turns; ++k) d = {-d.y, d.x, d.z};
+    return d;
+}
+
+}  // namespace
+
+// A view and the same world turned about z, or mirrored in x = y, give the same picture, or
+// its mirror image, up to a pixel where rounding moves an edge.
+TEST(Sides, TurnedOrMirroredWorldGivesTheSameOrTheMirrorPicture)
+{
+    struct Case {
+        const char* what;
+        Vec3 view;
+        int quarter_turns;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"turned 90 degrees", {3, 1, 0.5f}, 1, false},
+        {"turned 180 degrees", {3, 1, 0.5f}, 2, false},
+        {"turned 270 degrees", {3, 1, 0.5f}, 3, false},
+        {"from near the y axis, turned 90", {1, 3, 0.8f}, 1, false},
+        {"from below, turned 180", {3, 1, -0.5f}, 2, false},
+        {"mirrored in x = y", {3, 1, 0.5f}, 0, true},
+        {"steep, mirrored in x = y", {0.2f, -3, 1}, 0, true},
+    };
+    constexpr double tolerance = 0.01;  // of the drawn pixels: edges that rounding moves
+    const Surface original{lopsided};
+    KeptSurface first({fill, &original}, coarse());
+    for (const Case& c : cases) {
+        const Surface moved{lopsided, c.quarter_turns, c.mirrored};
+        KeptSurface second({fill, &moved}, coarse());
+        Vec3 view = turned(c.view, c.quarter_turns);
+        if (c.mirrored) view = {c.view.y, c.view.x, c.view.z};
+        const PixelMap a = picture(first, c.view);
+        const PixelMap b = picture(second, view);
+        // Mirrored, column c + f (0 < f < 1) comes back as 2 * 319 - c - f: column 637 - c.
+        auto where = [&](int column, int row) {
+            return std::pair{c.mirrored ? 2 * (max_column / 2) - 1 - column : column, row};
+        };
+        auto back = [&](int column, int row) { return where(column, row); };
+        const int a_missing = unmatched(a, b, where);
+        const int b_missing = unmatched(b, a, back);
+        EXPECT_GT(a.size(), 2000u) << c.what;
+        EXPECT_LE(a_missing, tolerance * double(a.size()))
+            << c.what << ": " << a_missing << " of " << a.size() << " pixels unmatched";
+        EXPECT_LE(b_missing, tolerance * double(b.size()))
+            << c.what << ": " << b_missing << " of " << b.size() << " pixels unmatched";
+    }
+}
+
+namespace {
+
+// Flat, with one tall narrow peak at (0, 3): the only high ground.
+double peak_at_0_3(double x, double y)
+{
+    return 4.0 * std::exp(-4.0 * (x * x + (y - 3) * (y - 3)));
+}
+
+}  // namespace
+
+// From every side the peak appears on the viewer's right or left as the world says (never
+// mirrored), and the square keeps its width (never squashed).
+TEST(Sides, EveryViewIsSound)
+{
+    struct Case {
+        const char* what;
+        Vec3 view;
+        bool peak_on_the_right;  // (0, 3) lies to the right of a viewer at view looking back
+    };
+    const Case cases[] = {
+        {"the programs' view", {3, 1, 0.5f}, true}, {"from -x", {-3, 1, 0.5f}, false},
+        {"from near +y", {1, 3, 0.5f}, true},       {"from near -y, steep", {0.2f, -3, 1}, true},
+        {"straight above", {0, 0, 1}, true},        {"from -x, steep", {-1, -0.5f, 2}, false},
+    };
+    const Surface s{peak_at_0_3};
+    KeptSurface kept({fill, &s}, coarse());
+    for (const Case& c : cases) {
+        const PixelMap drawn = picture(kept, c.view, {top, under, true});
+        // The peak's top is in the highest band's colour, red; the origin's column for
+        // reference.
+        set_view(c.view, 30.0f);
+        const int origin = project_to_pixel(0, 0, 0).column;
+        int red = 0;
+        long long columns = 0;
+        int left = max_column, right = 0;
+        for (const auto& [at, colour] : drawn) {
+            left = std::min(left, at.first);
+            right = std::max(right, at.first);
+            if (colour != 4) continue;
+            ++red;
+            columns += at.first;
+        }
+        ASSERT_GT(red, 0) << c.what << ": the peak is not in sight";
+        const double peak = double(columns) / red;
+        EXPECT_EQ(peak > origin, c.peak_on_the_right)
+            << c.what << ": peak at column " << peak << ", origin at " << origin;
+        // The square's sides are 10 long: seen from anywhere, its width on the screen is at
+        // least its smallest across the line of sight, 10 * 0.8 at the plane, times the scale.
+        EXPECT_GE(right - left, int(10 * 0.8 * 30 * 0.95)) << c.what << ": squashed";
+    }
+}
+
+namespace {
+
+double flat(double, double)
+{
+    return 0.0;
+}
+
+}  // namespace
+
+// A plane seen from above shows its top side; from below, its underside only.
+TEST(Sides, FromBelowTheUndersideShows)
+{
+    const Surface s{flat};
+    KeptSurface kept({fill, &s}, coarse());
+    struct Case {
+        const char* what;
+        Vec3 view;
+        // Share of the drawn pixels in the top colour; a few points of a curve that climbs
+        // within a column show their top side from below too.
+        double least_top, most_top;
+    };
+    const Case cases[] = {
+        {"from above", {3, 1, 0.5f}, 0.9, 1.0},
+        {"from below", {3, 1, -0.5f}, 0.0, 0.01},
+        {"straight below", {0, 0, -1}, 0.0, 0.01},
+        {"from below, the other side", {-1, -3, -0.7f}, 0.0, 0.01},
+    };
+    for (const Case& c : cases) {
+        const PixelMap drawn = picture(kept, c.view);
+        int tops = 0;
+        for (const auto& [at, colour] : drawn) tops += colour == top;
+        ASSERT_GT(drawn.size(), 1000u) << c.what;
+        const double share = double(tops) / double(drawn.size());
+        EXPECT_GE(share, c.least_top) << c.what;
+        EXPECT_LE(share, c.most_top) << c.what;
+    }
+}
+
+namespace {
+
+Height current = nullptr;  // the function the coordinate functions below draw
+
+// draw_surface's view of a surface whose undefined points are moved far off the screen:
+// sampled, neither drawn nor recorded in a horizon.
+double held_height(float u, float v)
+{
+    const HeldFloatTraps held;
+    return current(u, v);
+}
+double surface_x(float u, float)
+{
+    return u;
+}
+double off_screen_if_undefined_y(float u, float v)
+{
+    return defined(float(held_height(u, v))) ? double(v) : 1e4;
+}
+double zero_if_undefined_z(float u, float v)
+{
+    const float z = float(held_height(u, v));
+    return defined(z) ? double(z) : 0.0;
+}
+
+double log_of_x(double x, double y)
+{
+    return std::log(x) + 0.2 * y;
+}
+double one_over_xy(double x, double y)
+{
+    return 1 / (x * y);
+}
+double root_of_x(double x, double y)
+{
+    return std::sqrt(x) * std::cos(y);
+}
+double nowhere(double x, double)
+{
+    return std::sqrt(-1.0 - x * x);
+}
+
+}  // namespace
+
+// Points where the function is not finite are counted, neither drawn nor recorded: the
+// picture is the one draw_surface gives with those points moved off the screen.
+TEST(Skipped, CountedNeitherDrawnNorRecorded)
+{
+    struct Case {
+        const char* what;
+        Height f;
+        SurfaceSettings settings;
+        long long skipped;  // -1: as many as the height source gave
+    };
+    SurfaceSettings quarter = coarse();  // every quarter from -1 to 1: x = 0 and y = 0 sampled
+    quarter.x_min = quarter.y_min = -1.0f;
+    quarter.x_max = quarter.y_max = 1.0f;
+    quarter.curve_count = 8.0f;
+    quarter.sample_step = 0.25f;
+    const Case cases[] = {
+        {"log(x): x <= 0 skipped", log_of_x, coarse(), -1},
+        {"1/(x*y): the axes skipped, 9 + 9 - 1", one_over_xy, quarter, 17},
+        {"sqrt(x): x < 0 skipped", root_of_x, coarse(), -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vec3> sampled;
+        const Surface s{c.f, 0, false, &sampled};
+        KeptSurface kept({fill, &s}, c.settings);
+        const PointCounts counts = kept.counts(Family::constant_x);
+        long long undefined = 0;
+        for (const Vec3& p : sampled) undefined += !defined(p.z);
+        ASSERT_GT(undefined, 0) << c.what;
+        EXPECT_EQ(counts.skipped, c.skipped < 0 ? undefined : c.skipped) << c.what;
+        EXPECT_EQ(counts.skipped, undefined) << c.what;
+        EXPECT_EQ(counts.finite + counts.skipped, (long long)sampled.size()) << c.what;
+
+        const Vec3 view{3, 1, 0.5f};
+        const PixelMap got = picture(kept, view);
+        current = c.f;
+        open_test_screen();
+        set_view(view, 30.0f, ViewRules::classic);
+        view_state.curve_count = c.settings.curve_count;
+        view_state.sample_step = c.settings.sample_step;
+        draw_surface(surface_x, off_screen_if_undefined_y, zero_if_undefined_z, c.settings.x_min,
+                     c.settings.x_max, c.settings.y_min, c.settings.y_max, top, under);
+        const PixelMap expected = drawn_pixels();
+        closegraph();
+        EXPECT_GT(expected.size(), 40u) << c.what;
+        EXPECT_TRUE(got == expected) << c.what << describe_difference(expected, got);
+    }
+}
+
+TEST(Skipped, NowhereFiniteDrawsNothingAndFitsNothing)
+{
+    const Surface s{nowhere};
+    KeptSurface kept({fill, &s}, coarse());
+    EXPECT_TRUE(picture(kept, {3, 1, 0.5f}).empty());
+    set_view({3, 1, 0.5f}, 30.0f);
+    EXPECT_FALSE(kept.fit(640, 480, 0).ok);
+    const PointCounts counts = kept.counts(Family::constant_x);
+    const FamilySize size = family_size(coarse(), Family::constant_x, 1'000'000);
+    EXPECT_EQ(counts.finite, 0);
+    EXPECT_EQ(counts.skipped, size.curves * size.points_per_curve);
+}
+
+namespace {
+
+// One point, at (x, y) and a height of its own.
+struct OnePoint {
+    float x, y, z;
+};
+
+void one_height(const void* context, int count, const float*, const float*, float* z)
+{
+    for (int i = 0; i < count; ++i) z[i] = static_cast<const OnePoint*>(context)->z;
+}
+
+}  // namespace
+
+// Positions beyond the 16-bit range wrap under the classic rules only; points behind or at
+// the eye land nowhere under either.
+TEST(FarPoints, OffTheScreenNotWrapped)
+{
+    struct Case {
+        const char* what;
+        OnePoint point;
+        ViewRules rules;
+        PixelMap drawn;
+    };
+    // Looking along -x from (10000, 0, 0): world (0, y, z) lands on column y and row -z.
+    const PixelMap at_3_7{{{3, 7}, under}};
+    const Case cases[] = {
+        {"on the screen", {0, 3.5f, -7.5f}, ViewRules::any_side, at_3_7},
+        {"column 65539: off the screen", {0, 65539.5f, -7.5f}, ViewRules::any_side, {}},
+        {"column 65539 wraps to 3, classic", {0, 65539.5f, -7.5f}, ViewRules::classic, at_3_7},
+        {"row 65543: off the screen", {0, 3.5f, -65543.5f}, ViewRules::any_side, {}},
+        {"row 65543 wraps to 7, classic", {0, 3.5f, -65543.5f}, ViewRules::classic, at_3_7},
+        {"row -32769: off the screen", {0, 3.5f, 32769.5f}, ViewRules::any_side, {}},
+        {"behind the eye", {20000, 3.5f, -7.5f}, ViewRules::any_side, {}},
+        {"behind the eye, classic", {20000, 3.5f, -7.5f}, ViewRules::classic, {}},
+        {"at the eye", {10000, 0, 0}, ViewRules::any_side, {}},
+        {"at the eye, classic", {10000, 0, 0}, ViewRules::classic, {}},
+    };
+    for (const Case& c : cases) {
+        SurfaceSettings one;
+        one.x_min = one.x_max = c.point.x;
+        one.y_min = one.y_max = c.point.y;
+        KeptSurface kept({one_height, &c.point}, one);
+        open_test_screen();
+        set_view({1, 0, 0}, 1.25f, c.rules);
+        view_state.centre_x = view_state.centre_y = 0.0f;
+        kept.draw({top, under, false});
+        const PixelMap got = drawn_pixels();
+        closegraph();
+        EXPECT_TRUE(got == c.drawn) << c.what << describe_difference(c.drawn, got);
+    }
+}
+
+// The fit: every finite point, and the axes when asked, inside the picture with the margin;
+// as large as that allows; centred.
+TEST(Fit, EverythingInsideLargestCentred)
+{
+    struct Case {
+        const char* what;
+        Height f;
+        Vec3 view;
+        int width, height, axes;
+    };
+    const Case cases[] = {
+        {"the programs' view", lopsided, {3, 1, 0.5f}, 640, 480, 0},
+        {"from -x, a tall picture", lopsided, {-3, 1, 0.5f}, 200, 1000, 0},
+        {"straight above, the smallest picture", lopsided, {0, 0, 1}, 64, 48, 0},
+        {"steep, the largest picture, axes", lopsided, {0.2f, -3, 1}, 3840, 2160, 7},
+        {"axes longer than the surface", peak_at_0_3, {3, 1, 0.5f}, 640, 480, 20},
+        {"skipped points left out", log_of_x, {1, 3, 0.5f}, 640, 480, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vec3> sampled;
+        const Surface s{c.f, 0, false, &sampled};
+        KeptSurface kept({fill, &s}, coarse());
+        set_view(c.view, 1.0f);
+        const Fit fit = kept.fit(c.width, c.height, c.axes);
+        ASSERT_TRUE(fit.ok) << c.what;
+        EXPECT_EQ(fit.centre_x, std::round(fit.centre_x)) << c.what;
+        EXPECT_EQ(fit.centre_y, std::round(fit.centre_y)) << c.what;
+        view_state.scale = fit.scale;
+        view_state.centre_x = fit.centre_x;
+        view_state.centre_y = fit.centre_y;
+
+        std::vector<Vec3> points;
+        for (const Vec3& p : sampled)
+            if (defined(p.z)) points.push_back(p);
+        ASSERT_FALSE(points.empty()) << c.what;
+        const float end = float(c.axes);
+        if (c.axes > 0)
+            points.insert(points.end(), {{0, 0, 0}, {end, 0, 0}, {0, end, 0}, {0, 0, end}});
+        int left = c.width, right = -1, high = c.height, low = -1;
+        for (const Vec3& p : points) {
+            const Pixel at = project_to_pixel(p.x, p.y, p.z);
+            left = std::min(left, int(at.column));
+            right = std::max(right, int(at.column));
+            high = std::min(high, int(at.row));
+            low = std::max(low, int(at.row));
+        }
+        const int margin = std::max(1, int(std::lround(0.04 * std::min(c.width, c.height))));
+        EXPECT_GE(left, margin) << c.what;
+        EXPECT_LE(right, c.width - 1 - margin) << c.what;
+        EXPECT_GE(high, margin) << c.what;
+        EXPECT_LE(low, c.height - 1 - margin) << c.what;
+        // Largest: one direction fills its room to within the pixel kept for rounding.
+        const int slack_h = (c.width - 1 - 2 * margin) - (right - left);
+        const int slack_v = (c.height - 1 - 2 * margin) - (low - high);
+        EXPECT_LE(std::min(slack_h, slack_v), 2) << c.what;
+        // Centred: equal gaps on either side, up to the centre's rounding.
+        EXPECT_LE(std::abs((left - margin) - (c.width - 1 - margin - right)), 2) << c.what;
+        EXPECT_LE(std::abs((high - margin) - (c.height - 1 - margin - low)), 2) << c.what;
+    }
+}
+
+TEST(Families, OrderFollowsTheViewAndSizesFollowTheLoops)
+{
+    struct OrderCase {
+        Vec3 view;
+        Family family;
+        bool reversed;
+    };
+    const OrderCase orders[] = {
+        {{3, 1, 0.5f}, Family::constant_x, false}, {{-3, 1, 0.5f}, Family::constant_x, true},
+        {{1, 3, 0.5f}, Family::constant_y, false}, {{0.2f, -3, 1}, Family::constant_y, true},
+        {{0, 0, 1}, Family::constant_x, false},    {{2, -2, 1}, Family::constant_x, false},
+        {{-2, 2, -1}, Family::constant_x, true},
+    };
+    for (const OrderCase& c : orders) {
+        const CurveOrder got = curve_order(c.view);
+        EXPECT_EQ(got.family, c.family) << c.view.x << "," << c.view.y << "," << c.view.z;
+        EXPECT_EQ(got.reversed, c.reversed) << c.view.x << "," << c.view.y << "," << c.view.z;
+    }
+
+    struct SizeCase {
+        const char* what;
+        SurfaceSettings settings;
+        Family family;
+        std::int64_t limit, curves, points;
+    };
+    SurfaceSettings egg;
+    SurfaceSettings ripple;
+    ripple.curve_count = 90.0f;
+    ripple.sample_step = 0.001f;
+    SurfaceSettings wide = egg;  // x over 0..20, y over -5..5: 2001 points along x
+    wide.x_min = 0.0f;
+    wide.x_max = 20.0f;
+    SurfaceSettings stuck = egg;  // 1e8 + 0.01 is 1e8 again as a float
+    stuck.x_min = 1e8f;
+    stuck.x_max = 2e8f;
+    SurfaceSettings no_curves = egg;
+    no_curves.curve_count = 0.0f;
+    const SizeCase sizes[] = {
+        {"eggcrate's", egg, Family::constant_x, 1'000'000, 102, 1001},
+        {"ripple's", ripple, Family::constant_x, 1'000'000, 91, 10002},
+        {"constant y over a wide x range", wide, Family::constant_y, 1'000'000, 102, 2001},
+        {"constant x over a wide x range", wide, Family::constant_x, 1'000'000, 101, 1001},
+        {"more points than the limit", ripple, Family::constant_x, 10'000, 0, 0},
+        {"a step that does not move v", stuck, Family::constant_y, 1'000'000, 0, 0},
+        {"no curve count", no_curves, Family::constant_x, 1'000'000, 0, 0},
+    };
+    for (const SizeCase& c : sizes) {
+        const FamilySize got = family_size(c.settings, c.family, c.limit);
+        EXPECT_EQ(got.curves, c.curves) << c.what;
+        EXPECT_EQ(got.points_per_curve, c.points) << c.what;
+    }
+}

@@ -1,0 +1,123 @@
+// surface's command line read into its options: defaults, every option, where words may go.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programs/surface/options.h"
+
+namespace {
+
+ParsedCommandLine parse(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "surface");
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return parse_command_line(int(words.size()), argv.data());
+}
+
+std::string shown(const std::vector<std::string>& words)
+{
+    std::string line = "surface";
+    for (const std::string& w : words) line += " '" + w + "'";
+    return line;
+}
+
+}  // namespace
+
+TEST(SurfaceOptions, DefaultsAreEggcratesButTheScale)
+{
+    const ParsedCommandLine p = parse({"x*y"});
+    ASSERT_EQ(p.request, Request::draw) << p.message;
+    const Options& o = p.options;
+    EXPECT_EQ(o.expression, "x*y");
+    EXPECT_EQ(o.x_range.min, -5.0f);
+    EXPECT_EQ(o.x_range.max, 5.0f);
+    EXPECT_EQ(o.y_range.min, -5.0f);
+    EXPECT_EQ(o.y_range.max, 5.0f);
+    EXPECT_EQ(o.view.x, 3.0f);
+    EXPECT_EQ(o.view.y, 1.0f);
+    EXPECT_EQ(o.view.z, 0.5f);
+    EXPECT_EQ(o.eye_distance, 10000.0f);
+    EXPECT_EQ(o.plane_distance, 2000.0f);
+    EXPECT_EQ(o.curve_count, 100.0f);
+    EXPECT_EQ(o.sample_step, 0.01f) << "a thousandth of -5:5, the float eggcrate steps by";
+    EXPECT_FALSE(o.scale) << "fit";
+    EXPECT_EQ(o.z_scale, 1.0f);
+    EXPECT_EQ(o.top_colour, 2);
+    EXPECT_EQ(o.under_colour, 15);
+    EXPECT_FALSE(o.axes);
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 480);
+    EXPECT_EQ(o.output, "");
+}
+
+// Each case sets one thing away from its default; the checker compares that thing only.
+TEST(SurfaceOptions, EachOptionSetsItsSetting)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool (*holds)(const Options&);
+    };
+    const Case cases[] = {
+        {{"-x", "-1:2.5", "x"},
+         [](const Options& o) {
+             return o.x_range.min == -1.0f && o.x_range.max == 2.5f && o.y_range.min == -5.0f;
+         }},
+        {{"--y-range=+0:1e-3", "x"},
+         [](const Options& o) {
+             return o.y_range.min == 0.0f && o.y_range.max == 1e-3f && o.x_range.max == 5.0f;
+         }},
+        {{"-y", "0:1", "x"}, [](const Options& o) { return o.sample_step == 0.001f; }},
+        {{"-y", "0:3", "x"}, [](const Options& o) { return o.sample_step == float(3.0 / 1000); }},
+        {{"-s", "0.5", "-y", "0:1", "x"}, [](const Options& o) { return o.sample_step == 0.5f; }},
+        {{"-y", "0:1", "--step=0.25", "x"},
+         [](const Options& o) { return o.sample_step == 0.25f; }},
+        {{"--view=-3,1,-0.5", "x"},
+         [](const Options& o) {
+             return o.view.x == -3.0f && o.view.y == 1.0f && o.view.z == -0.5f;
+         }},
+        {{"--eye", "5000", "--plane=100", "x"},
+         [](const Options& o) { return o.eye_distance == 5000.0f && o.plane_distance == 100.0f; }},
+        {{"-n", "90", "x"}, [](const Options& o) { return o.curve_count == 90.0f; }},
+        {{"--curves=16777216", "x"}, [](const Options& o) { return o.curve_count == 16777216.0f; }},
+        {{"--scale", "65", "x"}, [](const Options& o) { return o.scale && *o.scale == 65.0f; }},
+        {{"--scale=65", "--scale=fit", "x"}, [](const Options& o) { return !o.scale; }},
+        {{"--z-scale=-2", "x"}, [](const Options& o) { return o.z_scale == -2.0f; }},
+        {{"--top=height", "x"}, [](const Options& o) { return o.top_colour == colour_by_height; }},
+        {{"--top=LightBlue", "--under=brown", "x"},
+         [](const Options& o) { return o.top_colour == 9 && o.under_colour == 6; }},
+        {{"--top=0", "--under=15", "x"},
+         [](const Options& o) { return o.top_colour == 0 && o.under_colour == 15; }},
+        {{"--under", "WHITE", "--top", "black", "x"},
+         [](const Options& o) { return o.top_colour == 0 && o.under_colour == 15; }},
+        {{"--axes", "x"}, [](const Options& o) { return o.axes; }},
+        {{"--size=3840x2160", "x"},
+         [](const Options& o) { return o.width == 3840 && o.height == 2160; }},
+        {{"--size=64x48", "x"}, [](const Options& o) { return o.width == 64 && o.height == 48; }},
+        {{"-o", "a b.png", "x"}, [](const Options& o) { return o.output == "a b.png"; }},
+        // Options after the expression; an expression that looks like an option after --.
+        {{"x*y", "--axes", "-n", "7"},
+         [](const Options& o) { return o.expression == "x*y" && o.axes && o.curve_count == 7.0f; }},
+        {{"--", "-x*y"}, [](const Options& o) { return o.expression == "-x*y"; }},
+        {{"--ax", "x"}, [](const Options& o) { return o.axes; }},  // a unique prefix
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = parse(c.words);
+        ASSERT_EQ(p.request, Request::draw) << shown(c.words) << ": " << p.message;
+        EXPECT_TRUE(c.holds(p.options)) << shown(c.words);
+    }
+}
+
+TEST(SurfaceOptions, HelpAndVersionAreRequests)
+{
+    EXPECT_EQ(parse({"-h"}).request, Request::help);
+    EXPECT_EQ(parse({"--eye=5", "--help", "--eye=abc"}).request, Request::help);
+    EXPECT_EQ(parse({"-V"}).request, Request::version);
+    EXPECT_EQ(version_text(), "surface 1.0.0\n");
+    for (std::size_t start = 0, end; (end = help_text().find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, 80u) << help_text().substr(start, end - start);
+}

@@ -1,0 +1,350 @@
+// Whole runs of surface: help, bad input, the pictures it writes, skipped points, -o.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+bool file_exists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string scratch_file(const std::string& name)
+{
+    return scratch_dir() + "/" + name;
+}
+
+std::string shown(const Arguments& arguments)
+{
+    std::string line = "surface";
+    for (const std::string& a : arguments) line += " '" + a + "'";
+    return line;
+}
+
+// How many pixels of the picture have the colour (r, g, b).
+int pixels_of(const Picture& p, unsigned char r, unsigned char g, unsigned char b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        if (p.rgb[i] == r && p.rgb[i + 1] == g && p.rgb[i + 2] == b) ++n;
+    return n;
+}
+
+const char ripple_expression[] = "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)";
+const char eggcrate_expression[] = "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)";
+
+}  // namespace
+
+TEST(SurfaceProgram, HelpAndVersionGoToStandardOutput)
+{
+    struct Case {
+        Arguments arguments;
+        std::string starts;  // what standard output begins with
+    };
+    const Case cases[] = {
+        {{"-h"}, "Usage: surface [OPTION]... EXPRESSION\n"},
+        {{"--help"}, "Usage: surface [OPTION]... EXPRESSION\n"},
+        {{"x*y", "--help", "-o", "/nonexistent/x.png"}, "Usage: surface"},
+        {{"-V"}, "surface 1.0.0\n"},
+        {{"--version"}, "surface 1.0.0\n"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_program("surface", {}, c.arguments);
+        EXPECT_EQ(run.status, 0) << shown(c.arguments);
+        EXPECT_EQ(run.output, "") << shown(c.arguments);
+        EXPECT_EQ(run.standard_output.substr(0, c.starts.size()), c.starts) << shown(c.arguments);
+    }
+    const ChildResult help = run_program("surface", {}, {"--help"});
+    for (const char* option :
+         {"--x-range", "--y-range", "--view", "--eye", "--plane", "--curves", "--step", "--scale",
+          "--z-scale", "--top", "--under", "--axes", "--size", "--output", "--version"})
+        EXPECT_NE(help.standard_output.find(option), std::string::npos) << "help names " << option;
+}
+
+// Every fault is found before anything is drawn: one line (an expression's report adds the
+// text and a caret), status 2, neither the -o file nor GFX_SCREEN's written, at once.
+TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
+{
+    struct Case {
+        Arguments arguments;  // -o FILE is added unless the case gives its own
+        std::string message;  // all of standard error
+    };
+    const std::string colours =
+        "0-15 or one of black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, "
+        "lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow, white";
+    const std::string size_bounds = "is not WIDTHxHEIGHT from 64x48 to 3840x2160\n";
+    const std::string too_many =
+        " points to sample, more than the limit of 1000000000: give a larger --step or fewer "
+        "--curves\n";
+    const Case cases[] = {
+        // The expression.
+        {{"sin(x*y))"}, "surface: expression: unexpected ')' at column 9\nsin(x*y))\n        ^\n"},
+        {{"x*z"}, "surface: expression: unknown name 'z' at column 3\nx*z\n  ^\n"},
+        {{"sin(t)"}, "surface: expression: unknown name 't' at column 5\nsin(t)\n    ^\n"},
+        {{"sin(x"}, "surface: expression: missing ')' at column 6\nsin(x\n     ^\n"},
+        {{""}, "surface: expression: empty expression at column 1\n\n^\n"},
+        {{}, "surface: no expression given (surface --help shows how)\n"},
+        {{"x", "y"},
+         "surface: one expression expected, got 2 words (put the expression in quotes)\n"},
+        // Options and their numbers.
+        {{"--frob", "x"},
+         "surface: unknown or ambiguous option '--frob' (surface --help lists them)\n"},
+        {{"-q", "x"}, "surface: unknown or ambiguous option '-q' (surface --help lists them)\n"},
+        {{"--s=1", "x"},
+         "surface: unknown or ambiguous option '--s=1' (surface --help lists them)\n"},
+        {{"--axes=1", "x"}, "surface: option --axes takes no value\n"},
+        {{"x", "--eye"}, "surface: option --eye needs a value\n"},
+        {{"--eye=abc", "x"}, "surface: --eye: 'abc' is not a positive number\n"},
+        {{"--eye=10abc", "x"}, "surface: --eye: '10abc' is not a positive number\n"},
+        {{"--eye=inf", "x"}, "surface: --eye: 'inf' is not a positive number\n"},
+        {{"--plane=nan", "x"}, "surface: --plane: 'nan' is not a positive number\n"},
+        {{"--eye=1e39", "x"}, "surface: --eye: '1e39' is not a positive number\n"},
+        {{"--z-scale=-inf", "x"}, "surface: --z-scale: '-inf' is not a finite number\n"},
+        {{"--plane=10000", "x"},
+         "surface: --plane=10000 is not below --eye=10000: the plane lies between the origin "
+         "and the eye\n"},
+        // Ranges.
+        {{"-x", "5:-5", "x"}, "surface: --x-range: '5:-5' is not MIN:MAX with MIN below MAX\n"},
+        {{"-y", "1:1", "x"}, "surface: --y-range: '1:1' is not MIN:MAX with MIN below MAX\n"},
+        {{"-x", "0:inf", "x"},
+         "surface: --x-range: '0:inf' is not MIN:MAX of two finite numbers\n"},
+        {{"--y-range=1:2:3", "x"},
+         "surface: --y-range: '1:2:3' is not MIN:MAX of two finite numbers\n"},
+        {{"-x", "5", "x"}, "surface: --x-range: '5' is not MIN:MAX of two finite numbers\n"},
+        // Curves and steps.
+        {{"-n", "0", "x"}, "surface: --curves: '0' is not a whole number from 1 to 16777216\n"},
+        {{"-n", "2.5", "x"}, "surface: --curves: '2.5' is not a whole number from 1 to 16777216\n"},
+        {{"--curves=16777217", "x"},
+         "surface: --curves: '16777217' is not a whole number from 1 to 16777216\n"},
+        {{"-s", "0", "x"}, "surface: --step: '0' is not a positive number\n"},
+        {{"-s", "-0.01", "x"}, "surface: --step: '-0.01' is not a positive number\n"},
+        {{"-s", "1e-7", "x"},
+         "surface: --step=1e-07 is too small for --x-range=-5:5: -5 + 1e-07 is -5 again, so a "
+         "curve would never end\n"},
+        {{"-x", "1e6:1000001", "x"},
+         "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
+         "again, so a curve would never end\n"},
+        {{"-y", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
+         "surface: --curves=1000 is too many for --y-range=1e+06:1000010: the step between "
+         "curves does not move 1e+06\n"},
+        {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
+        {{"-n", "10000000", "x"}, "surface: about 1e+10" + too_many},
+        // Sizes, colours, view, scale.
+        {{"--size=63x48", "x"}, "surface: --size: '63x48' " + size_bounds},
+        {{"--size=3840x2161", "x"}, "surface: --size: '3840x2161' " + size_bounds},
+        {{"--size=640", "x"}, "surface: --size: '640' " + size_bounds},
+        {{"--size=640x480x", "x"}, "surface: --size: '640x480x' " + size_bounds},
+        {{"--top=purple", "x"},
+         "surface: --top: 'purple' is not a colour: " + colours + ", or height\n"},
+        {{"--top=16", "x"}, "surface: --top: '16' is not a colour: " + colours + ", or height\n"},
+        {{"--under=height", "x"}, "surface: --under: 'height' is not a colour: " + colours + "\n"},
+        {{"--view=0,0,0", "x"},
+         "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
+        {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
+        {{"--view=3e38,0,3e38", "x"},
+         "surface: --view: '3e38,0,3e38' is too long a vector: its length is not a float\n"},
+        {{"--view=1,2,nan", "x"},
+         "surface: --view: '1,2,nan' is not X,Y,Z of three finite numbers\n"},
+        {{"--scale=0", "x"}, "surface: --scale: '0' is neither a positive number nor 'fit'\n"},
+        {{"--scale=fits", "x"},
+         "surface: --scale: 'fits' is neither a positive number nor 'fit'\n"},
+        // The output file.
+        {{"-o", "/nonexistent-folder/x.png", "x"},
+         "surface: --output: cannot write into the folder '/nonexistent-folder': No such file "
+         "or directory\n"},
+        {{"-o", "/", "x"}, "surface: --output: '/' is a folder, not a file\n"},
+        {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("bad-" + std::to_string(++n) + ".png");
+        const std::string chosen = scratch_file("bad-chosen-" + std::to_string(n) + ".png");
+        Arguments arguments = c.arguments;
+        bool own_output = false;
+        for (const std::string& a : arguments)
+            own_output = own_output || a == "-o" || a.rfind("--output", 0) == 0;
+        if (!own_output) arguments.insert(arguments.begin(), {"-o", out});
+        const ChildResult run = run_program("surface", {"GFX_SCREEN=png:" + chosen}, arguments);
+        EXPECT_EQ(run.status, 2) << shown(arguments);
+        EXPECT_EQ(run.output, c.message) << shown(arguments);
+        EXPECT_EQ(run.standard_output, "") << shown(arguments);
+        EXPECT_FALSE(file_exists(out)) << shown(arguments);
+        EXPECT_FALSE(file_exists(chosen)) << shown(arguments);
+    }
+}
+
+TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
+{
+    struct Case {
+        Arguments arguments;
+        const char* picture;  // in docs/
+    };
+    const Case cases[] = {
+        {{"-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown", ripple_expression},
+         "ripple.png"},
+        {{"--scale", "60", eggcrate_expression}, "eggcrate.png"},
+        {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--axes",
+          "x*y*exp(-(x*x + y*y)/8)"},
+         "surface.png"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = scratch_file(std::string("drawn-") + c.picture);
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        ASSERT_EQ(run.status, 0) << shown(arguments) << ": " << run.output;
+        EXPECT_EQ(run.output, "") << shown(arguments);
+
+        const Picture got = read_png(out);
+        const Picture want = read_png(docs_dir() + "/" + c.picture);
+        ASSERT_TRUE(got.ok) << out;
+        ASSERT_TRUE(want.ok) << c.picture << ": no committed picture";
+        EXPECT_EQ(got.width, want.width) << c.picture;
+        EXPECT_EQ(got.height, want.height) << c.picture;
+        EXPECT_EQ(differing_pixels(got, want), 0u) << shown(arguments) << " against " << c.picture;
+    }
+}
+
+// The options reach the picture: its size, its colours, the axes.
+TEST(SurfaceProgram, OptionsShapeThePicture)
+{
+    struct Colour {
+        unsigned char r, g, b;
+    };
+    constexpr Colour green{0, 170, 0}, white{255, 255, 255}, brown{170, 85, 0};
+    constexpr Colour yellow{255, 255, 85}, red{170, 0, 0}, blue{0, 0, 170};
+    struct Case {
+        Arguments arguments;
+        int width, height;
+        std::vector<Colour> present, absent;
+    };
+    const Case cases[] = {
+        {{"sin(x)*cos(y)"}, 640, 480, {green, white}, {yellow, brown, red, blue}},
+        {{"--size=321x200", "sin(x)*cos(y)"}, 321, 200, {green, white}, {yellow}},
+        {{"--under=6", "--top", "Yellow", "sin(x)*cos(y)"}, 640, 480, {yellow, brown}, {green}},
+        {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
+        {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
+        {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("shaped-" + std::to_string(++n) + ".png");
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        ASSERT_EQ(run.status, 0) << shown(arguments) << ": " << run.output;
+        const Picture p = read_png(out);
+        ASSERT_TRUE(p.ok) << shown(arguments);
+        EXPECT_EQ(p.width, c.width) << shown(arguments);
+        EXPECT_EQ(p.height, c.height) << shown(arguments);
+        for (const Colour& k : c.present)
+            EXPECT_GT(pixels_of(p, k.r, k.g, k.b), 0)
+                << shown(arguments) << " has " << int(k.r) << "," << int(k.g) << "," << int(k.b);
+        for (const Colour& k : c.absent)
+            EXPECT_EQ(pixels_of(p, k.r, k.g, k.b), 0)
+                << shown(arguments) << " lacks " << int(k.r) << "," << int(k.g) << "," << int(k.b);
+    }
+}
+
+// Points where the function is not finite are skipped and counted on one line; no fault.
+TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
+{
+    // The default curves of constant x: x = 5 down by (5 - -5) / 100 while above -5, then
+    // -5; 1001 points each. log(x) is not finite on those at x <= 0.
+    long long skipped_curves = 0;
+    float u = 5.0f;
+    while (u > -5.0f) {
+        if (u <= 0.0f) ++skipped_curves;
+        u = float(double(u) - (5.0 - -5.0) / 100.0);
+    }
+    ++skipped_curves;  // x = -5
+    const std::string out = scratch_file("log.png");
+    const ChildResult run = run_program("surface", {}, {"log(x)", "-o", out});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "surface: skipped " + std::to_string(skipped_curves * 1001) +
+                              " points where the function is not finite\n");
+    EXPECT_TRUE(file_exists(out));
+
+    // Three curves, at x = 5, 0 and -5: 1/x is infinite on the middle one.
+    const ChildResult middle = run_program("surface", {}, {"1/x", "-n", "2", "-o", out});
+    EXPECT_EQ(middle.status, 0);
+    EXPECT_EQ(middle.output, "surface: skipped 1001 points where the function is not finite\n");
+    const ChildResult one = run_program("surface", {}, {"1/(x - 10)", "-o", out});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.output, "") << "nothing skipped, nothing said";
+}
+
+TEST(SurfaceProgram, NowhereFiniteDrawsNothingAndEndsWithStatusOne)
+{
+    struct Case {
+        Arguments arguments;
+        const char* ranges;  // as the message gives them
+    };
+    const Case cases[] = {
+        {{"log(-1-x*x)"}, "x in -5:5, y in -5:5"},
+        {{"sqrt(-1)"}, "x in -5:5, y in -5:5"},
+        {{"0/0"}, "x in -5:5, y in -5:5"},
+        {{"-x", "-3:-0.5", "-y", "0:1e+06", "log(x)"}, "x in -3:-0.5, y in 0:1e+06"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("nowhere.png");
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        EXPECT_EQ(run.status, 1) << shown(arguments);
+        EXPECT_EQ(run.output, "surface: " + arguments[arguments.size() - 3] +
+                                  " is not finite for any " + c.ranges + "; nothing drawn\n");
+        EXPECT_FALSE(file_exists(out)) << shown(arguments);
+    }
+}
+
+TEST(SurfaceProgram, OutputWinsOverTheScreenSetting)
+{
+    for (const std::string& screen : {"png:" + scratch_file("chosen.png"), std::string("printer"),
+                                      std::string("window"), std::string("terminal")}) {
+        const std::string out = scratch_file("wins.png");
+        std::remove(out.c_str());
+        const ChildResult run =
+            run_program("surface", {"GFX_SCREEN=" + screen, "-DISPLAY"}, {"x*y", "-o", out});
+        EXPECT_EQ(run.status, 0) << screen << ": " << run.output;
+        EXPECT_EQ(run.output, "") << screen;
+        EXPECT_TRUE(read_png(out).ok) << screen;
+        EXPECT_FALSE(file_exists(scratch_file("chosen.png"))) << screen;
+    }
+    // Without -o, GFX_SCREEN chooses, as for the other programs.
+    const std::string chosen = scratch_file("chosen.png");
+    const ChildResult run = run_program("surface", {"GFX_SCREEN=png:" + chosen}, {"x*y"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(read_png(chosen).ok);
+}
+
+// With no screen, surface ends as eggcrate and ripple do: the layer's line, its message at
+// the first pixel, status 255; the heights were sampled, but nothing is written.
+TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
+{
+    struct Case {
+        std::vector<std::string> settings;
+        const char* reason;  // what the first line says
+    };
+    const Case cases[] = {
+        {{"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
+        {{"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_program("surface", c.settings, {"x*y"});
+        EXPECT_EQ(run.status, 255) << c.reason;
+        const std::string first = "surface: cannot open a screen: " + std::string(c.reason);
+        EXPECT_EQ(run.output.substr(0, first.size()), first) << run.output;
+        EXPECT_TRUE(
+            run.output.ends_with("\nBGI Error: Graphics not initialized (use 'initgraph')\n"))
+            << run.output;
+    }
+}
