@@ -31,7 +31,7 @@ std::string contents(const std::string& path)
 std::string folder_with_old_file(const std::string& name, mode_t mode = 0644)
 {
     static int count = 0;
-    const std::string dir = scratch_dir() + "/" + name + "-" + std::to_string(++count);
+    std::string dir = scratch_dir() + "/" + name + "-" + std::to_string(++count);
     mkdir(dir.c_str(), 0755);
     const std::string path = dir + "/picture.png";
     std::ofstream(path) << "the previous picture";

@@ -1,9 +1,9 @@
 // Replacing a file whole, through a temporary file beside it and a rename.
 #include "replace_file.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
