@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::int64_t kept_point_limit = 1'000'000'000;  // points one family may keep
 constexpr int sample_block = 1024;  // points handed to the height source at once
 
 constexpr std::int16_t horizon_none_above = 9999;   // upper horizon of a column nothing reached
@@ -194,8 +193,7 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
             if (!k.usable[i]) k.z[i] = 0.0f;
         }
     }
-    if (fixed_.size() < k.v.size()) {
-        fixed_.resize(k.v.size());
+    if (scaled_.size() < k.v.size()) {
         scaled_.resize(k.v.size());
         at_.resize(k.v.size());
     }
@@ -235,7 +233,7 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     const Kept& k = kept(family);
-    const int last = std::min(getmaxx(), kept_max_columns - 1);
+    const int last = std::min(getmaxx(), max_screen_width - 1);
     for (int i = 0; i <= last; ++i) {
         upper_[std::size_t(i)] = horizon_none_above;
         lower_[std::size_t(i)] = horizon_none_below;
@@ -243,25 +241,15 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const double span = double(k.highest) - k.lowest;
     const TopColour top{colours.top, colours.top_by_height, k.lowest,
                         span > 0.0 ? height_band_count / span : 0.0};
-    const double z_scale = settings_.z_scale;
 
     const std::size_t curves = k.u.size();
     const std::size_t points = k.v.size();
-    float* fixed = fixed_.data();
     Pixel* at = at_.data();
-    const float* xs = family == Family::constant_x ? fixed : k.v.data();
-    const float* ys = family == Family::constant_x ? k.v.data() : fixed;
+    locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        std::fill(fixed, fixed + points, k.u[curve]);
         const float* heights = k.z.data() + curve * points;
-        const float* zs = heights;
-        if (z_scale != 1.0) {
-            for (std::size_t j = 0; j < points; ++j)
-                scaled_[j] = float(double(heights[j]) * z_scale);
-            zs = scaled_.data();
-        }
-        locate_points(int(points), xs, ys, zs, at);
+        locator_.locate(k.u[curve], scaled_heights(k, curve), at);
         if (!k.usable.empty()) {
             const std::uint8_t* usable = k.usable.data() + curve * points;
             for (std::size_t j = 0; j < points; ++j)
@@ -284,43 +272,51 @@ void KeptSurface::draw(const SurfaceColours& colours)
     }
 }
 
+const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
+{
+    const std::size_t points = k.v.size();
+    const float* heights = k.z.data() + curve * points;
+    const double z_scale = settings_.z_scale;
+    if (z_scale == 1.0) return heights;
+    for (std::size_t j = 0; j < points; ++j) scaled_[j] = float(double(heights[j]) * z_scale);
+    return scaled_.data();
+}
+
 Fit KeptSurface::fit(int width, int height, int axes_length)
 {
-    const Kept& k = kept(curve_order(view_state.view_dir).family);
     const Family family = curve_order(view_state.view_dir).family;
-    const double z_scale = settings_.z_scale;
+    const Kept& k = kept(family);
+    if (k.counts.finite == 0) return {};
 
     // The plane coordinates' bounds.
     double h_low = std::numeric_limits<double>::infinity(), h_high = -h_low;
     double v_low = h_low, v_high = -h_low;
-    auto include = [&](float x, float y, float z) {
-        float h = 0.0f, v = 0.0f;
-        project_point(x, y, z, h, v);
-        if (!std::isfinite(h) || !std::isfinite(v)) return;
+    auto include = [&](float h, float v) {
+        if (!finite(h) || !finite(v)) return;  // behind the eye
         h_low = std::min(h_low, double(h));
         h_high = std::max(h_high, double(h));
         v_low = std::min(v_low, double(v));
         v_high = std::max(v_high, double(v));
     };
+    const std::size_t points = k.v.size();
+    std::vector<float> fixed(points), h(points), v(points);
+    const float* xs = family == Family::constant_x ? fixed.data() : k.v.data();
+    const float* ys = family == Family::constant_x ? k.v.data() : fixed.data();
     for (std::size_t c = 0; c < k.u.size(); ++c) {
-        for (std::size_t j = 0; j < k.v.size(); ++j) {
-            const std::size_t at = c * k.v.size() + j;
-            if (!k.usable.empty() && !k.usable[at]) continue;
-            const float z = float(double(k.z[at]) * z_scale);
-            if (family == Family::constant_x) {
-                include(k.u[c], k.v[j], z);
-            } else {
-                include(k.v[j], k.u[c], z);
-            }
-        }
+        std::fill(fixed.begin(), fixed.end(), k.u[c]);
+        project_points(int(points), xs, ys, scaled_heights(k, c), h.data(), v.data());
+        const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + c * points;
+        for (std::size_t j = 0; j < points; ++j)
+            if (!usable || usable[j]) include(h[j], v[j]);
     }
-    if (k.counts.finite == 0) return {};
     if (axes_length > 0) {
         const float end = float(axes_length);
-        include(0.0f, 0.0f, 0.0f);
-        include(end, 0.0f, 0.0f);
-        include(0.0f, end, 0.0f);
-        include(0.0f, 0.0f, end);
+        const Vec3 ends[] = {{0, 0, 0}, {end, 0, 0}, {0, end, 0}, {0, 0, end}};
+        for (const Vec3& p : ends) {
+            float ph = 0.0f, pv = 0.0f;
+            project_point(p.x, p.y, p.z, ph, pv);
+            include(ph, pv);
+        }
     }
     if (!(h_low <= h_high)) return {};  // every point behind the eye
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/graphics.h"
 #include "view/view.h"
 
 // Fills z[i] with the height at (x[i], y[i]); a non-finite value marks a point to skip.
@@ -37,6 +38,10 @@ struct CurveOrder {
 };
 CurveOrder curve_order(const Vec3& view_dir);  // constant x when |x| >= |y|, else constant y
 
+// Most points one family keeps (4 bytes each, 1 more where some are not usable): a family
+// with more is left empty, drawn as nothing.
+constexpr std::int64_t kept_point_limit = 1'000'000'000;
+
 // Curves and points per curve of a family, counted by the sampling loops themselves.
 struct FamilySize {
     std::int64_t curves = 0;            // 0: more than the limit, or u never passes umin
@@ -55,8 +60,7 @@ struct PointCounts {
     std::int64_t skipped = 0;  // points whose height is not finite: never drawn nor recorded
 };
 
-constexpr int kept_max_columns = 3840;  // widest screen the kept surface draws on, pixels
-constexpr float fit_margin = 0.04f;     // fit's margin on every side, of the smaller picture side
+constexpr float fit_margin = 0.04f;  // fit's margin on every side, of the smaller picture side
 
 struct Fit {
     bool ok = false;        // false: no finite point to fit, nothing changed
@@ -78,7 +82,7 @@ public:
 
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
-    // the under colour. Needs setup_view and an open screen at most 3840 columns wide.
+    // the under colour. Needs setup_view and an open screen.
     void draw(const SurfaceColours& colours);
 
     // The largest scale, and the whole-number centre, at which every finite point of the
@@ -103,14 +107,16 @@ private:
     };
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
+    // A curve's heights as projected: times z_scale.
+    const float* scaled_heights(const Kept& k, std::size_t curve);
 
     HeightSource source_;
     SurfaceSettings settings_;
     Kept families_[2];  // constant_x, constant_y
     // A curve's own room while it is drawn, sized when a family is sampled.
-    std::vector<float> fixed_;                          // the curve's parameter, once per point
     std::vector<float> scaled_;                         // its heights times z_scale
     std::vector<Pixel> at_;                             // where its points land
-    std::array<std::int16_t, kept_max_columns> upper_;  // smallest row plotted; 9999: none yet
-    std::array<std::int16_t, kept_max_columns> lower_;  // largest row plotted; -9999: none yet
+    CurveLocator locator_;                              // the view's tables for the family drawn
+    std::array<std::int16_t, max_screen_width> upper_;  // smallest row plotted; 9999: none yet
+    std::array<std::int16_t, max_screen_width> lower_;  // largest row plotted; -9999: none yet
 };

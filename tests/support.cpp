@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
 
 std::string scratch_dir()
 {
@@ -142,6 +143,41 @@ std::size_t differing_pixels(const Picture& a, const Picture& b)
         if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
             ++differing;
     return differing;
+}
+
+// Writes `tile` as a PNG file with libpng's own writer.
+std::string write_tile(const std::string& name, const Tile& tile)
+{
+    const HeldFloatTraps held;
+    std::string path = scratch_dir() + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!file || !png || !info || setjmp(png_jmpbuf(png))) std::abort();
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(tile.width), png_uint_32(tile.height), tile.bit_depth,
+                 tile.colour_type, tile.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (tile.bit_depth < 8) png_set_packing(png);
+    const std::size_t per_row = tile.samples.size() / tile.height;
+    const std::size_t bytes = tile.bit_depth == 16 ? 2 : 1;
+    std::vector<png_byte> pixels(tile.samples.size() * bytes);
+    for (std::size_t i = 0; i < tile.samples.size(); ++i) {
+        if (bytes == 2) {
+            pixels[2 * i] = png_byte(tile.samples[i] >> 8);
+            pixels[2 * i + 1] = png_byte(tile.samples[i] & 0xff);
+        } else {
+            pixels[i] = png_byte(tile.samples[i]);
+        }
+    }
+    std::vector<png_bytep> rows(tile.height);
+    for (int r = 0; r < tile.height; ++r) rows[r] = pixels.data() + r * per_row * bytes;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return path;
 }
 
 std::string docs_dir()

@@ -1,6 +1,7 @@
 // Helpers the tests share: a headless screen, and running a program in a child process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,5 +39,13 @@ struct Picture {
 };
 
 Picture read_png(const std::string& path);
-std::size_t differing_pixels(const Picture& a, const Picture& b);  // of the smaller one's pixels
+
+// A picture of grey levels, or of other colour types, to be written as a PNG file.
+struct Tile {
+    int width, height, bit_depth, colour_type;  // colour_type: PNG_COLOR_TYPE_GRAY, ...
+    bool interlaced;
+    std::vector<std::uint16_t> samples;  // row by row, channels side by side
+};
+std::string write_tile(const std::string& name, const Tile& tile);  // into scratch_dir()
+std::size_t differing_pixels(const Picture& a, const Picture& b);   // of the smaller one's pixels
 std::string docs_dir();  // the source tree's docs folder: the committed pictures

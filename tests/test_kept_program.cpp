@@ -1,10 +1,13 @@
 // A program's own picture drawn from kept heights: pixel for pixel what draw_surface draws.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "drawn_pixels.h"
+#include "expr/expr.h"
 #include "gfx/graphics.h"
+#include "gfx/platform/fp_hold.h"
 #include "programs/surface.h"
 #include "render/kept_surface.h"
 #include "render/render.h"
@@ -90,4 +93,30 @@ TEST(KeptProgram, SameAsTheCommittedPicture)
     EXPECT_EQ(got.width, committed.width);
     EXPECT_EQ(got.height, committed.height);
     EXPECT_TRUE(got.rgb == committed.rgb);
+}
+
+namespace {
+
+void expression_heights(const void* context, int count, const float* x, const float* y, float* z)
+{
+    const HeldFloatTraps held;  // evaluating wants traps off
+    expr::evaluate(*static_cast<const expr::Program*>(context), count, x, y, z);
+}
+
+}  // namespace
+
+// The height typed as an expression gives the program's picture too.
+TEST(KeptProgram, SameFromTheTypedExpression)
+{
+    expr::Error error;
+    const std::optional<expr::Program> program = expr::compile(EGG_EXPRESSION, error);
+    ASSERT_TRUE(program) << error.message;
+    const PixelMap expected = program_picture();
+    KeptSurface kept({expression_heights, &*program}, program_settings());
+    open_test_screen();
+    set_program_view(ViewRules::any_side);
+    kept.draw({top_colour, EGG_UNDER_COLOUR, false});
+    const PixelMap got = drawn_pixels();
+    closegraph();
+    EXPECT_TRUE(got == expected) << describe_difference(expected, got);
 }

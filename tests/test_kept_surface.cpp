@@ -527,3 +527,77 @@ TEST(Families, OrderFollowsTheViewAndSizesFollowTheLoops)
         EXPECT_EQ(got.points_per_curve, c.points) << c.what;
     }
 }
+
+namespace {
+
+double along_x(float, float v)
+{
+    return v;
+}
+double across_y(float u, float)
+{
+    return u;
+}
+double lopsided_turned(float u, float v)
+{
+    return float(lopsided(v, u));
+}
+
+}  // namespace
+
+// Curves of constant y, from a view on the +y side, are exactly draw_surface's curves of
+// constant u with x = v and y = u.
+TEST(Families, ConstantYCurvesAreDrawSurfacesCurves)
+{
+    const Vec3 view{1, 3, 0.5f};
+    SurfaceSettings settings = coarse();
+    settings.x_min = -4.0f;  // sides of their own, to catch x and y ranges swapped
+    settings.x_max = 6.0f;
+    settings.y_min = -3.0f;
+    settings.y_max = 5.0f;
+    const Surface s{lopsided};
+    KeptSurface kept({fill, &s}, settings);
+    const PixelMap got = picture(kept, view);
+    open_test_screen();
+    set_view(view, 30.0f);
+    view_state.curve_count = settings.curve_count;
+    view_state.sample_step = settings.sample_step;
+    draw_surface(along_x, across_y, lopsided_turned, settings.y_min, settings.y_max, settings.x_min,
+                 settings.x_max, top, under);
+    const PixelMap expected = drawn_pixels();
+    closegraph();
+    EXPECT_GT(expected.size(), 2000u);
+    EXPECT_TRUE(got == expected) << describe_difference(expected, got);
+}
+
+// On the widest screen the horizons reach every column: the picture is draw_surface's.
+TEST(WideScreen, EveryColumnHasItsHorizons)
+{
+    ASSERT_TRUE(set_screen_size(max_screen_width, 2160));
+    const Vec3 view{3, 1, 0.5f};
+    const Surface s{lopsided};
+    KeptSurface kept({fill, &s}, coarse());
+    open_test_screen();
+    set_view(view, 300.0f);
+    view_state.centre_x = float(getmaxx() / 2);
+    view_state.centre_y = float(getmaxy() / 2);
+    kept.draw({top, under, false});
+    const PixelMap got = drawn_pixels();
+    closegraph();
+    current = lopsided;
+    open_test_screen();
+    set_view(view, 300.0f);
+    view_state.centre_x = float(getmaxx() / 2);
+    view_state.centre_y = float(getmaxy() / 2);
+    view_state.curve_count = coarse().curve_count;
+    view_state.sample_step = coarse().sample_step;
+    draw_surface(surface_x, off_screen_if_undefined_y, zero_if_undefined_z, -5, 5, -5, 5, top,
+                 under);
+    const PixelMap expected = drawn_pixels();
+    closegraph();
+    set_screen_size(640, 480);
+    int right = 0;
+    for (const auto& [at, colour] : got) right = std::max(right, at.first);
+    EXPECT_GT(right, 3000);
+    EXPECT_TRUE(got == expected) << describe_difference(expected, got);
+}

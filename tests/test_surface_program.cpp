@@ -63,9 +63,9 @@ TEST(SurfaceProgram, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(run.standard_output.substr(0, c.starts.size()), c.starts) << shown(c.arguments);
     }
     const ChildResult help = run_program("surface", {}, {"--help"});
-    for (const char* option :
-         {"--x-range", "--y-range", "--view", "--eye", "--plane", "--curves", "--step", "--scale",
-          "--z-scale", "--top", "--under", "--axes", "--size", "--output", "--version"})
+    for (const char* option : {"--x-range", "--y-range", "--view", "--eye", "--plane", "--curves",
+                               "--step", "--scale", "--z-scale", "--top", "--under", "--axes",
+                               "--size", "--output", "--data", "--z-range", "--version"})
         EXPECT_NE(help.standard_output.find(option), std::string::npos) << "help names " << option;
 }
 

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "gfx/graphics.h"
@@ -244,4 +248,272 @@ TEST(LocatePoints, AgreesWithProjectingEachPointAlone)
         EXPECT_EQ(far, c.far) << c.what;
         EXPECT_EQ(at[count].column, -7) << c.what << ": wrote past the last point";
     }
+}
+
+namespace {
+
+bool same_bits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_bits(const Vec3& a, const Vec3& b)
+{
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+// Every field setup_view writes, compared bit for bit.
+bool same_bits(const ViewState& a, const ViewState& b)
+{
+    return same_bits(a.view_dir, b.view_dir) && same_bits(a.given_dir, b.given_dir) &&
+           same_bits(a.plane_normal, b.plane_normal) && same_bits(a.eye, b.eye) &&
+           same_bits(a.plane_centre, b.plane_centre) && same_bits(a.plane_offset, b.plane_offset) &&
+           same_bits(a.axis_h, b.axis_h) && same_bits(a.axis_v, b.axis_v);
+}
+
+void set_any_side_view(Vec3 dir)
+{
+    view_state = ViewState{};
+    view_state.rules = ViewRules::any_side;
+    view_state.view_dir = dir;
+    view_state.scale = 60.0f;
+    view_state.centre_x = 319.0f;
+    view_state.centre_y = 239.0f;
+    setup_view();
+}
+
+}  // namespace
+
+TEST(AnySideAxes, SameBitsAsClassicFromThePlusXSide)
+{
+    const Vec3 views[] = {{3, 1, 0.5f}, {1, 1, 0.2f},  {5, -2, -1},        {2, -2, 3},
+                          {1, 0, 0},    {4, -4, 0.1f}, {0.5f, 0.1f, 0.05f}};
+    for (const Vec3& dir : views) {
+        set_view({dir, 60.0f, 319.0f, 239.0f});
+        const ViewState classic = view_state;
+        set_any_side_view(dir);
+        EXPECT_TRUE(same_bits(view_state, classic)) << dir.x << "," << dir.y << "," << dir.z;
+    }
+}
+
+// From anywhere, columns grow to the viewer's right (U x V towards the eye), U is horizontal
+// and of nearly unit length, and V is a unit vector in the plane.
+TEST(AnySideAxes, ColumnsGrowToTheViewersRightUnsquashed)
+{
+    const Vec3 views[] = {
+        {-3, 1, 0.5f},   {1, 3, 0.5f},      {0.2f, -3, 1},       {3, 1, -0.5f},  {0, 2, 0},
+        {0, -2, 0},      {-1, 0, 0},        {0, 0, 1},           {0, 0, -1},     {1e-6f, 0, 1},
+        {0, -1e-5f, -1}, {1e-3f, 1e-3f, 1}, {-0.02f, 0.001f, 1}, {-5, -0.3f, 4},
+    };
+    for (const Vec3& dir : views) {
+        set_any_side_view(dir);
+        const ViewState& s = view_state;
+        const Vec3& u = s.axis_h;
+        const Vec3& v = s.axis_v;
+        const Vec3 across{float(double(u.y) * v.z - double(u.z) * v.y),
+                          float(double(u.z) * v.x - double(u.x) * v.z),
+                          float(double(u.x) * v.y - double(u.y) * v.x)};
+        const std::string what =
+            std::to_string(dir.x) + "," + std::to_string(dir.y) + "," + std::to_string(dir.z);
+        EXPECT_GT(dot(across, s.view_dir), 0.99) << what << ": mirrored";
+        EXPECT_GT(length(u), 0.99) << what << ": squashed";
+        EXPECT_NEAR(length(v), 1.0, 1e-5) << what;
+        // Near straight above, the float rounding of E and S is felt: within 0.001.
+        EXPECT_NEAR(dot(v, s.view_dir), 0.0, 2e-3) << what << ": V leaves the plane";
+        EXPECT_NEAR(u.z, 0.0, 1e-4) << what << ": U not horizontal";
+        // Away from straight above or below, V leans up: world z runs up the screen.
+        if (std::hypot(dir.x, dir.y) > 0.1 * std::fabs(dir.z)) {
+            EXPECT_GT(v.z, 0.0f) << what;
+        }
+    }
+}
+
+TEST(AnySideAxes, StraightAboveAndBelow)
+{
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        Vec3 h_axis, v_axis;
+        Pixel y_end, x_end;  // of (0, 5, 0) and (5, 0, 0), scale 60, centre (319, 239)
+    };
+    const Case cases[] = {
+        {"above: y to the right, x down the screen",
+         {0, 0, 1},
+         {0, 1, 0},
+         {-1, 0, 0},
+         {559, 239},
+         {319, 479}},
+        {"below: y to the right, x up the screen",
+         {0, 0, -1},
+         {0, 1, 0},
+         {1, 0, 0},
+         {559, 239},
+         {319, -1}},
+    };
+    for (const Case& c : cases) {
+        set_any_side_view(c.dir);
+        const ViewState& s = view_state;
+        for (const auto& [got, want] : {std::pair{s.axis_h, c.h_axis}, {s.axis_v, c.v_axis}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-6) << c.what;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << c.what;
+            EXPECT_NEAR(got.z, want.z, 1e-6) << c.what;
+        }
+        const Pixel y_end = pixel_of({0, 5, 0});
+        const Pixel x_end = pixel_of({5, 0, 0});
+        EXPECT_EQ(y_end.column, c.y_end.column) << c.what;
+        EXPECT_EQ(y_end.row, c.y_end.row) << c.what;
+        EXPECT_EQ(x_end.column, c.x_end.column) << c.what;
+        EXPECT_EQ(x_end.row, c.x_end.row) << c.what;
+    }
+}
+
+TEST(SetupView, KeepsTheGivenDirectionToBeUsedAgain)
+{
+    const Vec3 given{2.93f, 1.27f, 0.5f};
+    for (ViewRules rules : {ViewRules::classic, ViewRules::any_side}) {
+        view_state = ViewState{};
+        view_state.rules = rules;
+        view_state.view_dir = given;
+        setup_view();
+        const ViewState first = view_state;
+        EXPECT_TRUE(same_bits(first.given_dir, given));
+        view_state.view_dir = view_state.given_dir;
+        setup_view();
+        EXPECT_TRUE(same_bits(view_state, first));
+        // The normalised direction does not give the same view again.
+        view_state.view_dir = first.view_dir;
+        setup_view();
+        EXPECT_NE(view_state.plane_offset, first.plane_offset);
+    }
+}
+
+TEST(SetupView, UsableDirections)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the programs' view", {3, 1, 0.5f}, true},
+        {"straight below", {0, 0, -1}, true},
+        {"a tiny vector", {1e-45f, 0, 0}, true},
+        {"zero", {0, 0, 0}, false},
+        {"negative zero", {-0.0f, 0, -0.0f}, false},
+        {"not a number", {nan, 1, 0}, false},
+        {"infinite", {0, inf, 0}, false},
+        {"length beyond a float", {3e38f, 3e38f, 0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(view_dir_usable(c.dir), c.usable) << c.what;
+}
+
+TEST(ScreenMapping, AnySideRulesPutFarPositionsOffTheScreen)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        ViewRules rules;
+        float h, v;
+        int column, row;
+    };
+    constexpr int off = off_screen;
+    const Case cases[] = {
+        {ViewRules::any_side, 2.99f, -2.99f, 2, 2},
+        {ViewRules::any_side, 32767.9f, 0.0f, 32767, 0},
+        {ViewRules::any_side, -32767.9f, 0.0f, -32767, 0},
+        {ViewRules::any_side, 32768.0f, 0.0f, off, off},
+        {ViewRules::any_side, 65541.0f, 0.0f, off, off},  // classic wraps it to 5
+        {ViewRules::any_side, 3.0f, 1e6f, off, off},      // the row alone is far
+        {ViewRules::any_side, -1e30f, 0.0f, off, off},
+        {ViewRules::any_side, inf, 0.0f, off, off},
+        {ViewRules::classic, inf, 0.0f, off, off},
+        {ViewRules::classic, 0.0f, -inf, off, off},
+        {ViewRules::classic, 65541.0f, 0.0f, 5, 0},
+    };
+    for (const Case& c : cases) {
+        view_state = ViewState{};
+        view_state.rules = c.rules;
+        view_state.scale = 1.0f;
+        const Pixel p = screen_pixel(c.h, c.v);
+        EXPECT_EQ(p.column, c.column) << "h " << c.h << ", v " << c.v;
+        EXPECT_EQ(p.row, c.row) << "h " << c.h << ", v " << c.v;
+    }
+}
+
+// Behind or at the eye a point has no pixel, in a batch as alone, under either rules.
+TEST(LocatePoints, BehindOrAtTheEyeLandsNowhere)
+{
+    set_view(program_view);
+    const Vec3 e = view_state.eye;
+    auto along = [&](float k) { return Vec3{e.x * k, e.y * k, e.z * k}; };
+    const std::vector<Vec3> points = {{0, 5, 0},          e,         along(2.0f), {0, 0, 5},
+                                      along(1.001f),      {5, 0, 0}, along(0.5f), along(40.0f),
+                                      {e.x, e.y, e.z + 1}};
+    // The last lies beside the eye, just past the plane through it square to the view.
+    const std::vector<bool> nowhere = {false, true, true, false, true, false, false, true, true};
+    for (ViewRules rules : {ViewRules::classic, ViewRules::any_side}) {
+        set_view(program_view);
+        view_state.rules = rules;
+        std::vector<float> x, y, z;
+        for (const Vec3& p : points) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+            z.push_back(p.z);
+        }
+        std::vector<Pixel> at(points.size());
+        locate_points(int(points.size()), x.data(), y.data(), z.data(), at.data());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Pixel alone = pixel_of(points[i]);
+            EXPECT_EQ(at[i].column, alone.column) << "point " << i;
+            EXPECT_EQ(at[i].row, alone.row) << "point " << i;
+            EXPECT_EQ(alone.column == off_screen && alone.row == off_screen, bool(nowhere[i]))
+                << "point " << i;
+        }
+    }
+}
+
+// A grid curve's points land where locate_points puts them, for either family, from either
+// side, a curve's length not a whole number of vectors, a point behind the eye among them.
+TEST(CurveLocator, AgreesWithLocatePoints)
+{
+    struct Case {
+        const char* what;
+        Vec3 dir;
+        bool constant_x;
+        float u;
+    };
+    const Case cases[] = {
+        {"constant x, the programs' view", {3, 1, 0.5f}, true, 4.9f},
+        {"constant y, from near -y", {0.2f, -3, 1}, false, -2.5f},
+        {"constant x, from below", {-3, 1, -0.5f}, true, -5.0f},
+        {"constant y, crossing the eye's plane", {1, 3, 0.5f}, false, 10672.0f},
+    };
+    const int count = 67;
+    std::vector<float> along, z;
+    for (int i = 0; i < count; ++i) {
+        along.push_back(-5.0f + 0.15f * float(i));
+        z.push_back(float(std::sin(0.3 * i)) * 3.0f);
+    }
+    long nowhere = 0;
+    for (const Case& c : cases) {
+        set_any_side_view(c.dir);
+        CurveLocator locator;
+        locator.set_curves(c.constant_x, count, along.data());
+        std::vector<Pixel> got(count + 1, Pixel{-7, -7});
+        locator.locate(c.u, z.data(), got.data());
+        const std::vector<float> fixed(count, c.u);
+        const float* x = c.constant_x ? fixed.data() : along.data();
+        const float* y = c.constant_x ? along.data() : fixed.data();
+        std::vector<Pixel> want(count);
+        locate_points(count, x, y, z.data(), want.data());
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(got[i].column, want[i].column) << c.what << ", point " << i;
+            EXPECT_EQ(got[i].row, want[i].row) << c.what << ", point " << i;
+        }
+        EXPECT_EQ(got[count].column, -7) << c.what << ": wrote past the last point";
+        nowhere += std::count_if(got.begin(), got.begin() + count,
+                                 [](Pixel p) { return p.column == off_screen; });
+    }
+    EXPECT_GT(nowhere, 0);  // the last case's points behind the eye, or too far off
 }

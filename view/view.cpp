@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "gfx/graphics.h"
 
@@ -12,8 +13,11 @@ ViewState view_state;
 namespace {
 
 constexpr float reference_offset = 10.0f;  // K: how far along a world axis the reference point lies
+constexpr double near_vertical = 0.01;  // views with |(x, y)| below this times |z|: see setup_view
 
-enum class Axis { x, y, z };
+constexpr Vec3 world_x{1.0f, 0.0f, 0.0f};
+constexpr Vec3 world_y{0.0f, 1.0f, 0.0f};
+constexpr Vec3 world_z{0.0f, 0.0f, 1.0f};
 
 // The length of a, the square root taken in double, held as a float.
 float length_of(const Vec3& a)
@@ -21,25 +25,25 @@ float length_of(const Vec3& a)
     return float(std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z));
 }
 
-// The projection of world axis `a` through the plane centre, as a unit vector in the plane.
-Vec3 plane_axis(Axis a)
+// The projection of the unit world direction `a` (a world axis, or another direction)
+// through the plane centre, as a unit vector in the plane.
+Vec3 plane_axis(const Vec3& a)
 {
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
     const Vec3& e = s.eye;
     const Vec3& c = s.plane_centre;
-    const float na = a == Axis::x ? n.x : a == Axis::y ? n.y : n.z;
+    const double na = double(n.x) * a.x + double(n.y) * a.y + double(n.z) * a.z;
     const double ne_d = double(n.x) * e.x + double(n.y) * e.y + double(n.z) * e.z + s.plane_offset;
     const float t = float(1.0 / (1.0 - double(reference_offset) * na / ne_d));
 
     // W = E + t (R - E) - S for the reference point R = S + K a, component by component.
-    auto component = [&](float sc, float ec, bool along) {
+    auto component = [&](float sc, float ec, float ac) {
         double w = double(sc) - ec;
-        if (along) w += reference_offset;
+        if (ac != 0.0f) w += double(reference_offset) * ac;
         return float(w * t + ec - sc);
     };
-    Vec3 w{component(c.x, e.x, a == Axis::x), component(c.y, e.y, a == Axis::y),
-           component(c.z, e.z, a == Axis::z)};
+    Vec3 w{component(c.x, e.x, a.x), component(c.y, e.y, a.y), component(c.z, e.z, a.z)};
     const float length = length_of(w);
     w.x = w.x / length;
     w.y = w.y / length;
@@ -52,8 +56,10 @@ Vec3 plane_axis(Axis a)
 bool view_dir_usable(const Vec3& dir)
 {
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) return false;
-    const float length = length_of(dir);
-    return length > 0.0f && std::isfinite(length);
+    // length_of's square root, looked at before it is held as a float.
+    const double length =
+        std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z);
+    return length > 0.0 && length <= std::numeric_limits<float>::max();
 }
 
 namespace {
@@ -91,25 +97,32 @@ void setup_view()
     const Vec3& c = s.plane_centre;
     s.plane_offset = float(-double(n.x) * c.x - double(n.y) * c.y - double(n.z) * c.z);
 
-    const bool straight_along_z = dir.x == 0.0f && dir.y == 0.0f;
-    Axis v_from = Axis::z;
-    Axis h_from = Axis::y;
+    Vec3 v_from = world_z;
+    Vec3 h_from = world_y;
     if (s.rules == ViewRules::classic) {
         // V from world z unless looking straight along it; U from the axis left over.
         if (dir.x == 0.0f && dir.y != 0.0f) {
-            h_from = Axis::x;
-        } else if (straight_along_z) {
-            v_from = Axis::x;
+            h_from = world_x;
+        } else if (dir.x == 0.0f && dir.y == 0.0f) {
+            v_from = world_x;
         }
     } else {
-        // U from the horizontal axis most across the line of sight. Straight above, V is -x;
-        // straight below, +x: the limits of raising or lowering the eye on the +x side.
-        if (std::fabs(dir.x) < std::fabs(dir.y)) h_from = Axis::x;
-        if (straight_along_z) v_from = Axis::x;
+        // U from the horizontal axis most across the line of sight, V from z. Within about half
+        // a degree of straight above or below, z projects to too short a vector to carry a
+        // direction, so V comes from the horizontal direction it tends to there (away from the
+        // eye's side above, towards it below; -x and +x straight above and below, the limits
+        // from the +x side), and U from the horizontal direction across it.
+        if (std::fabs(dir.x) < std::fabs(dir.y)) h_from = world_x;
+        const double across = std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y);
+        if (across < near_vertical * std::fabs(dir.z)) {
+            const double sense = dir.z > 0.0f ? -1.0 : 1.0;
+            v_from = across > 0.0
+                         ? Vec3{float(sense * dir.x / across), float(sense * dir.y / across), 0.0f}
+                         : Vec3{float(sense), 0.0f, 0.0f};
+            h_from = {-v_from.y, v_from.x, 0.0f};
+        }
     }
     s.axis_v = plane_axis(v_from);
-    if (s.rules == ViewRules::any_side && straight_along_z && dir.z > 0.0f)
-        s.axis_v = negated(s.axis_v);
     s.axis_h = plane_axis(h_from);
 
     // Make U perpendicular to V; it is not normalised again.
@@ -136,6 +149,20 @@ using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using ints = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
 using masks = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t))));
 
+// The same for a point alone: one lane.
+struct OneLane {
+    using floats = float __attribute__((vector_size(sizeof(float))));
+    using doubles = double __attribute__((vector_size(sizeof(double))));
+    using ints = std::int32_t __attribute__((vector_size(sizeof(std::int32_t))));
+    using masks = std::int64_t __attribute__((vector_size(sizeof(std::int64_t))));
+};
+struct Lanes {
+    using floats = ::floats;
+    using doubles = ::doubles;
+    using ints = ::ints;
+    using masks = ::masks;
+};
+
 // A vector's lanes from consecutive values in memory, and back.
 template <class V, class T>
 V load(const T* from)
@@ -151,12 +178,89 @@ void store(T* to, const V& value)
     std::memcpy(to, &value, sizeof value);
 }
 
-// The central projection of P = (x[i], y[i], z[i]) onto the plane, in plane coordinates h[i]
-// and v[i], for i < count, count a multiple of lanes up to block. A point behind or at the
-// eye (t undefined or negative) gets h = v = infinity, which no pixel takes.
-[[gnu::always_inline]] inline void project_block(int count, const float* x, const float* y,
-                                                 const float* z, float* h, float* v)
+// A lanes-wide vector from consecutive values in memory (through a reference: a wide vector
+// is no function result here).
+template <class V, class T>
+[[gnu::always_inline]] inline void load_into(V& value, const T* from)
 {
+    std::memcpy(&value, from, sizeof value);
+}
+
+// The terms of a point's x and y in the projection, for points given one by one: the
+// vectors' lanes i.. of x[] and y[].
+template <class L>
+struct PointTerms {
+    using F = typename L::floats;
+    using D = typename L::doubles;
+    const float* x;
+    const float* y;
+
+    void sum(int i, D& out) const  // n.x x + n.y y
+    {
+        const Vec3& n = view_state.plane_normal;
+        const D wx = __builtin_convertvector(load<F>(x + i), D);
+        const D wy = __builtin_convertvector(load<F>(y + i), D);
+        out = double(n.x) * wx + double(n.y) * wy;
+    }
+    void from_eye(int i, D& dx, D& dy) const  // x - e.x, y - e.y
+    {
+        const Vec3& e = view_state.eye;
+        dx = __builtin_convertvector(load<F>(x + i), D) - double(e.x);
+        dy = __builtin_convertvector(load<F>(y + i), D) - double(e.y);
+    }
+    // The terms of points first.. of a block of n, padded to `whole` at the origin in px, py.
+    PointTerms block(int first, int n, int whole, float* px, float* py) const
+    {
+        if (whole == n) return {x + first, y + first};
+        std::fill(std::copy(x + first, x + first + n, px), px + whole, 0.0f);
+        std::fill(std::copy(y + first, y + first + n, py), py + whole, 0.0f);
+        return {px, py};
+    }
+};
+
+// The same terms for points on one grid curve: one coordinate fixed, the other's terms
+// looked up (CurveLocator's tables, padded to whole vectors).
+struct CurveTerms {
+    using D = doubles;
+    bool constant_x;          // x fixed, y along the curve; or the other way round
+    double fixed_term;        // n.x x or n.y y of the fixed coordinate
+    double fixed_from_eye;    // x - e.x or y - e.y of it
+    const double* terms;      // n.y y or n.x x of each point's along-curve coordinate
+    const double* from_eyes;  // y - e.y or x - e.x of it
+
+    void sum(int i, D& out) const
+    {
+        D along;
+        load_into(along, terms + i);
+        out = constant_x ? fixed_term + along : along + fixed_term;
+    }
+    void from_eye(int i, D& dx, D& dy) const
+    {
+        D along;
+        load_into(along, from_eyes + i);
+        const D fixed = D{} + fixed_from_eye;
+        dx = constant_x ? fixed : along;
+        dy = constant_x ? along : fixed;
+    }
+    CurveTerms block(int first, int, int, float*, float*) const
+    {
+        return {constant_x, fixed_term, fixed_from_eye, terms + first, from_eyes + first};
+    }
+};
+
+// The central projection of points i < count (count a multiple of L's lanes, up to block)
+// onto the plane, in plane coordinates h[i] and v[i]: `terms` gives what their x and y add,
+// z[] their heights. A point behind or at the eye (t undefined or negative) gets h = v =
+// infinity, which no pixel takes.
+template <class L, class Terms>
+[[gnu::always_inline]] inline void project_block(int count, const Terms& terms, const float* z,
+                                                 float* h, float* v)
+{
+    using F = typename L::floats;
+    using D = typename L::doubles;
+    using I = typename L::ints;
+    using M = typename L::masks;
+    constexpr int count_of_lanes = int(sizeof(D) / sizeof(double));
     const ViewState& s = view_state;
     const Vec3& n = s.plane_normal;
     const Vec3& e = s.eye;
@@ -168,37 +272,36 @@ void store(T* to, const V& value)
     // t = 1 / (1 - num / den), held as a float; masks of -1 where the point is in front.
     float t[block];
     std::int32_t in_front[block];
-    for (int i = 0; i < count; i += lanes) {
-        const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
-        const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
-        const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
-        const doubles num =
-            double(n.x) * wx + double(n.y) * wy + double(n.z) * wz + double(s.plane_offset);
-        const doubles q = 1.0 - num / den;
-        const masks front = q > 0.0;
-        const doubles safe_q = front ? q : 1.0;
-        store(t + i, __builtin_convertvector(1.0 / safe_q, floats));
-        store(in_front + i, __builtin_convertvector(front, ints));
+    for (int i = 0; i < count; i += count_of_lanes) {
+        D xy;
+        terms.sum(i, xy);
+        const D wz = __builtin_convertvector(load<F>(z + i), D);
+        const D num = xy + double(n.z) * wz + double(s.plane_offset);
+        const D q = 1.0 - num / den;
+        const M front = q > 0.0;
+        const D safe_q = front ? q : 1.0;
+        store(t + i, __builtin_convertvector(1.0 / safe_q, F));
+        store(in_front + i, __builtin_convertvector(front, I));
     }
 
     constexpr double nowhere = __builtin_inf();
-    for (int i = 0; i < count; i += lanes) {
-        const doubles wx = __builtin_convertvector(load<floats>(x + i), doubles);
-        const doubles wy = __builtin_convertvector(load<floats>(y + i), doubles);
-        const doubles wz = __builtin_convertvector(load<floats>(z + i), doubles);
-        const doubles ti = __builtin_convertvector(load<floats>(t + i), doubles);
+    for (int i = 0; i < count; i += count_of_lanes) {
+        D x_from_eye, y_from_eye;
+        terms.from_eye(i, x_from_eye, y_from_eye);
+        const D wz = __builtin_convertvector(load<F>(z + i), D);
+        const D ti = __builtin_convertvector(load<F>(t + i), D);
         // Q: where the ray from the eye through P meets the plane, held as floats.
-        const floats qx = __builtin_convertvector((wx - double(e.x)) * ti + double(e.x), floats);
-        const floats qy = __builtin_convertvector((wy - double(e.y)) * ti + double(e.y), floats);
-        const floats qz = __builtin_convertvector((wz - double(e.z)) * ti + double(e.z), floats);
-        const doubles dx = __builtin_convertvector(qx, doubles) - double(c.x);
-        const doubles dy = __builtin_convertvector(qy, doubles) - double(c.y);
-        const doubles dz = __builtin_convertvector(qz, doubles) - double(c.z);
-        const doubles hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
-        const doubles vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
-        const masks front = __builtin_convertvector(load<ints>(in_front + i), masks);
-        store(h + i, __builtin_convertvector(front ? hd : nowhere, floats));
-        store(v + i, __builtin_convertvector(front ? vd : nowhere, floats));
+        const F qx = __builtin_convertvector(x_from_eye * ti + double(e.x), F);
+        const F qy = __builtin_convertvector(y_from_eye * ti + double(e.y), F);
+        const F qz = __builtin_convertvector((wz - double(e.z)) * ti + double(e.z), F);
+        const D dx = __builtin_convertvector(qx, D) - double(c.x);
+        const D dy = __builtin_convertvector(qy, D) - double(c.y);
+        const D dz = __builtin_convertvector(qz, D) - double(c.z);
+        const D hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
+        const D vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
+        const M front = __builtin_convertvector(load<I>(in_front + i), M);
+        store(h + i, __builtin_convertvector(front ? hd : nowhere, F));
+        store(v + i, __builtin_convertvector(front ? vd : nowhere, F));
     }
 }
 
@@ -206,10 +309,7 @@ void store(T* to, const V& value)
 
 void project_point(float x, float y, float z, float& h, float& v)
 {
-    float px[lanes] = {x}, py[lanes] = {y}, pz[lanes] = {z}, ph[lanes], pv[lanes];
-    project_block(lanes, px, py, pz, ph, pv);
-    h = ph[0];
-    v = pv[0];
+    project_block<OneLane>(1, PointTerms<OneLane>{&x, &y}, &z, &h, &v);
 }
 
 namespace {
@@ -260,37 +360,56 @@ Pixel screen_pixel(float h, float v)
 
 namespace {
 
-WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+// Projects the points a block at a time, then hands each block's plane coordinates to
+// each(first, n, h, v).
+template <class Terms, class Each>
+[[gnu::always_inline]] inline void each_block(int count, const Terms& terms, const float* z,
+                                              Each each)
 {
-    const ViewState& s = view_state;
     for (int first = 0; first < count; first += block) {
         const int n = std::min(block, count - first);
         const int whole = (n + lanes - 1) / lanes * lanes;  // the last vector filled up
-        const float* bx = x + first;
-        const float* by = y + first;
-        const float* bz = z + first;
         float px[block], py[block], pz[block];
-        if (whole != n) {  // a copy, the last vector's spare lanes at the origin
-            std::fill(std::copy(bx, bx + n, px), px + whole, 0.0f);
-            std::fill(std::copy(by, by + n, py), py + whole, 0.0f);
+        const Terms block_terms = terms.block(first, n, whole, px, py);
+        const float* bz = z + first;
+        if (whole != n) {  // a copy, the last vector's spare lanes at height 0
             std::fill(std::copy(bz, bz + n, pz), pz + whole, 0.0f);
-            bx = px;
-            by = py;
             bz = pz;
         }
         float h[block], v[block];
-        project_block(whole, bx, by, bz, h, v);
+        project_block<Lanes>(whole, block_terms, bz, h, v);
+        each(first, n, h, v);
+    }
+}
 
+WIDE_LANES_TOO void project_all(int count, const float* x, const float* y, const float* z, float* h,
+                                float* v)
+{
+    each_block(count, PointTerms<Lanes>{x, y}, z,
+               [&](int first, int n, const float* bh, const float* bv) {
+                   std::copy(bh, bh + n, h + first);
+                   std::copy(bv, bv + n, v + first);
+               });
+}
+
+// The pixels of points given by their terms and heights.
+template <class Terms>
+[[gnu::always_inline]] inline void locate_each(int count, const Terms& terms, const float* z,
+                                               Pixel* at)
+{
+    const double scale = view_state.scale;
+    const double centre_x = view_state.centre_x;
+    const double centre_y = view_state.centre_y;
+    const ViewRules rules = view_state.rules;
+    each_block(count, terms, z, [=](int first, int n, const float* h, const float* v) {
         // The screen mapping. Within the 16-bit range to_pixel is a plain truncating cast,
         // so when every position of a vector lies there its lanes are cast together.
         Pixel* out = at + first;
         for (int i = 0; i < n; i += lanes) {
             const doubles column =
-                __builtin_convertvector(load<floats>(h + i), doubles) * double(s.scale) +
-                double(s.centre_x);
+                __builtin_convertvector(load<floats>(h + i), doubles) * scale + centre_x;
             const doubles row =
-                double(s.centre_y) -
-                __builtin_convertvector(load<floats>(v + i), doubles) * double(s.scale);
+                centre_y - __builtin_convertvector(load<floats>(v + i), doubles) * scale;
             const masks inside = (column < pixel_limit) & (column > -pixel_limit) &
                                  (row < pixel_limit) & (row > -pixel_limit);
             const int m = std::min(lanes, n - i);
@@ -302,10 +421,20 @@ WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const 
                 for (int k = 0; k < m; ++k)
                     out[i + k] = Pixel{std::int16_t(cc[k]), std::int16_t(rr[k])};
             } else {
-                for (int k = 0; k < m; ++k) out[i + k] = pixel_at(column[k], row[k], s.rules);
+                for (int k = 0; k < m; ++k) out[i + k] = pixel_at(column[k], row[k], rules);
             }
         }
-    }
+    });
+}
+
+WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const float* z, Pixel* at)
+{
+    locate_each(count, PointTerms<Lanes>{x, y}, z, at);
+}
+
+WIDE_LANES_TOO void locate_curve(int count, const CurveTerms& terms, const float* z, Pixel* at)
+{
+    locate_each(count, terms, z, at);
 }
 
 }  // namespace
@@ -313,6 +442,38 @@ WIDE_LANES_TOO void locate_all(int count, const float* x, const float* y, const 
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at)
 {
     locate_all(count, x, y, z, at);
+}
+
+void CurveLocator::set_curves(bool constant_x, int count, const float* along)
+{
+    const ViewState& s = view_state;
+    const double n_along = constant_x ? s.plane_normal.y : s.plane_normal.x;
+    const double e_along = constant_x ? s.eye.y : s.eye.x;
+    constant_x_ = constant_x;
+    count_ = count;
+    const int vectors = (count + lanes - 1) / lanes;
+    const std::size_t whole = std::size_t(vectors) * lanes;
+    term_.assign(whole, 0.0);  // the same size again keeps the room it has
+    from_eye_.assign(whole, 0.0);
+    for (std::size_t i = 0; i < std::size_t(count); ++i) {
+        term_[i] = n_along * double(along[i]);
+        from_eye_[i] = double(along[i]) - e_along;
+    }
+}
+
+void CurveLocator::locate(float u, const float* z, Pixel* at) const
+{
+    const ViewState& s = view_state;
+    const double n_fixed = constant_x_ ? s.plane_normal.x : s.plane_normal.y;
+    const double e_fixed = constant_x_ ? s.eye.x : s.eye.y;
+    const CurveTerms terms{constant_x_, n_fixed * double(u), double(u) - e_fixed, term_.data(),
+                           from_eye_.data()};
+    locate_curve(count_, terms, z, at);
+}
+
+void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v)
+{
+    project_all(count, x, y, z, h, v);
 }
 
 Pixel project_to_pixel(float x, float y, float z)

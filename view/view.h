@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Vec3 {
     float x, y, z;
@@ -13,9 +14,10 @@ enum class ViewRules {
     // positions beyond the 16-bit range wrap. eggcrate's and ripple's view.
     classic,
     // U from the world axis most across the line of sight, columns growing to the viewer's
-    // right (U x V points towards the eye); V from z (from x or -x straight above or below);
-    // pixel positions beyond the 16-bit range are off the screen. From x > 0 with |x| >= |y|
-    // the same axes as classic.
+    // right (U x V points towards the eye); V from z, except within half a degree of straight
+    // above or below, where both come from horizontal directions (straight above V is -x,
+    // straight below +x, U is y); pixel positions beyond the 16-bit range are off the
+    // screen. From x > 0 with |x| >= |y|, outside that half degree, the classic axes.
     any_side,
 };
 
@@ -51,7 +53,9 @@ constexpr std::int16_t off_screen = -32768;
 
 // True when setup_view can use `dir`: finite, not zero, its length a finite float.
 bool view_dir_usable(const Vec3& dir);
-void setup_view();  // derives N, E, S, d, U, V from view_dir and the distances; normalises view_dir
+// Derives N, E, S, d, U, V from view_dir, the distances and the rules; keeps view_dir as
+// given in given_dir, then normalises view_dir.
+void setup_view();
 // Plane coordinates from S; both infinite for a point behind or at the eye.
 void project_point(float x, float y, float z, float& h, float& v);
 // Plane coordinates to pixel, by scale and centre; {off_screen, off_screen} when either
@@ -63,6 +67,27 @@ void plot_point_current(float x, float y, float z);      // plot_point in the co
 
 // The pixels of many points at once: at[i] is screen_pixel of project_point(x[i], y[i], z[i]).
 void locate_points(int count, const float* x, const float* y, const float* z, Pixel* at);
+// Points on the curves of a grid, located as locate_points locates them: on every curve the
+// coordinate along it runs through the same values, so what depends on those alone is
+// worked out once per view, and each curve then costs less.
+class CurveLocator {
+public:
+    // After setup_view (again after each): curves of constant x running along y, or of
+    // constant y running along x; along[0..count-1] the values along every curve.
+    void set_curves(bool constant_x, int count, const float* along);
+    // at[i]: the pixel of the point at along[i] on the curve whose fixed coordinate is u,
+    // at height z[i], for every i of set_curves' count.
+    void locate(float u, const float* z, Pixel* at) const;
+
+private:
+    bool constant_x_ = true;
+    int count_ = 0;
+    std::vector<double> term_;      // n.y y or n.x x of each value along, to whole vectors
+    std::vector<double> from_eye_;  // y - e.y or x - e.x of it
+};
+
+// The plane coordinates of many points at once: project_point of each.
+void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v);
 
 // Lines from the origin to (length, 0, 0), (0, length, 0) and (0, 0, length) in `colour`, then
 // "x", "y" and "z" with their top-left corners at those ends, in the colour current before.

@@ -1,4 +1,4 @@
-// surface: draws z = f(x, y), typed on the command line, in perspective from any side.
+// surface: draws z = f(x, y), typed on the command line or read as a grid, from any side.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "data/grid_surface.h"
 #include "expr/expr.h"
 #include "gfx/console.h"
 #include "gfx/graphics.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
+#include "programs/surface/grid_input.h"
 #include "programs/surface/options.h"
 #include "render/kept_surface.h"
 #include "view/view.h"
@@ -29,13 +31,38 @@ int bad_input(const std::string& message)
     return exit_bad_input;
 }
 
-// The heights of a compiled expression, for the renderer.
-HeightSource expression_heights(const expr::Program& program)
+// Where the heights come from: a compiled expression, or a grid laid over the ranges.
+struct Heights {
+    std::optional<expr::Program> program;
+    std::optional<data::GridSurface> grid;
+
+    HeightSource source() const
+    {
+        if (grid) return {&data::GridSurface::fill, &*grid};
+        auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
+            expr::evaluate(*static_cast<const expr::Program*>(context), count, x, y, z);
+        };
+        return {fill, &*program};
+    }
+};
+
+// Compiles the expression, or reads the grid and fills in the options it brings for the
+// family of curves the view draws (needs set_view); false and `message` set when the
+// expression or the grid is faulty.
+bool make_heights(Options& o, Heights& heights, std::string& message)
 {
-    auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
-        expr::evaluate(*static_cast<const expr::Program*>(context), count, x, y, z);
-    };
-    return {fill, &program};
+    if (o.data.empty()) {
+        expr::Error error;
+        heights.program = expr::compile(o.expression, error);
+        if (!heights.program) message = expr::error_report(o.expression, error);
+        return heights.program.has_value();
+    }
+    std::optional<data::Grid> grid = read_grid(o, message);
+    if (!grid) return false;
+    apply_grid_defaults(*grid, curve_order(view_state.view_dir).family, o);
+    heights.grid.emplace(std::move(*grid), o.x_range.min, o.x_range.max, o.y_range.min,
+                         o.y_range.max);
+    return true;
 }
 
 // The axes reach the whole unit nearest beyond the farthest side of the square.
@@ -62,11 +89,23 @@ std::optional<PointCounts> sampled(KeptSurface& surface, Family family)
 }
 
 // One line on standard error when points were skipped; none when none were.
-void report_skipped(const PointCounts& counts)
+void report_skipped(const PointCounts& counts, const Options& o)
 {
     if (counts.skipped == 0) return;
-    std::fprintf(stderr, "surface: skipped %lld point%s where the function is not finite\n",
-                 static_cast<long long>(counts.skipped), counts.skipped == 1 ? "" : "s");
+    std::fprintf(stderr, "surface: skipped %lld point%s %s\n",
+                 static_cast<long long>(counts.skipped), counts.skipped == 1 ? "" : "s",
+                 o.data.empty() ? "where the function is not finite"
+                                : "in cells of the grid with a missing value");
+}
+
+// Says that nothing can be drawn, and why.
+void report_nothing_finite(const Options& o)
+{
+    if (o.data.empty())
+        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
+                     o.expression.c_str(), range_text(o.x_range).c_str(),
+                     range_text(o.y_range).c_str());
+    else std::fputs("surface: every cell of the grid has a missing value; nothing drawn\n", stderr);
 }
 
 // The screen the options ask for: their size, and their file before GFX_SCREEN's choice.
@@ -92,9 +131,7 @@ void set_view(const Options& o)
     view_state.view_dir = o.view;
     view_state.eye_distance = o.eye_distance;
     view_state.plane_distance = o.plane_distance;
-    view_state.curve_count = o.curve_count;
-    view_state.sample_step = o.sample_step;
-    setup_view();
+    setup_view();  // the kept surface takes its curves and step from its own settings
 }
 
 SurfaceColours colours(const Options& o)
@@ -129,25 +166,22 @@ int main(int argc, char** argv)
     case Request::fault: return bad_input(command.message);
     case Request::draw: break;
     }
-    const Options& o = command.options;
+    Options o = command.options;
 
-    expr::Error error;
-    const std::optional<expr::Program> program = expr::compile(o.expression, error);
-    if (!program) return bad_input(expr::error_report(o.expression, error));
+    set_view(o);  // before the heights: the family the view draws decides a grid's defaults
+    Heights heights;
+    if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
     if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
 
-    set_view(o);
-    KeptSurface surface(expression_heights(*program), surface_settings(o));
+    KeptSurface surface(heights.source(), surface_settings(o));
     const std::optional<PointCounts> counts =
         sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
     if (!counts) return exit_nothing_to_draw;
     if (counts->finite == 0) {
-        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
-                     o.expression.c_str(), range_text(o.x_range).c_str(),
-                     range_text(o.y_range).c_str());
+        report_nothing_finite(o);
         return exit_nothing_to_draw;
     }
-    report_skipped(*counts);
+    report_skipped(*counts, o);
 
     if (!open_screen(o)) end_without_screen();
     set_scale(o, surface);

@@ -23,6 +23,8 @@ enum LongOnly : int {
     opt_under,
     opt_axes,
     opt_size,
+    opt_data,
+    opt_z_range,
 };
 
 const option long_options[] = {
@@ -40,6 +42,8 @@ const option long_options[] = {
     {"axes", no_argument, nullptr, opt_axes},
     {"size", required_argument, nullptr, opt_size},
     {"output", required_argument, nullptr, 'o'},
+    {"data", required_argument, nullptr, opt_data},
+    {"z-range", required_argument, nullptr, opt_z_range},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -105,19 +109,21 @@ public:
         name = option_name(code);
         text = value;
         switch (code) {
-        case 'x': return range(o.x_range);
-        case 'y': return range(o.y_range);
+        case 'x': return o.given.x_range = range(o.x_range);
+        case 'y': return o.given.y_range = range(o.y_range);
         case opt_view: return view();
         case opt_eye: return positive(o.eye_distance);
         case opt_plane: return positive(o.plane_distance);
-        case 'n': return curves();
-        case 's': return positive(o.sample_step);
+        case 'n': return o.given.curves = curves();
+        case 's': return o.given.step = positive(o.sample_step);
         case opt_scale: return scale();
-        case opt_z_scale: return real(o.z_scale);
+        case opt_z_scale: return o.given.z_scale = real(o.z_scale);
         case opt_top: return colour(o.top_colour, true);
         case opt_under: return colour(o.under_colour, false);
         case opt_size: return size();
         case 'o': return output();
+        case opt_data: return data();
+        case opt_z_range: return z_range();
         default: return fail("cannot be read");
         }
     }
@@ -219,6 +225,21 @@ private:
         return true;
     }
 
+    bool data()
+    {
+        if (text.empty()) return fail("is no file name (- is standard input)");
+        o.data = text;
+        return true;
+    }
+
+    bool z_range()
+    {
+        Range r{};
+        if (!range(r)) return false;
+        o.z_range = r;
+        return true;
+    }
+
     bool output()
     {
         if (text.empty()) return fail("is no file name");
@@ -269,7 +290,6 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
     ParsedCommandLine parsed;
     Options& o = parsed.options;
     ValueReader reader(o, parsed.message);
-    bool step_given = false;
     opterr = 0;  // the messages are ours
     optind = 0;  // GNU: start afresh, so that a second call reads its own argv
     for (;;) {
@@ -292,16 +312,22 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
                 parsed.request = Request::fault;
                 return parsed;
             }
-            step_given = step_given || code == 's';
         }
     }
     const int expressions = argc - optind;
+    if (!o.data.empty()) {
+        if (expressions > 0)
+            return fault("--data gives the heights: no expression too (got '" +
+                         std::string(argv[optind]) + "')");
+        return parsed;
+    }
+    if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
     if (expressions == 0) return fault("no expression given (surface --help shows how)");
     if (expressions > 1)
         return fault("one expression expected, got " + std::to_string(expressions) +
                      " words (put the expression in quotes)");
     o.expression = argv[optind];
-    if (!step_given)
+    if (!o.given.step)
         o.sample_step = float((double(o.y_range.max) - o.y_range.min) / default_steps_per_range);
     return parsed;
 }
@@ -309,8 +335,10 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
 std::string help_text()
 {
     return "Usage: surface [OPTION]... EXPRESSION\n"
-           "Draws z = EXPRESSION, a function of x and y, in perspective with hidden parts\n"
-           "removed: in a window, in the terminal, or into a PNG file.\n"
+           "  or:  surface [OPTION]... --data=FILE\n"
+           "Draws z = EXPRESSION, a function of x and y, or the heights of a grid, in\n"
+           "perspective with hidden parts removed: in a window, in the terminal, or into a\n"
+           "PNG file.\n"
            "\n"
            "  -x, --x-range=MIN:MAX  the square's side along x (default -5:5)\n"
            "  -y, --y-range=MIN:MAX  the square's side along y (default -5:5)\n"
@@ -326,6 +354,9 @@ std::string help_text()
            "      --axes             draw the x, y and z axes with their labels\n"
            "      --size=WxH         picture size, 64x48 to 3840x2160 (640x480)\n"
            "  -o, --output=FILE.png  write the picture to FILE.png and end\n"
+           "      --data=FILE|-      heights from a grid of numbers (one row a line) or a\n"
+           "                         greyscale PNG, from FILE or standard input\n"
+           "      --z-range=MIN:MAX  heights of a PNG's darkest and brightest grey (0:1)\n"
            "  -h, --help             show this help and end\n"
            "  -V, --version          show the version and end\n"
            "\n"
@@ -333,6 +364,10 @@ std::string help_text()
            "parentheses, and sin cos tan asin acos atan atan2 sinh cosh tanh exp log log10\n"
            "sqrt abs floor ceil min max. An expression that starts with '-' follows '--'.\n" +
            wrapped("COLOUR: 0-15 or " + colour_names() + ".", help_width) +
+           "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
+           "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
+           "every grid line, a step a tenth of a grid step, heights scaled so that the\n"
+           "tallest difference is a third of the wider side.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --axes 'sin(x)*cos(y)'\n";
 }

@@ -17,8 +17,15 @@ constexpr int min_width = 64, max_width = 3840;  // pixels
 constexpr int min_height = 48, max_height = 2160;  // pixels
 constexpr int max_curve_count = 1 << 24;           // the largest whole number a float holds exactly
 
+// Which of the options whose defaults a grid of heights sets the command line gave.
+struct Given {
+    bool x_range = false, y_range = false, curves = false, step = false, z_scale = false;
+};
+
 struct Options {
-    std::string expression;          // z in terms of x and y
+    std::string expression;          // z in terms of x and y; empty when `data` is given
+    std::string data;                // --data: a grid's file, "-" standard input; empty: none
+    std::optional<Range> z_range;    // --z-range: heights of a PNG tile's darkest, brightest grey
     Range x_range{-5.0f, 5.0f};      // the square's side along x, world units
     Range y_range{-5.0f, 5.0f};      // the square's side along y, world units
     Vec3 view{3.0f, 1.0f, 0.5f};     // from the origin towards the eye, as given; never zero
@@ -34,6 +41,7 @@ struct Options {
     int width = default_width;       // picture size in pixels, min_width..max_width
     int height = default_height;     // min_height..max_height
     std::string output;              // PNG file to write; empty: the screen GFX_SCREEN chooses
+    Given given;                     // options given, so that a grid's defaults fill the rest
 };
 
 enum class Request {
@@ -50,7 +58,7 @@ struct ParsedCommandLine {
 };
 
 // Reads argv with getopt_long: every option, its value checked on its own; the step
-// defaults to a thousandth of the y range when not given.
+// defaults to a thousandth of the y range when not given. Either an expression or --data.
 ParsedCommandLine parse_command_line(int argc, char** argv);
 
 std::string help_text();     // the usage and every option, ending in a newline

@@ -1,0 +1,332 @@
+// Whole runs of surface --data: bad grids, grids of formulas, pipes, PNG tiles, the defaults.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+std::string grids_dir()
+{
+    return EGG_GRIDS_DIR;
+}
+
+std::string scratch_file(const std::string& name)
+{
+    return scratch_dir() + "/" + name;
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string shown(const Arguments& arguments)
+{
+    std::string line = "surface";
+    for (const std::string& a : arguments) line += " '" + a + "'";
+    return line;
+}
+
+// Runs surface with the arguments and -o `out`.
+ChildResult run_surface(Arguments arguments, const std::string& out)
+{
+    arguments.insert(arguments.end(), {"-o", out});
+    return run_program("surface", {}, arguments);
+}
+
+// Runs `sh -c 'cat FILE | surface --data=- ARGUMENTS -o OUT'`: the grid through a pipe.
+ChildResult run_surface_on_pipe(const std::string& file, const std::string& arguments,
+                                const std::string& out)
+{
+    const std::string command =
+        "cat '" + file + "' | '" EGG_SURFACE "' --data=- " + arguments + " -o '" + out + "'";
+    return run_in_child([&] {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    });
+}
+
+// A text grid written by the test: rows of values in the fewest digits that read back the same.
+std::string write_grid(const std::string& name, const std::vector<std::vector<float>>& rows)
+{
+    std::string path = scratch_file(name);
+    std::ofstream out(path);
+    for (const std::vector<float>& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.9g", double(row[c]));
+            out << (c ? "," : "") << number;
+        }
+        out << "\n";
+    }
+    return path;
+}
+
+// The picture a finished run wrote; a failed check when there is none.
+Picture picture_of(const ChildResult& run, const std::string& out, const std::string& what)
+{
+    EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+    Picture p = read_png(out);
+    EXPECT_TRUE(p.ok) << what << ": no picture";
+    return p;
+}
+
+// Drawn pixels of `a` with no drawn pixel of `b` at most one column and one row away: 0 when
+// the two pictures agree within a pixel. Colours are not compared: where a curve grazes the
+// horizon, a change in the last bit of a height can turn its top side into its underside.
+std::size_t drawn_farther_than_one(const Picture& a, const Picture& b)
+{
+    const auto drawn = [](const Picture& p, int x, int y) {
+        const std::size_t i = 3 * (std::size_t(y) * p.width + x);
+        return p.rgb[i] != 0 || p.rgb[i + 1] != 0 || p.rgb[i + 2] != 0;
+    };
+    std::size_t far = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (!drawn(a, x, y)) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = x + dx >= 0 && x + dx < b.width && y + dy >= 0 && y + dy < b.height &&
+                           drawn(b, x + dx, y + dy);
+            far += !near;
+        }
+    }
+    return far;
+}
+
+// The grid of z = f(x, y) at its points, laid out as surface lays a grid out.
+std::vector<std::vector<float>> grid_of(const std::function<float(float, float)>& f, int rows,
+                                        int columns, float x_min, float x_max, float y_min,
+                                        float y_max)
+{
+    std::vector<std::vector<float>> grid(rows);
+    for (int r = 0; r < rows; ++r) {
+        const float y = float(y_max - r * (double(y_max) - y_min) / (rows - 1));
+        for (int c = 0; c < columns; ++c)
+            grid[r].push_back(f(float(x_min + c * (double(x_max) - x_min) / (columns - 1)), y));
+    }
+    return grid;
+}
+
+}  // namespace
+
+TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
+{
+    const std::string bad = grids_dir() + "/bad/";
+    const std::string rgb =
+        write_tile("rgb.png", {2, 2, 8, PNG_COLOR_TYPE_RGB, false, std::vector<std::uint16_t>(12)});
+    const std::string thin =
+        write_tile("thin.png", {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {1, 2, 3}});
+    const std::string missing = scratch_file("no-such-grid.csv");
+    struct Case {
+        Arguments arguments;
+        std::string message;  // all of standard error
+    };
+    const Case cases[] = {
+        {{"--data=" + bad + "ragged.csv"},
+         "surface: " + bad + "ragged.csv:5: 3 values, the first row has 4\n"},
+        {{"--data=" + bad + "not_number.csv"},
+         "surface: " + bad + "not_number.csv:3:14: 'x1.5' is not a number\n"},
+        {{"--data=" + bad + "one_row.csv"},
+         "surface: " + bad + "one_row.csv: only 1 row; a grid needs at least 2 rows\n"},
+        {{"--data=" + bad + "no_numbers.csv"}, "surface: " + bad + "no_numbers.csv: no numbers\n"},
+        {{"--data=" + missing}, "surface: " + missing + ": No such file or directory\n"},
+        {{"--data=" + grids_dir()}, "surface: " + grids_dir() + ": Is a directory\n"},
+        {{"--data=" + rgb}, "surface: " + rgb + ": the picture is RGB colour, not greyscale\n"},
+        {{"--data=" + thin},
+         "surface: " + thin + ": 3 x 1 pixels; a grid needs at least 2 rows and 2 columns\n"},
+        {{"--data=" + rgb, "--z-range=1:0"},
+         "surface: --z-range: '1:0' is not MIN:MAX with MIN below MAX\n"},
+        {{"--data=" + grids_dir() + "/comma.csv", "--z-range=0:10"},
+         "surface: --z-range maps a PNG tile's grey levels; " + grids_dir() +
+             "/comma.csv holds numbers\n"},
+        {{"--z-range=0:10", "x*y"},
+         "surface: --z-range maps a PNG tile's grey levels: it needs --data\n"},
+        {{"--data=" + grids_dir() + "/comma.csv", "x*y"},
+         "surface: --data gives the heights: no expression too (got 'x*y')\n"},
+        {{"--data="}, "surface: --data: '' is no file name (- is standard input)\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("bad-data-" + std::to_string(++n) + ".png");
+        const ChildResult run = run_surface(c.arguments, out);
+        EXPECT_EQ(run.status, 2) << shown(c.arguments);
+        EXPECT_EQ(run.output, c.message) << shown(c.arguments);
+        EXPECT_FALSE(file_exists(out)) << shown(c.arguments);
+    }
+}
+
+// A grid made from a formula at its grid points draws as the formula: the same picture when
+// every sample point is a grid point, within a pixel with the default step between them.
+TEST(SurfaceData, AGridOfAFormulaDrawsAsTheFormula)
+{
+    // Grid steps of 1/16, so that both the curves and a step of 1/16 fall on grid points.
+    const int rows = 97, columns = 129;
+    const float x_min = -4, x_max = 4, y_min = -3, y_max = 3;
+    const char expression[] = "2*sin(x)*cos(y) + y/4 - x/8";  // no symmetry to hide a swap
+    const auto f = [](float x, float y) {                     // as the expression computes it
+        const double dx = x, dy = y;
+        return float(2 * std::sin(dx) * std::cos(dy) + dy / 4 - dx / 8);
+    };
+    const std::string grid =
+        write_grid("formula.csv", grid_of(f, rows, columns, x_min, x_max, y_min, y_max));
+    const Arguments shared = {"-x", "-4:4", "-y", "-3:3", "--z-scale=1", "-n", "128"};
+    struct Case {
+        const char* step;
+        bool exact;  // every sample point a grid point
+    };
+    for (const Case c : {Case{"0.0625", true}, Case{"0.00625", false}}) {
+        Arguments arguments = shared;
+        arguments.insert(arguments.end(), {"-s", c.step});
+        Arguments from_grid = arguments, from_formula = arguments;
+        from_grid.push_back("--data=" + grid);
+        from_formula.push_back(expression);
+        const std::string grid_out = scratch_file(std::string("grid-") + c.step + ".png");
+        const std::string formula_out = scratch_file(std::string("formula-") + c.step + ".png");
+        const Picture drawn_grid =
+            picture_of(run_surface(from_grid, grid_out), grid_out, shown(from_grid));
+        const Picture drawn_formula =
+            picture_of(run_surface(from_formula, formula_out), formula_out, shown(from_formula));
+        if (c.exact) {
+            EXPECT_EQ(differing_pixels(drawn_grid, drawn_formula), 0u) << "step " << c.step;
+        } else {
+            EXPECT_EQ(drawn_farther_than_one(drawn_grid, drawn_formula), 0u) << "step " << c.step;
+            EXPECT_EQ(drawn_farther_than_one(drawn_formula, drawn_grid), 0u) << "step " << c.step;
+        }
+    }
+}
+
+// Through a pipe, text or PNG, a grid draws as from its file.
+TEST(SurfaceData, APipeDrawsAsTheFile)
+{
+    const std::string tile =
+        write_tile("pipe.png", {4,
+                                3,
+                                16,
+                                PNG_COLOR_TYPE_GRAY,
+                                false,
+                                {0, 9000, 30000, 65535, 100, 20000, 40000, 50000, 7, 8, 60000, 1}});
+    for (const std::string& file : {grids_dir() + "/spaces.txt", tile}) {
+        const std::string from_file = scratch_file("from-file.png");
+        const std::string from_pipe = scratch_file("from-pipe.png");
+        const Picture want =
+            picture_of(run_surface({"--data=" + file}, from_file), from_file, file);
+        const Picture got =
+            picture_of(run_surface_on_pipe(file, "", from_pipe), from_pipe, "piped " + file);
+        EXPECT_GT(want.rgb.size(), 0u) << file;
+        EXPECT_EQ(differing_pixels(want, got), 0u) << file;
+    }
+}
+
+// A greyscale tile's levels are heights over --z-range: the same picture as those heights
+// written as numbers.
+TEST(SurfaceData, ATilesGreyLevelsAreHeightsOverTheZRange)
+{
+    const int width = 6, height = 5;
+    std::vector<std::uint16_t> levels;
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            levels.push_back(std::uint16_t((r * 7 + c * c * 1723) % 65536));
+    struct Case {
+        int bit_depth;
+        int max_level;
+        Arguments z_range;  // none: the default 0:1
+        double z_min, z_max;
+    };
+    const Case cases[] = {{16, 65535, {"--z-range=-50:450"}, -50, 450}, {8, 255, {}, 0, 1}};
+    for (const Case& c : cases) {
+        std::vector<std::uint16_t> tile_levels = levels;
+        for (std::uint16_t& l : tile_levels) l = std::uint16_t(l % (c.max_level + 1));
+        const std::string tile = write_tile(
+            "heights.png", {width, height, c.bit_depth, PNG_COLOR_TYPE_GRAY, false, tile_levels});
+        std::vector<std::vector<float>> heights(height);
+        for (int r = 0; r < height; ++r)
+            for (int col = 0; col < width; ++col)
+                heights[r].push_back(float(
+                    c.z_min + (c.z_max - c.z_min) * tile_levels[r * width + col] / c.max_level));
+        const std::string numbers = write_grid("heights.csv", heights);
+
+        Arguments from_tile = c.z_range;
+        from_tile.push_back("--data=" + tile);
+        const std::string tile_out = scratch_file("tile.png");
+        const std::string numbers_out = scratch_file("numbers.png");
+        const Picture want =
+            picture_of(run_surface({"--data=" + numbers}, numbers_out), numbers_out, numbers);
+        const Picture got =
+            picture_of(run_surface(from_tile, tile_out), tile_out, shown(from_tile));
+        EXPECT_EQ(differing_pixels(want, got), 0u) << c.bit_depth << " bits";
+    }
+}
+
+TEST(SurfaceData, MissingValuesAreSkippedAndCounted)
+{
+    // comma.csv: 3 rows of 4, the value at row 1, column 1 missing. Curves of constant x on
+    // each column, 21 points along each: on column 1 every point but the two at the ends
+    // needs the missing value.
+    const std::string out = scratch_file("gap.png");
+    const ChildResult run = run_surface({"--data=" + grids_dir() + "/comma.csv"}, out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "surface: skipped 19 points in cells of the grid with a missing value\n");
+    EXPECT_TRUE(file_exists(out));
+
+    const std::string nothing = write_grid("nothing.csv", {{NAN, NAN}, {NAN, NAN}});
+    const std::string nothing_out = scratch_file("nothing.png");
+    const ChildResult none = run_surface({"--data=" + nothing}, nothing_out);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output, "surface: every cell of the grid has a missing value; nothing drawn\n");
+    EXPECT_FALSE(file_exists(nothing_out));
+}
+
+// Left out, the ranges, curves, step and height scale follow the grid as documented.
+TEST(SurfaceData, TheDefaultsFollowTheGrid)
+{
+    // 5 rows of 7, heights from -0.5 to 1: the tallest difference 1.5.
+    std::vector<std::vector<float>> rows(5);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 7; ++c) rows[r].push_back(float(std::sin(r * 1.3 + c * 0.7)) * 0.5f);
+    rows[0][0] = 1;
+    rows[4][6] = -0.5f;
+    const std::string grid = write_grid("defaults.csv", rows);
+    struct Case {
+        Arguments given;
+        Arguments spelt_out;  // what the defaults stand for
+    };
+    const Case cases[] = {
+        // Curves of constant x on the 7 columns, 4 grid steps of 1 along y; wider side 6.
+        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.1", "--z-scale=1.33333337"}},
+        // Seen from the y side: curves of constant y on the 5 rows, 6 grid steps along x.
+        {{"--view=1,3,0.5"},
+         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.1",
+          "--z-scale=1.33333337"}},
+        // A range given: the step and the height scale follow it; the wider side is now y's 4.
+        {{"-x", "-1:1.4"},
+         {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "0.1", "--z-scale=0.888888896"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Arguments given = c.given, spelt_out = c.spelt_out;
+        given.push_back("--data=" + grid);
+        spelt_out.push_back("--data=" + grid);
+        const std::string given_out = scratch_file("given-" + std::to_string(++n) + ".png");
+        const std::string spelt_out_out = scratch_file("spelt-out-" + std::to_string(n) + ".png");
+        const Picture want =
+            picture_of(run_surface(spelt_out, spelt_out_out), spelt_out_out, shown(spelt_out));
+        const Picture got = picture_of(run_surface(given, given_out), given_out, shown(given));
+        EXPECT_EQ(differing_pixels(want, got), 0u)
+            << shown(given) << " against " << shown(spelt_out);
+    }
+}
