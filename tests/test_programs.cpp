@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,41 @@ TEST(WholeRun, WithoutAScreenTheFirstPixelEndsTheProgram)
         EXPECT_NE(first.find("GFX_SCREEN"), std::string::npos) << "names the choices: " << first;
         EXPECT_EQ(run.output.substr(first_end + 1), not_initialised) << c.reason;
     }
+}
+
+// A picture written over an older one keeps that one's mode, and any name the file system
+// takes works, its longest too.
+TEST(WholeRun, APictureTakesTheOlderOnesModeAndAnyName)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        mode_t older_mode;  // 0: no older file
+        mode_t expected_mode;
+    };
+    const Case cases[] = {
+        {"private", "private.png", 0600, 0600},
+        {"read-only for the group", "group.png", 0640, 0640},
+        {"250 bytes", std::string(250, 'n'), 0, 0644},
+        {"255 bytes", std::string(255, 'n'), 0604, 0604},
+    };
+    const std::string dir = scratch_dir() + "/modes";
+    mkdir(dir.c_str(), 0755);
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        if (c.older_mode != 0) {
+            std::ofstream(path) << "an older picture";
+            chmod(path.c_str(), c.older_mode);
+        }
+        const ChildResult run =
+            run_program("ripple", {"GFX_SCREEN=png:" + path}, {}, [] { umask(022); });
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.expected_mode) << c.what;
+        EXPECT_TRUE(read_png(path).ok) << c.what;
+    }
+    EXPECT_EQ(files_in(dir), 4) << "nothing but the pictures";
 }
 
 // With standard error a pipe nobody reads any more, each way to fail still ends with its
