@@ -229,8 +229,8 @@ done
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# ends_failing LABEL DISPLAY SINCE_MS: the program ends within 2 s of SINCE_MS with a failing
-# status, having written one line that names the display.
+# ends_failing LABEL DISPLAY SINCE_MS: the program ends within 2 s of SINCE_MS (the loss)
+# with a failing status, having written one line that names the display.
 ends_failing() {
     local label=$1 display=$2 since=$3 status took lines
     while kill -0 "$program_pid" 2>/dev/null && [ $(($(now_ms) - since)) -lt 2000 ]; do
@@ -269,12 +269,12 @@ for loss in "server killed" "connection killed" "window destroyed"; do
         fi
         start "$probe $way" "$display" || continue
         sleep "$delay"
-        since=$(now_ms)
         case $loss in
             "server killed") kill "$started_pid" ;;
             "connection killed") xdotool windowkill "$window" ;;
             "window destroyed") xdotool windowclose "$window" ;;
         esac
+        since=$(now_ms)  # the loss is done: xdotool's own start on a busy machine is not counted
         ends_failing "$loss $when" "$display" "$since"
         stop
     done
