@@ -4,10 +4,10 @@
 //
 // Drawing never waits for the window: after a change the picture is shown again only when
 // enough time has passed since the last time (at most 60 times a second, and rarer when
-// showing it is slow), and the window's events are read then too. Keys pressed meanwhile
-// are kept for wait_key. Closing the window counts as a key: wait_key returns 27 (Esc)
-// for it, then and on every later call. A window destroyed by another program, or a lost
-// connection to the X server, ends the program at once (x11_errors.h).
+// showing it is slow); the window's events are read then, and at least 60 times a second
+// however slow showing is. Keys pressed meanwhile are kept for wait_key. Closing the window counts
+// as a key: wait_key returns 27 (Esc) for it, then and on every later call. A window destroyed by
+// another program, or a lost connection to the X server, ends the program at once (x11_errors.h).
 #include <SDL.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 namespace {
 
 constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
+constexpr long long longest_event_interval = nanoseconds_per_second / 60;  // a loss seen soon
 constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
 constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
 constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
@@ -104,8 +105,13 @@ public:
 
     void pixels_changed() override
     {
-        if (now_ns() < next_refresh_) return;
-        in_sdl([this] { refresh(); });
+        const long long now = now_ns();
+        if (now >= next_refresh_) {
+            in_sdl([this] { refresh(); });
+        } else if (now >= next_events_) {
+            in_sdl([this] { read_events(); });
+            next_events_ = now + longest_event_interval;
+        }
     }
 
     int wait_key() override
@@ -277,7 +283,9 @@ private:
         show();
         read_events();
         const long long took = now_ns(CLOCK_MONOTONIC) - start;
-        next_refresh_ = now_ns() + std::max(shortest_refresh_interval, took * refresh_share);
+        const long long now = now_ns();
+        next_refresh_ = now + std::max(shortest_refresh_interval, took * refresh_share);
+        next_events_ = now + longest_event_interval;
     }
 
     void read_events()
@@ -338,6 +346,7 @@ private:
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
+    long long next_events_ = 0;             // and of the next reading of events alone
 };
 
 std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)
