@@ -48,6 +48,7 @@ void write_report(int fd, char kind, int value)
         signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
         tcsetpgrp(slave, getpid());
         signal(SIGTTOU, SIG_DFL);
+        for (const int s : options.ignored_signals) signal(s, SIG_IGN);
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         dup2(slave, STDIN_FILENO);

@@ -20,6 +20,7 @@ struct PtyOptions {
     // such as `sh -c` in its process group) stops, it takes the terminal back with its own
     // settings at once; fg() gives it back and continues the group.
     bool shell_takes_terminal = false;
+    std::vector<int> ignored_signals{};  // ignored when the program starts, as under nohup
 };
 
 // The program runs in a process group of its own, in the foreground of a session whose

@@ -187,6 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.name);
     });
 
+// A signal ignored when the program starts (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored: the terminal screen takes only those that would end the program.
+TEST(TerminalScreen, SignalsIgnoredAtStartStayIgnored)
+{
+    PtyOptions options{terminal_environment()};
+    options.ignored_signals = {SIGHUP, SIGINT, SIGUSR1};
+    PtyRun run({EGG_PROBE, "key"}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    for (const int s : options.ignored_signals) run.send_signal(s);
+    run.type("i");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    EXPECT_NE(run.output().find("key 105"), std::string::npos);
+}
+
 TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
 {
     PtyRun run({EGG_PROBE, "key"}, {terminal_environment()});
