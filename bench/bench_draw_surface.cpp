@@ -1,30 +1,18 @@
-// draw_surface with a program's own settings, beside its floor: the same visits doing
-// only the surface function.
+// draw_surface with each program's own settings, on the calling thread alone and with
+// workers, beside its floor: the same visits doing only the surface function.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "gfx/graphics.h"
 #include "heights_only.h"
-#include "programs/surface.h"
-#include "render/render.h"
-#include "view/view.h"
+#include "programs/driver.h"
+#include "render/workers.h"
 
 namespace {
-
-void set_program_view()
-{
-    view_state = ViewState{};
-    view_state.view_dir = {3.0f, 1.0f, 0.5f};
-    view_state.sample_step = BENCH_SAMPLE_STEP;
-    view_state.curve_count = BENCH_CURVE_COUNT;
-    view_state.centre_x = float(getmaxx() / 2);
-    view_state.centre_y = float(getmaxy() / 2);
-    view_state.scale = BENCH_SCALE;
-    setup_view();
-}
 
 void open_screen()
 {
@@ -34,27 +22,38 @@ void open_screen()
     initgraph(&driver, &mode, "");
 }
 
-void draw_surface_with_program_settings(benchmark::State& state)
+// range(0): the workers; 0 draws on the calling thread alone.
+void draw_surface_with_program_settings(benchmark::State& state, const ProgramSettings* s)
 {
     open_screen();
-    set_program_view();
-    for (auto _ : state)
-        draw_surface(surface_x, surface_y, surface_z, bench_umin, bench_umax, bench_vmin,
-                     bench_vmax, 2, 6);
+    set_program_view(*s, getmaxx(), getmaxy());
+    set_drawing_workers(int(state.range(0)));
+    for (auto _ : state) draw_program_surface(*s);
+    set_drawing_workers(-1);
     closegraph();
     std::remove(getenv("GFX_SCREEN") + 4);
 }
 
 // The same curves and points, evaluating only the height at each one.
-void floor_surface_function_only(benchmark::State& state)
+void floor_surface_function_only(benchmark::State& state, const ProgramSettings* s)
 {
-    set_program_view();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(sum_of_heights(view_state.sample_step, view_state.curve_count));
+    for (auto _ : state) benchmark::DoNotOptimize(sum_of_heights(*s));
+}
+
+void with_workers(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("workers")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (default_workers() > 0) b->Arg(default_workers());
 }
 
 }  // namespace
 
-BENCHMARK(draw_surface_with_program_settings)->Unit(benchmark::kMillisecond);
-BENCHMARK(floor_surface_function_only)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw_surface_with_program_settings, eggcrate, &eggcrate_settings)
+    ->Apply(with_workers);
+BENCHMARK_CAPTURE(floor_surface_function_only, eggcrate, &eggcrate_settings)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(draw_surface_with_program_settings, ripple, &ripple_settings)
+    ->Apply(with_workers);
+BENCHMARK_CAPTURE(floor_surface_function_only, ripple, &ripple_settings)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,36 +9,38 @@
 #include <vector>
 
 #include "expr/expr.h"
-#include "programs/surface.h"
+#include "programs/settings.h"
 #include "surface_points.h"
 
 namespace {
 
-const SurfacePoints& points()
-{
-    static const SurfacePoints all = surface_points(BENCH_SAMPLE_STEP, BENCH_CURVE_COUNT);
-    return all;
-}
+// A program's settings and its height typed as an expression.
+struct Typed {
+    const ProgramSettings& settings;
+    const char* text;
+};
+const Typed eggcrate{eggcrate_settings, "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)"};
+const Typed ripple{ripple_settings, "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)"};
 
-void compiled_function(benchmark::State& state)
+void compiled_function(benchmark::State& state, const Typed* t)
 {
-    const SurfacePoints& p = points();
+    const SurfacePoints p = surface_points(t->settings);
     std::vector<float> z(p.x.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < z.size(); ++i) z[i] = float(surface_z(p.x[i], p.y[i]));
+        for (std::size_t i = 0; i < z.size(); ++i) z[i] = float(t->settings.fz(p.x[i], p.y[i]));
         benchmark::DoNotOptimize(z.data());
         benchmark::ClobberMemory();
     }
     state.counters["points"] = double(z.size());
 }
 
-void typed_expression(benchmark::State& state)
+void typed_expression(benchmark::State& state, const Typed* t)
 {
-    const SurfacePoints& p = points();
+    const SurfacePoints p = surface_points(t->settings);
     expr::Error error;
-    const std::optional<expr::Program> program = expr::compile(BENCH_EXPRESSION, error);
+    const std::optional<expr::Program> program = expr::compile(t->text, error);
     if (!program) {
-        std::fputs(expr::error_report(BENCH_EXPRESSION, error).c_str(), stderr);
+        std::fputs(expr::error_report(t->text, error).c_str(), stderr);
         std::exit(1);
     }
     const int per_call = int(state.range(0));  // points per call; 0: a whole curve
@@ -60,6 +62,14 @@ void typed_expression(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(compiled_function)->Unit(benchmark::kMillisecond);
-BENCHMARK(typed_expression)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(64);
+BENCHMARK_CAPTURE(compiled_function, eggcrate, &eggcrate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typed_expression, eggcrate, &eggcrate)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(64);
+BENCHMARK_CAPTURE(compiled_function, ripple, &ripple)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typed_expression, ripple, &ripple)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(64);
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 // Redrawing kept heights from a new view (projection and horizons, no height evaluated),
-// and sampling them once, with a program's settings.
+// and sampling them once, with each program's settings.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,34 +7,33 @@
 #include <string>
 
 #include "gfx/graphics.h"
-#include "programs/surface.h"
+#include "programs/driver.h"
 #include "render/kept_surface.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
 
-void program_heights(const void*, int count, const float* x, const float* y, float* z)
+void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    for (int i = 0; i < count; ++i) z[i] = float(surface_z(x[i], y[i]));
+    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-SurfaceSettings program_settings()
+KeptSurface kept_surface(const ProgramSettings& s)
 {
-    SurfaceSettings s;
-    s.curve_count = BENCH_CURVE_COUNT;
-    s.sample_step = BENCH_SAMPLE_STEP;
-    return s;
+    SurfaceSettings k;
+    k.curve_count = s.curve_count;
+    k.sample_step = s.sample_step;
+    return KeptSurface({program_heights, &s}, k);
 }
 
-void set_view(Vec3 dir)
+// The program's view, looking along `dir`, under the any-side rules.
+void set_view(const ProgramSettings& s, Vec3 dir)
 {
-    view_state = ViewState{};
-    view_state.rules = ViewRules::any_side;
-    view_state.view_dir = dir;
-    view_state.centre_x = float(getmaxx() / 2);
-    view_state.centre_y = float(getmaxy() / 2);
-    view_state.scale = BENCH_SCALE;
-    setup_view();
+    ProgramSettings turned = s;
+    turned.view_dir = dir;
+    set_program_view(turned, getmaxx(), getmaxy(), ViewRules::any_side);
 }
 
 void open_screen()
@@ -52,11 +51,13 @@ void close_screen()
 }
 
 // One redraw from the program's view, then from a view turned to the other family.
-void redraw(benchmark::State& state, Vec3 dir)
+// The benchmark's argument is the number of workers: 0, one core alone.
+void redraw(benchmark::State& state, const ProgramSettings& s, Vec3 dir)
 {
+    set_drawing_workers(int(state.range(0)));
     open_screen();
-    KeptSurface kept({program_heights, nullptr}, program_settings());
-    set_view(dir);
+    KeptSurface kept = kept_surface(s);
+    set_view(s, dir);
     kept.draw({2, 6, false});  // samples the family once, before timing
     for (auto _ : state) {
         kept.draw({2, 6, false});
@@ -67,31 +68,33 @@ void redraw(benchmark::State& state, Vec3 dir)
     close_screen();
 }
 
-void redraw_program_view(benchmark::State& state)
+void redraw_program_view(benchmark::State& state, const ProgramSettings* s)
 {
-    redraw(state, {3.0f, 1.0f, 0.5f});
+    redraw(state, *s, s->view_dir);
 }
 
-void redraw_turned_view(benchmark::State& state)
+void redraw_turned_view(benchmark::State& state, const ProgramSettings* s)
 {
-    redraw(state, {-1.0f, 3.0f, 0.5f});
+    redraw(state, *s, {-1.0f, 3.0f, 0.5f});
 }
 
-void redraw_by_height(benchmark::State& state)
+void redraw_by_height(benchmark::State& state, const ProgramSettings* s)
 {
+    set_drawing_workers(int(state.range(0)));
     open_screen();
-    KeptSurface kept({program_heights, nullptr}, program_settings());
-    set_view({3.0f, 1.0f, 0.5f});
+    KeptSurface kept = kept_surface(*s);
+    set_view(*s, s->view_dir);
     kept.draw({2, 6, true});
     for (auto _ : state) kept.draw({2, 6, true});
     close_screen();
 }
 
-// Sampling a family's heights on one thread: the cost of a new function, paid once.
-void sample_once(benchmark::State& state)
+// Sampling a family's heights: the cost of a new function, paid once.
+void sample_once(benchmark::State& state, const ProgramSettings* s)
 {
+    set_drawing_workers(int(state.range(0)));
     for (auto _ : state) {
-        KeptSurface kept({program_heights, nullptr}, program_settings());
+        KeptSurface kept = kept_surface(*s);
         kept.sample(Family::constant_x);
         benchmark::DoNotOptimize(kept.counts(Family::constant_x));
     }
@@ -99,8 +102,36 @@ void sample_once(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(redraw_program_view)->Unit(benchmark::kMillisecond);
-BENCHMARK(redraw_turned_view)->Unit(benchmark::kMillisecond);
-BENCHMARK(redraw_by_height)->Unit(benchmark::kMillisecond);
-BENCHMARK(sample_once)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_program_view, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_turned_view, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_by_height, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sample_once, eggcrate, &eggcrate_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_program_view, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_turned_view, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw_by_height, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sample_once, ripple, &ripple_settings)
+    ->Arg(0)
+    ->Arg(max_workers)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,24 +1,21 @@
 // The floor of a picture's cost: every point draw_surface visits, computing only its height.
 #pragma once
 
-#include "programs/surface.h"
-
-constexpr float bench_umin = -5.0f, bench_umax = 5.0f;  // the programs' parameter ranges
-constexpr float bench_vmin = -5.0f, bench_vmax = 5.0f;
+#include "programs/settings.h"
 
 // The same curves and points as draw_surface with these settings; returns the heights' sum.
-inline double sum_of_heights(float sample_step, float curve_count)
+inline double sum_of_heights(const ProgramSettings& s)
 {
     double sum = 0.0;
     auto curve = [&](float u) {
-        for (float v = bench_vmin; v < bench_vmax; v = v + sample_step) sum += surface_z(u, v);
-        sum += surface_z(u, bench_vmax);
+        for (float v = s.vmin; v < s.vmax; v = v + s.sample_step) sum += s.fz(u, v);
+        sum += s.fz(u, s.vmax);
     };
-    float u = bench_umax;
-    while (u > bench_umin) {
+    float u = s.umax;
+    while (u > s.umin) {
         curve(u);
-        u = float(double(u) - (double(bench_umax) - bench_umin) / curve_count);
+        u = float(double(u) - (double(s.umax) - s.umin) / s.curve_count);
     }
-    curve(bench_umin);
+    curve(s.umin);
     return sum;
 }

@@ -6,8 +6,6 @@
 
 int main()
 {
-    constexpr float sample_step = 0.001f;
-    constexpr float curve_count = 90.0f;
-    std::printf("%.17g\n", sum_of_heights(sample_step, curve_count));
+    std::printf("%.17g\n", sum_of_heights(ripple_settings));
     return 0;
 }

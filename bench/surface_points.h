@@ -1,8 +1,10 @@
-// Every point draw_surface visits over the programs' square, in its order: curves of
-// constant x from 5 down to -5, each from y = -5 up to 5.
+// Every point draw_surface visits with a program's settings, in its order: curves of
+// constant x from umax down to umin, each from y = vmin up to vmax.
 #pragma once
 
 #include <vector>
+
+#include "programs/settings.h"
 
 struct SurfacePoints {
     std::vector<float> x, y;        // the points, curve after curve
@@ -10,9 +12,10 @@ struct SurfacePoints {
 };
 
 // The same curves and points as draw_surface with these settings.
-inline SurfacePoints surface_points(float sample_step, float curve_count)
+inline SurfacePoints surface_points(const ProgramSettings& s)
 {
-    constexpr float umin = -5.0f, umax = 5.0f, vmin = -5.0f, vmax = 5.0f;
+    const float umin = s.umin, umax = s.umax, vmin = s.vmin, vmax = s.vmax;
+    const float sample_step = s.sample_step, curve_count = s.curve_count;
     SurfacePoints points;
     auto curve = [&](float u) {
         points.curve_starts.push_back(int(points.x.size()));

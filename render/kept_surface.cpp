@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gfx/graphics.h"
+#include "render/workers.h"
 
 namespace {
 
@@ -168,10 +169,24 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
                [&](float v) { k.v.push_back(v); });
     k.z.resize(k.u.size() * k.v.size());
 
+    // Curves are sampled side by side on the drawing's workers, each into its own rows.
+    struct Sampling {
+        const HeightSource& source;
+        Family family;
+        Kept& k;
+        std::vector<CurveSummary> summaries;  // one a curve
+    } job{source_, family, k, std::vector<CurveSummary>(k.u.size())};
+    const auto sample_one = [](void* context, int c) {
+        Sampling& j = *static_cast<Sampling*>(context);
+        const std::size_t row = std::size_t(c) * j.k.v.size();
+        j.summaries[std::size_t(c)] =
+            sample_curve(j.source, j.family, j.k.u[std::size_t(c)], j.k.v, &j.k.z[row]);
+    };
+    for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
+
     float lowest = std::numeric_limits<float>::infinity();
     float highest = -lowest;
-    for (std::size_t c = 0; c < k.u.size(); ++c) {
-        const CurveSummary s = sample_curve(source_, family, k.u[c], k.v, &k.z[c * k.v.size()]);
+    for (const CurveSummary& s : job.summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
         lowest = std::min(lowest, s.lowest);
@@ -193,9 +208,9 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
             if (!k.usable[i]) k.z[i] = 0.0f;
         }
     }
-    if (scaled_.size() < k.v.size()) {
-        scaled_.resize(k.v.size());
-        at_.resize(k.v.size());
+    if (z_scale != 1.0) {
+        k.scaled.resize(k.z.size());
+        for (std::size_t i = 0; i < k.z.size(); ++i) k.scaled[i] = float(double(k.z[i]) * z_scale);
     }
     return k;
 }
@@ -242,19 +257,33 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const TopColour top{colours.top, colours.top_by_height, k.lowest,
                         span > 0.0 ? height_band_count / span : 0.0};
 
+    // Every curve located first, side by side on the drawing's workers; then the horizons,
+    // curve by curve in order, on this thread alone.
     const std::size_t curves = k.u.size();
     const std::size_t points = k.v.size();
-    Pixel* at = at_.data();
+    if (at_.size() < k.z.size()) at_.resize(k.z.size());
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
+    struct Locating {
+        const CurveLocator& locator;
+        const Kept& k;
+        Pixel* at;
+    } job{locator_, k, at_.data()};
+    const auto locate_curve = [](void* context, int c) {
+        const Locating& j = *static_cast<const Locating*>(context);
+        const std::size_t curve = std::size_t(c), length = j.k.v.size();
+        Pixel* at = j.at + curve * length;
+        j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
+        if (j.k.usable.empty()) return;
+        const std::uint8_t* usable = j.k.usable.data() + curve * length;
+        for (std::size_t p = 0; p < length; ++p)
+            if (!usable[p]) at[p] = {off_screen, off_screen};
+    };
+    for_each_block(drawing_workers(), int(curves), locate_curve, &job);
+
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         const float* heights = k.z.data() + curve * points;
-        locator_.locate(k.u[curve], scaled_heights(k, curve), at);
-        if (!k.usable.empty()) {
-            const std::uint8_t* usable = k.usable.data() + curve * points;
-            for (std::size_t j = 0; j < points; ++j)
-                if (!usable[j]) at[j] = {off_screen, off_screen};
-        }
+        const Pixel* at = at_.data() + curve * points;
         for (std::size_t j = 0; j < points; ++j) {
             const Pixel p = at[j];
             if (p.column < 0 || p.column > last) continue;  // off the screen
@@ -274,12 +303,8 @@ void KeptSurface::draw(const SurfaceColours& colours)
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
 {
-    const std::size_t points = k.v.size();
-    const float* heights = k.z.data() + curve * points;
-    const double z_scale = settings_.z_scale;
-    if (z_scale == 1.0) return heights;
-    for (std::size_t j = 0; j < points; ++j) scaled_[j] = float(double(heights[j]) * z_scale);
-    return scaled_.data();
+    const std::vector<float>& heights = k.scaled.empty() ? k.z : k.scaled;
+    return heights.data() + curve * k.v.size();
 }
 
 Fit KeptSurface::fit(int width, int height, int axes_length)

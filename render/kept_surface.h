@@ -102,21 +102,20 @@ private:
                                // not usable
         std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, or its height
                                            // times z_scale is not a float; empty: all usable
+        std::vector<float> scaled;         // z times z_scale, as projected; empty: z_scale 1
         PointCounts counts;
         float lowest = 0.0f, highest = 0.0f;  // finite heights' range; equal when none
     };
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
     // A curve's heights as projected: times z_scale.
-    const float* scaled_heights(const Kept& k, std::size_t curve);
+    static const float* scaled_heights(const Kept& k, std::size_t curve);
 
     HeightSource source_;
     SurfaceSettings settings_;
-    Kept families_[2];  // constant_x, constant_y
-    // A curve's own room while it is drawn, sized when a family is sampled.
-    std::vector<float> scaled_;                         // its heights times z_scale
-    std::vector<Pixel> at_;                             // where its points land
-    CurveLocator locator_;                              // the view's tables for the family drawn
+    Kept families_[2];       // constant_x, constant_y
+    std::vector<Pixel> at_;  // where each point of the family drawn lands, curve by curve
+    CurveLocator locator_;   // the view's tables for the family drawn
     std::array<std::int16_t, max_screen_width> upper_;  // smallest row plotted; 9999: none yet
     std::array<std::int16_t, max_screen_width> lower_;  // largest row plotted; -9999: none yet
 };

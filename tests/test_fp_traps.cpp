@@ -11,6 +11,8 @@
 #include "gfx/graphics.h"
 #include "gfx/platform/fp_hold.h"
 #include "gfx/screens/terminal/terminal_picture.h"
+#include "render/render.h"
+#include "render/workers.h"
 #include "support.h"
 #include "view/view.h"
 
@@ -49,6 +51,42 @@ volatile float large = 1e38f;
 volatile double minus_one = -1.0;
 volatile double result;  // where a faulting result must go, so that it is computed at all
 
+// A surface drawn on workers whose height faults on the curves of u below `faulty_below`.
+float faulty_below = 0.0f;
+double plane(float u, float)
+{
+    return u;
+}
+double faulty_height(float u, float v)
+{
+    if (u < faulty_below) return 1.0 / zero;
+    return double(v) * 0.5;
+}
+double domain_height(float u, float)
+{
+    return u < faulty_below ? std::sqrt(minus_one) : 0.0;
+}
+// Far to the right of the screen, where nothing is drawn, after a fault.
+double off_the_screen_after_a_fault(float u, float v)
+{
+    if (u < faulty_below && std::sqrt(minus_one) != 0.0) return 1e4;
+    return v;
+}
+void draw_faulty(coord_fn fz, float below, coord_fn fy = plane)
+{
+    open_test_screen();
+    view_state.view_dir = {3.0f, 1.0f, 0.5f};
+    view_state.scale = 40.0f;
+    view_state.centre_x = 319.0f;
+    view_state.centre_y = 239.0f;
+    view_state.sample_step = 0.001f;
+    view_state.curve_count = 40.0f;
+    setup_view();
+    faulty_below = below;
+    set_drawing_workers(max_workers);
+    draw_surface(plane, fy, fz, -5.0f, 5.0f, -5.0f, 5.0f, 2, 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Each, Faults,
     testing::Values(
@@ -82,6 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                   }
                   result = 1.0 / zero;
               },
+              "Divide by 0"},
+        // Curves a worker locates while the drawing thread is still on earlier ones.
+        Fault{"division_in_a_drawing_worker", [] { draw_faulty(faulty_height, -2.0f); },
+              "Divide by 0"},
+        Fault{"domain_in_a_drawing_worker", [] { draw_faulty(domain_height, 0.0f); }, "Domain"},
+        // Found by a worker only: the drawing thread would never evaluate it again.
+        Fault{"fault_on_a_point_never_drawn",
+              [] { draw_faulty(plane, -2.0f, off_the_screen_after_a_fault); }, "Domain"},
+        // Every worker meets a fault at once: still one report.
+        Fault{"every_point_faults_on_the_workers", [] { draw_faulty(faulty_height, 9.0f); },
               "Divide by 0"},
         // A real library call (libpng, writing the picture) in between.
         Fault{"division_after_writing_an_image",

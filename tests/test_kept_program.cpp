@@ -1,4 +1,4 @@
-// A program's own picture drawn from kept heights: pixel for pixel what draw_surface draws.
+// Each program's own picture drawn from kept heights: pixel for pixel what draw_surface draws.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,49 +8,54 @@
 #include "expr/expr.h"
 #include "gfx/graphics.h"
 #include "gfx/platform/fp_hold.h"
-#include "programs/surface.h"
+#include "programs/driver.h"
 #include "render/kept_surface.h"
-#include "render/render.h"
 #include "support.h"
 #include "view/view.h"
 
 namespace {
 
-constexpr int top_colour = 2;
+// A program and what its kept heights must give.
+struct Program {
+    const char* name;
+    const ProgramSettings& settings;
+    std::int64_t curves, points_per_curve;
+    const char* expression;  // its height, typed
+};
 
-// The program's view, under the rules given.
-void set_program_view(ViewRules rules)
+const Program programs[] = {
+    {"eggcrate", eggcrate_settings, 102, 1001, "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)"},
+    {"ripple", ripple_settings, 91, 10002, "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)"},
+};
+
+void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    view_state = ViewState{};
-    view_state.rules = rules;
-    view_state.view_dir = {3.0f, 1.0f, 0.5f};
-    view_state.sample_step = EGG_SAMPLE_STEP;
-    view_state.curve_count = EGG_CURVE_COUNT;
-    view_state.centre_x = float(getmaxx() / 2);
-    view_state.centre_y = float(getmaxy() / 2);
-    view_state.scale = EGG_SCALE;
-    setup_view();
+    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-void program_heights(const void*, int count, const float* x, const float* y, float* z)
+KeptSurface kept_surface(const ProgramSettings& s)
 {
-    for (int i = 0; i < count; ++i) z[i] = float(surface_z(x[i], y[i]));
+    SurfaceSettings k;
+    k.x_min = s.umin;
+    k.x_max = s.umax;
+    k.y_min = s.vmin;
+    k.y_max = s.vmax;
+    k.curve_count = s.curve_count;
+    k.sample_step = s.sample_step;
+    return KeptSurface({program_heights, &s}, k);
 }
 
-SurfaceSettings program_settings()
+SurfaceColours colours(const ProgramSettings& s)
 {
-    SurfaceSettings s;
-    s.curve_count = EGG_CURVE_COUNT;
-    s.sample_step = EGG_SAMPLE_STEP;
-    return s;
+    return {s.top_colour, s.bottom_colour, false};
 }
 
-PixelMap program_picture()
+PixelMap program_picture(const ProgramSettings& s)
 {
     open_test_screen();
-    set_program_view(ViewRules::classic);
-    draw_surface(surface_x, surface_y, surface_z, -5.0f, 5.0f, -5.0f, 5.0f, top_colour,
-                 EGG_UNDER_COLOUR);
+    set_program_view(s, getmaxx(), getmaxy());
+    draw_program_surface(s);
     PixelMap drawn = drawn_pixels();
     closegraph();
     return drawn;
@@ -60,39 +65,44 @@ PixelMap program_picture()
 
 TEST(KeptProgram, SameAsDrawSurfaceUnderEitherRules)
 {
-    const PixelMap expected = program_picture();
-    KeptSurface kept({program_heights, nullptr}, program_settings());
-    for (ViewRules rules : {ViewRules::classic, ViewRules::any_side}) {
-        open_test_screen();
-        set_program_view(rules);
-        kept.draw({top_colour, EGG_UNDER_COLOUR, false});
-        const PixelMap got = drawn_pixels();
-        closegraph();
-        EXPECT_TRUE(got == expected) << (rules == ViewRules::classic ? "classic" : "any side")
-                                     << describe_difference(expected, got);
+    for (const Program& p : programs) {
+        const PixelMap expected = program_picture(p.settings);
+        KeptSurface kept = kept_surface(p.settings);
+        for (ViewRules rules : {ViewRules::classic, ViewRules::any_side}) {
+            open_test_screen();
+            set_program_view(p.settings, getmaxx(), getmaxy(), rules);
+            kept.draw(colours(p.settings));
+            const PixelMap got = drawn_pixels();
+            closegraph();
+            EXPECT_TRUE(got == expected)
+                << p.name << ", " << (rules == ViewRules::classic ? "classic" : "any side")
+                << describe_difference(expected, got);
+        }
+        const PointCounts counts = kept.counts(Family::constant_x);
+        EXPECT_EQ(counts.finite, p.curves * p.points_per_curve) << p.name;
+        EXPECT_EQ(counts.skipped, 0) << p.name;
     }
-    const PointCounts counts = kept.counts(Family::constant_x);
-    EXPECT_EQ(counts.finite, EGG_CURVES * EGG_POINTS_PER_CURVE);
-    EXPECT_EQ(counts.skipped, 0);
 }
 
 TEST(KeptProgram, SameAsTheCommittedPicture)
 {
-    const Picture committed = read_png(docs_dir() + "/" + EGG_PICTURE);
-    ASSERT_TRUE(committed.ok);
-    const std::string path = scratch_dir() + "/kept.png";
-    setenv("GFX_SCREEN", ("png:" + path).c_str(), 1);
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
-    set_program_view(ViewRules::any_side);
-    KeptSurface kept({program_heights, nullptr}, program_settings());
-    kept.draw({top_colour, EGG_UNDER_COLOUR, false});
-    closegraph();  // writes the picture
-    const Picture got = read_png(path);
-    ASSERT_TRUE(got.ok);
-    EXPECT_EQ(got.width, committed.width);
-    EXPECT_EQ(got.height, committed.height);
-    EXPECT_TRUE(got.rgb == committed.rgb);
+    for (const Program& p : programs) {
+        const Picture committed = read_png(docs_dir() + "/" + p.name + ".png");
+        ASSERT_TRUE(committed.ok) << p.name;
+        const std::string path = scratch_dir() + "/kept-" + p.name + ".png";
+        setenv("GFX_SCREEN", ("png:" + path).c_str(), 1);
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        set_program_view(p.settings, getmaxx(), getmaxy(), ViewRules::any_side);
+        KeptSurface kept = kept_surface(p.settings);
+        kept.draw(colours(p.settings));
+        closegraph();  // writes the picture
+        const Picture got = read_png(path);
+        ASSERT_TRUE(got.ok) << p.name;
+        EXPECT_EQ(got.width, committed.width) << p.name;
+        EXPECT_EQ(got.height, committed.height) << p.name;
+        EXPECT_TRUE(got.rgb == committed.rgb) << p.name;
+    }
 }
 
 namespace {
@@ -108,15 +118,20 @@ void expression_heights(const void* context, int count, const float* x, const fl
 // The height typed as an expression gives the program's picture too.
 TEST(KeptProgram, SameFromTheTypedExpression)
 {
-    expr::Error error;
-    const std::optional<expr::Program> program = expr::compile(EGG_EXPRESSION, error);
-    ASSERT_TRUE(program) << error.message;
-    const PixelMap expected = program_picture();
-    KeptSurface kept({expression_heights, &*program}, program_settings());
-    open_test_screen();
-    set_program_view(ViewRules::any_side);
-    kept.draw({top_colour, EGG_UNDER_COLOUR, false});
-    const PixelMap got = drawn_pixels();
-    closegraph();
-    EXPECT_TRUE(got == expected) << describe_difference(expected, got);
+    for (const Program& p : programs) {
+        expr::Error error;
+        const std::optional<expr::Program> program = expr::compile(p.expression, error);
+        ASSERT_TRUE(program) << p.name << ": " << error.message;
+        const PixelMap expected = program_picture(p.settings);
+        SurfaceSettings k;
+        k.curve_count = p.settings.curve_count;
+        k.sample_step = p.settings.sample_step;
+        KeptSurface kept({expression_heights, &*program}, k);
+        open_test_screen();
+        set_program_view(p.settings, getmaxx(), getmaxy(), ViewRules::any_side);
+        kept.draw(colours(p.settings));
+        const PixelMap got = drawn_pixels();
+        closegraph();
+        EXPECT_TRUE(got == expected) << p.name << describe_difference(expected, got);
+    }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "drawn_pixels.h"
@@ -32,6 +33,7 @@ struct Surface {
     int quarter_turns = 0;                 // T turns (x, y) by -90 degrees this many times
     bool mirrored = false;                 // then swaps x and y
     std::vector<Vec3>* sampled = nullptr;  // where each sampled point went, when not null
+    std::mutex* recording = nullptr;       // held while recording: curves are sampled side by side
 };
 
 // Read from the bits: a comparison with a NaN would trap in this test program.
@@ -53,7 +55,10 @@ void fill(const void* context, int count, const float* x, const float* y, float*
         }
         if (s.mirrored) std::swap(px, py);
         z[i] = float(s.f(px, py));
-        if (s.sampled) s.sampled->push_back({x[i], y[i], z[i]});
+        if (s.sampled) {
+            const std::lock_guard<std::mutex> hold(*s.recording);
+            s.sampled->push_back({x[i], y[i], z[i]});
+        }
     }
 }
 
@@ -322,7 +327,8 @@ TEST(Skipped, CountedNeitherDrawnNorRecorded)
     };
     for (const Case& c : cases) {
         std::vector<Vec3> sampled;
-        const Surface s{c.f, 0, false, &sampled};
+        std::mutex recording;
+        const Surface s{c.f, 0, false, &sampled, &recording};
         KeptSurface kept({fill, &s}, c.settings);
         const PointCounts counts = kept.counts(Family::constant_x);
         long long undefined = 0;
@@ -434,7 +440,8 @@ TEST(Fit, EverythingInsideLargestCentred)
     };
     for (const Case& c : cases) {
         std::vector<Vec3> sampled;
-        const Surface s{c.f, 0, false, &sampled};
+        std::mutex recording;
+        const Surface s{c.f, 0, false, &sampled, &recording};
         KeptSurface kept({fill, &s}, coarse());
         set_view(c.view, 1.0f);
         const Fit fit = kept.fit(c.width, c.height, c.axes);

@@ -1,13 +1,19 @@
 // The floating-horizon renderer: which points are drawn in which colour, and how many.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "drawn_pixels.h"
 #include "gfx/graphics.h"
+#include "programs/driver.h"
 #include "render/render.h"
+#include "render/workers.h"
 #include "support.h"
 #include "view/view.h"
 
@@ -53,9 +59,19 @@ double script_z(float, float v)
     return script.at(std::size_t(v)).z;
 }
 
+// The fixtures below count their calls, so they draw on the calling thread alone.
+class OneThread {
+public:
+    OneThread() { set_drawing_workers(0); }
+    ~OneThread() { set_drawing_workers(-1); }
+    OneThread(const OneThread&) = delete;
+    OneThread& operator=(const OneThread&) = delete;
+};
+
 // Draws the script as one curve and returns the number of plots.
 int draw_script(const std::vector<Sample>& samples)
 {
+    const OneThread alone;
     script = samples;
     z_calls = 0;
     set_flat_view();
@@ -180,6 +196,7 @@ TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
         // The step 1/3 is taken in double: in float, u reaches 0 a curve early.
         {"u 0..1 in thirds: a curve just above umin", 0, 1, 0, 1, 3.0f, 0.25f, 5, 5},
     };
+    const OneThread alone;
     for (const Case& c : cases) {
         open_test_screen();
         set_flat_view();
@@ -200,6 +217,7 @@ TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
 
 TEST(Sampling, EveryCurveEndsExactlyAtVmax)
 {
+    const OneThread alone;
     open_test_screen();
     set_flat_view();
     view_state.curve_count = 1.0f;
@@ -207,4 +225,76 @@ TEST(Sampling, EveryCurveEndsExactlyAtVmax)
     draw_surface(offscreen_x, last_v_y, offscreen_x, 0.0f, 1.0f, 0.0f, 1.0f, top, bottom);
     EXPECT_EQ(last_v, 1.0f);
     closegraph();
+}
+
+namespace {
+
+// The picture a program's surface gives over the ranges given, on `workers` workers.
+PixelMap drawn_with(const ProgramSettings& s, float umin, float umax, float vmin, float vmax,
+                    int workers)
+{
+    open_test_screen();
+    set_program_view(s, getmaxx(), getmaxy());
+    set_drawing_workers(workers);
+    draw_surface(s.fx, s.fy, s.fz, umin, umax, vmin, vmax, s.top_colour, s.bottom_colour);
+    set_drawing_workers(-1);
+    PixelMap drawn = drawn_pixels();
+    closegraph();
+    return drawn;
+}
+
+}  // namespace
+
+namespace {
+
+std::thread::id drawing_thread;
+std::atomic<bool> slept{false};
+
+// ripple's height, but the first worker to reach the middle of the surface stops there for
+// long enough that the drawing thread goes on without it.
+double late_on_a_worker_z(float u, float v)
+{
+    if (u < 0.0f && std::this_thread::get_id() != drawing_thread && !slept.exchange(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ripple_settings.fz(u, v);
+}
+
+}  // namespace
+
+TEST(Workers, ALateWorkerChangesNothing)
+{
+    ProgramSettings late = ripple_settings;
+    late.fz = late_on_a_worker_z;
+    const PixelMap alone = drawn_with(ripple_settings, -5, 5, -5, 5, 0);
+    drawing_thread = std::this_thread::get_id();
+    slept = false;
+    const PixelMap got = drawn_with(late, -5, 5, -5, 5, 2);
+    EXPECT_TRUE(slept.load());
+    EXPECT_TRUE(got == alone) << describe_difference(alone, got);
+}
+
+// Later points overdraw earlier ones, so the same picture also means the same order.
+TEST(Workers, DrawTheSamePixelsAsOneThread)
+{
+    struct Case {
+        const char* what;
+        const ProgramSettings& settings;
+        float umin, umax, vmin, vmax;
+    };
+    const Case cases[] = {
+        {"eggcrate: curves shorter than a piece", eggcrate_settings, -5, 5, -5, 5},
+        {"ripple: curves of several pieces", ripple_settings, -5, 5, -5, 5},
+        {"one curve only", ripple_settings, 1, 1, -5, 5},
+        {"one point per curve", eggcrate_settings, -5, 5, 2, 2},
+        {"fewer curves than workers", ripple_settings, 4, 5, -5, 5},
+    };
+    for (const Case& c : cases) {
+        const PixelMap alone = drawn_with(c.settings, c.umin, c.umax, c.vmin, c.vmax, 0);
+        EXPECT_GT(alone.size(), 0u) << c.what;
+        for (const int workers : {1, 2, 3, max_workers}) {
+            const PixelMap got = drawn_with(c.settings, c.umin, c.umax, c.vmin, c.vmax, workers);
+            EXPECT_TRUE(got == alone)
+                << c.what << ", " << workers << " workers:" << describe_difference(alone, got);
+        }
+    }
 }

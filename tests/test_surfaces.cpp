@@ -1,29 +1,38 @@
 // Each program's picture: where its surface lands with its own settings.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <algorithm>
 
-#include "programs/surface.h"
+#include "programs/driver.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
 
-// The settings both programs use, with the scale of the program under test.
-void set_program_view()
-{
-    view_state = ViewState{};
-    view_state.view_dir = {3.0f, 1.0f, 0.5f};
-    view_state.scale = EGG_SCALE;
-    view_state.centre_x = float(639 / 2);
-    view_state.centre_y = float(479 / 2);
-    setup_view();
-}
+constexpr int last_column = 639;  // the 640 x 480 screen's
+constexpr int last_row = 479;
 
-Pixel surface_pixel(float u, float v)
+// What each program's settings must give.
+struct Program {
+    const char* name;
+    const ProgramSettings& settings;
+    int points_per_curve;
+    int front_corner_column;  // where (5, -5) lands
+    int back_corner_column;   // where (-5, 5) lands
+    int skipped_on_first_curve;
+    double lowest, highest;  // bounds of the height
+};
+
+const Program programs[] = {
+    {"eggcrate", eggcrate_settings, 1001, 15, 622, 0, -3.0, 1.0},
+    {"ripple", ripple_settings, 10002, -9, 647, 174, -8.0, 8.0},
+};
+
+Pixel surface_pixel(const ProgramSettings& s, float u, float v)
 {
-    const float z = float(surface_z(u, v));
-    const float y = float(surface_y(u, v));
-    const float x = float(surface_x(u, v));
+    const float z = float(s.fz(u, v));
+    const float y = float(s.fy(u, v));
+    const float x = float(s.fx(u, v));
     return project_to_pixel(x, y, z);
 }
 
@@ -31,43 +40,65 @@ Pixel surface_pixel(float u, float v)
 
 TEST(Surface, SideCornersLandOnTheirColumns)
 {
-    set_program_view();
-    EXPECT_EQ(view_state.centre_x, 319.0f);
-    EXPECT_EQ(view_state.centre_y, 239.0f);
-    EXPECT_EQ(surface_pixel(5.0f, -5.0f).column, EGG_FRONT_CORNER_COLUMN);
-    EXPECT_EQ(surface_pixel(-5.0f, 5.0f).column, EGG_BACK_CORNER_COLUMN);
+    for (const Program& p : programs) {
+        set_program_view(p.settings, last_column, last_row);
+        EXPECT_EQ(view_state.centre_x, 319.0f) << p.name;
+        EXPECT_EQ(view_state.centre_y, 239.0f) << p.name;
+        EXPECT_EQ(surface_pixel(p.settings, 5.0f, -5.0f).column, p.front_corner_column) << p.name;
+        EXPECT_EQ(surface_pixel(p.settings, -5.0f, 5.0f).column, p.back_corner_column) << p.name;
+    }
 }
 
 TEST(Surface, FirstCurveOffTheScreenSidewaysOnly)
 {
-    set_program_view();
-    int skipped = 0;
-    int points = 0;
-    const float u = 5.0f;
-    auto count = [&](float v) {
-        const Pixel p = surface_pixel(u, v);
-        ++points;
-        if (p.column < 0 || p.column > 639) ++skipped;
-        EXPECT_GE(p.row, 0) << "v " << v;
-        EXPECT_LE(p.row, 479) << "v " << v;
-    };
-    for (float v = -5.0f; v < 5.0f; v = v + EGG_SAMPLE_STEP) count(v);
-    count(5.0f);
-    EXPECT_EQ(points, EGG_POINTS_PER_CURVE);
-    EXPECT_EQ(skipped, EGG_SKIPPED_ON_FIRST_CURVE);
+    for (const Program& p : programs) {
+        const ProgramSettings& s = p.settings;
+        set_program_view(s, last_column, last_row);
+        int skipped = 0;
+        int points = 0;
+        auto count = [&](float v) {
+            const Pixel at = surface_pixel(s, s.umax, v);
+            ++points;
+            if (at.column < 0 || at.column > last_column) ++skipped;
+            EXPECT_GE(at.row, 0) << p.name << ", v " << v;
+            EXPECT_LE(at.row, last_row) << p.name << ", v " << v;
+        };
+        for (float v = s.vmin; v < s.vmax; v = v + s.sample_step) count(v);
+        count(s.vmax);
+        EXPECT_EQ(points, p.points_per_curve) << p.name;
+        EXPECT_EQ(skipped, p.skipped_on_first_curve) << p.name;
+    }
 }
 
 TEST(Surface, HeightStaysWithinItsRange)
 {
-    double lowest = 1e9, highest = -1e9;
-    for (float u = -5.0f; u <= 5.0f; u = u + 0.05f)
-        for (float v = -5.0f; v <= 5.0f; v = v + 0.05f) {
-            const double z = surface_z(u, v);
-            lowest = std::min(lowest, z);
-            highest = std::max(highest, z);
-        }
-    EXPECT_GE(lowest, EGG_LOWEST);
-    EXPECT_LE(highest, EGG_HIGHEST);
-    EXPECT_EQ(surface_x(1.5f, -2.5f), 1.5);
-    EXPECT_EQ(surface_y(1.5f, -2.5f), -2.5);
+    for (const Program& p : programs) {
+        const ProgramSettings& s = p.settings;
+        double lowest = 1e9, highest = -1e9;
+        for (float u = -5.0f; u <= 5.0f; u = u + 0.05f)
+            for (float v = -5.0f; v <= 5.0f; v = v + 0.05f) {
+                const double z = s.fz(u, v);
+                lowest = std::min(lowest, z);
+                highest = std::max(highest, z);
+            }
+        EXPECT_GE(lowest, p.lowest) << p.name;
+        EXPECT_LE(highest, p.highest) << p.name;
+        EXPECT_EQ(s.fx(1.5f, -2.5f), 1.5) << p.name;
+        EXPECT_EQ(s.fy(1.5f, -2.5f), -2.5) << p.name;
+    }
+}
+
+TEST(Settings, DrawWorkersIsAWholeNumberOrTheDefault)
+{
+    struct Case {
+        const char* text;
+        int workers;  // -1: the default
+    };
+    const Case cases[] = {
+        {nullptr, -1}, {"", -1},   {"0", 0},   {"1", 1},
+        {"3", 3},      {"8", 8},   {"12", 8},  {"99999999999999999999", 8},
+        {"-1", -1},    {" 3", -1}, {"3x", -1}, {"two", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(workers_setting(c.text), c.workers) << (c.text ? c.text : "unset");
 }

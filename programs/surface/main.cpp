@@ -16,6 +16,7 @@
 #include "programs/surface/grid_input.h"
 #include "programs/surface/options.h"
 #include "render/kept_surface.h"
+#include "render/workers.h"
 #include "view/view.h"
 
 namespace {
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
     case Request::draw: break;
     }
     Options o = command.options;
+    set_drawing_workers(workers_setting(std::getenv("DRAW_WORKERS")));  // heights sampled on them
 
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;

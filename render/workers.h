@@ -1,0 +1,28 @@
+// Worker threads: how many the drawing uses, and starting them for a job.
+#pragma once
+
+#include <memory>
+
+constexpr int max_workers = 8;  // more cores than this add nothing to a drawing
+
+int default_workers();  // one for each core this process may run on but one, at most max_workers
+
+// The workers draw_surface uses from now on: 0 draws on the calling thread alone;
+// counts above max_workers give max_workers; a negative count gives the default back.
+void set_drawing_workers(int count);
+int drawing_workers();  // the count set, or the default
+
+// The worker count a DRAW_WORKERS value asks for: a whole number 0 or more, at most 8;
+// -1 (the default) when unset, empty or anything else.
+int workers_setting(const char* text);
+
+// Starts `count` threads that each call job(context) once, in the floating-point environment
+// of this thread (traps included), and then end by themselves: nobody waits for them, so
+// each holds a copy of `owner`, which must keep alive whatever job uses, until job returns.
+// This thread starts the first, each the next, so that the caller can go on at once.
+void start_workers(int count, const std::shared_ptr<void>& owner, void (*job)(void* context),
+                   void* context);
+
+// fill(context, b) once for every block b in 0 .. blocks - 1, on `workers` workers and on
+// this thread, in no set order; returns when every block is filled.
+void for_each_block(int workers, int blocks, void (*fill)(void* context, int block), void* context);
