@@ -68,7 +68,8 @@ fi
 # start_xvfb SIZE: a virtual X server with one screen of that size, on a free display;
 # sets started to the display's number and started_pid to the server's process.
 start_xvfb() {
-    local file="$work/display-$1"
+    local file
+    file=$(mktemp "$work/display-XXXXXX")  # empty until this server writes its number
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1x24" 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pids+=($!)
     started_pid=$!

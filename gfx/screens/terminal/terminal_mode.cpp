@@ -32,6 +32,8 @@ Saved saved;
 std::atomic<bool> held{false};     // between take_terminal and release_terminal
 std::atomic<bool> applied{false};  // raw mode and `enter` in force right now
 std::atomic<bool> redraw{false};
+std::atomic<unsigned> continues{0};  // SIGCONTs handled so far, in whichever thread
+static_assert(std::atomic<unsigned>::is_always_lock_free, "used by signal handlers");
 static_assert(std::atomic<bool>::is_always_lock_free, "used by signal handlers");
 
 // The terminal's own; the signals that end the program are taken as well (ending_signals.h).
@@ -95,19 +97,23 @@ void take_over()
 
 void install(int signal_number, void (*handler)(int));
 
-// True when a SIGCONT came while this handler ran (it waits, blocked, until the handler ends).
-bool continued_meanwhile()
+// True when a SIGCONT came since `handled_before` was read from `continues`: one waiting,
+// blocked, until this handler ends, or one another thread (a worker of the drawing's, say)
+// has handled meanwhile.
+bool continued_since(unsigned handled_before)
 {
     sigset_t pending{};
-    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+    const bool waiting = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+    return waiting || continues.load() != handled_before;
 }
 
 void on_stop(int signal_number)
 {
     const int saved_errno = errno;
+    const unsigned handled_before = continues.load();
     put_terminal_back();
     // Stopping now would throw that SIGCONT away and leave the program stopped for good.
-    if (!continued_meanwhile()) {
+    if (!continued_since(handled_before)) {
         end_as_default_action(signal_number);  // stops here, until SIGCONT
         install(SIGTSTP, on_stop);             // the default action was left behind
     }
@@ -118,6 +124,7 @@ void on_stop(int signal_number)
 
 void on_continue(int)
 {
+    continues.fetch_add(1);
     if (!held.load()) return;
     take_over();
     redraw.store(true);
