@@ -22,7 +22,8 @@ std::vector<std::string> files_in(const std::string& dir)
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
     for (dirent* e; d && (e = readdir(d));)
-        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.emplace_back(e->d_name);  // hidden temporaries too
     if (d) closedir(d);
     std::sort(names.begin(), names.end());
     return names;

@@ -98,11 +98,11 @@ public:
         return true;
     }
 
-    // Gives the temporary the name `path` only where nothing has that name: false, with
-    // errno set (EEXIST when something has it), when it stays where it is. A file system
-    // that cannot rename so in one step gets a second name for it instead, which never
-    // replaces a file either; the first goes when the temporary ends.
-    bool move_to_new(const std::string& path)
+    // Gives the temporary the name `path` only where nothing has that name yet: false, with
+    // errno set (EEXIST when something has), when it stays where it is. A file system that
+    // cannot rename so in one step gets a second name for it instead, which never replaces a
+    // file either; the temporary's own name then goes when it ends.
+    bool rename_to_new(const std::string& path)
     {
         const HeldEndingSignals held;
         if (renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
@@ -173,6 +173,6 @@ std::string create_file_whole(const std::string& path, const void* data, std::si
     fchmod(temporary.fd(), new_file_mode());  // mkstemp makes it private
     if (!write_all(temporary.fd(), data, size) || fsync(temporary.fd()) != 0 || !temporary.close())
         return std::strerror(errno);
-    if (temporary.move_to_new(path)) return "";
-    return errno == EEXIST ? "exists" : std::strerror(errno);
+    if (!temporary.rename_to_new(path)) return errno == EEXIST ? "exists" : std::strerror(errno);
+    return "";
 }

@@ -125,7 +125,7 @@ public:
     void pixels_changed() override
     {
         const long long now = now_ns();
-        if (!held_ && now >= next_refresh_) {
+        if (!held_ && now >= next_refresh_) {  // held: the picture is shown whole by present
             in_sdl([this] { refresh(); });
         } else if (now >= next_events_) {
             in_sdl([this] { read_events(); });
@@ -531,7 +531,6 @@ private:
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
-    long long next_events_ = 0;             // and of the next reading of events alone
     bool live_ = false;                     // start_live was called: events_ are kept
     bool held_ = false;                     // between hold_presentation and present
     WindowInput input_;                     // drags in progress
@@ -539,6 +538,7 @@ private:
     Overlay overlay_;                       // text over the picture
     RowSpan overlay_rows_{0, -1};           // rows to show again for the overlay's sake
     std::vector<std::uint8_t> composed_;    // one row with the overlay over it
+    long long next_events_ = 0;             // and of the next reading of events alone
 };
 
 std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)
