@@ -199,7 +199,7 @@ private:
 
     bool colour(int& to, bool may_be_height)
     {
-        if (may_be_height && text == "height") {
+        if (may_be_height && names_height(text)) {
             to = colour_by_height;
             return true;
         }
@@ -363,7 +363,9 @@ std::string help_text()
            "EXPRESSION: numbers, x, y, pi, e, + - * / ^ (right to left, above unary minus),\n"
            "parentheses, and sin cos tan asin acos atan atan2 sinh cosh tanh exp log log10\n"
            "sqrt abs floor ceil min max. An expression that starts with '-' follows '--'.\n" +
-           wrapped("COLOUR: 0-15 or " + colour_names() + ".", help_width) +
+           wrapped("COLOUR: 0-15 or " + colour_names() +
+                       ", in any case; grey for gray (gray or grey alone: lightgray).",
+                   help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
            "every grid line, a step a tenth of a grid step, heights scaled so that the\n"
