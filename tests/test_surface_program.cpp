@@ -67,6 +67,9 @@ TEST(SurfaceProgram, HelpAndVersionGoToStandardOutput)
                                "--step", "--scale", "--z-scale", "--top", "--under", "--axes",
                                "--size", "--output", "--data", "--z-range", "--version"})
         EXPECT_NE(help.standard_output.find(option), std::string::npos) << "help names " << option;
+    // The ranges' sides are a rectangle's, as the man page and README call it.
+    EXPECT_NE(help.standard_output.find("the rectangle's side along x"), std::string::npos);
+    EXPECT_EQ(help.standard_output.find("square"), std::string::npos) << help.standard_output;
 }
 
 // Every fault is found before anything is drawn: one line (an expression's report adds the

@@ -13,7 +13,7 @@ SurfaceSettings surface_settings(const Options& o);
 std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 
 // Checks what no single option shows: the eye beyond the plane, steps that move every
-// coordinate of the square (so that every sampling loop ends), at most max_points points in
+// coordinate of the rectangle (so that every sampling loop ends), at most max_points points in
 // either family, and a folder for the output file that can be written. Empty when all is
 // well; else one line saying what is wrong, without the program's name.
 std::string check_options(const Options& o);
