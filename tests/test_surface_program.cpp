@@ -96,7 +96,14 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{""}, "surface: expression: empty expression at column 1\n\n^\n"},
         {{}, "surface: no expression given (surface --help shows how)\n"},
         {{"x", "y"},
-         "surface: one expression expected, got 2 words (put the expression in quotes)\n"},
+         "surface: one expression expected, got 2 words: 'x' 'y' (put the expression in "
+         "quotes)\n"},
+        {{"sin", "(", "x", ")", "*", "2"},
+         "surface: one expression expected, got 6 words: 'sin' '(' 'x' ')' ... (put the "
+         "expression in quotes)\n"},
+        {{"--", "-x^2", "-o", "f.png"},
+         "surface: one expression expected after --, got 3 words: '-x^2' '-o' 'f.png' "
+         "(everything after -- is the expression: options go before --)\n"},
         // Options and their numbers.
         {{"--frob", "x"},
          "surface: unknown or ambiguous option '--frob' (surface --help lists them)\n"},
