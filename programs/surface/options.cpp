@@ -392,8 +392,9 @@ std::string help_text()
                    help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
-           "every grid line, a step a tenth of a grid step, heights scaled so that the\n"
-           "tallest difference is a third of the wider side.\n"
+           "every grid line, a step a tenth of a grid step or a thousandth of the range\n"
+           "along the curves, whichever is smaller, heights scaled so that the tallest\n"
+           "difference is a third of the wider side.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --axes 'sin(x)*cos(y)'\n";
 }
