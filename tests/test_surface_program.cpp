@@ -137,14 +137,24 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"-s", "0", "x"}, "surface: --step: '0' is not a positive number\n"},
         {{"-s", "-0.01", "x"}, "surface: --step: '-0.01' is not a positive number\n"},
         {{"-s", "1e-7", "x"},
-         "surface: --step=1e-07 is too small for --x-range=-5:5: -5 + 1e-07 is -5 again, so a "
+         "surface: --step=1e-07 is too small for --y-range=-5:5: -5 + 1e-07 is -5 again, so a "
          "curve would never end\n"},
-        {{"-x", "1e6:1000001", "x"},
+        // Steps are checked for the family the view draws: from (3, 1, 0.5) curves of
+        // constant x, along y; from (1, 3, 0.5) curves of constant y, along x.
+        {{"-y", "1e6:1000001", "x"},
+         "surface: --step=0.001 is too small for --y-range=1e+06:1000001: 1e+06 + 0.001 is "
+         "1e+06 again, so a curve would never end\n"},
+        {{"--view=1,3,0.5", "-x", "1e6:1000001", "-s", "0.01", "x"},
          "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
          "again, so a curve would never end\n"},
-        {{"-y", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
+        {{"-x", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
+         "surface: --curves=1000 is too many for --x-range=1e+06:1000010: the step between "
+         "curves does not move 1e+06\n"},
+        {{"--view=1,3,0.5", "-y", "1e6:1000010", "-n", "1000", "x"},
          "surface: --curves=1000 is too many for --y-range=1e+06:1000010: the step between "
          "curves does not move 1e+06\n"},
+        {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
+         "surface: about 1.02e+09" + too_many},
         {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
         {{"-n", "10000000", "x"}, "surface: about 1e+10" + too_many},
         // Sizes, colours, view, scale.
@@ -246,6 +256,19 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
         {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+        // Only the family the view draws is checked: curves of constant y would step too
+        // finely along x here, or have too many points; those of constant x are drawn.
+        {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},
+         640,
+         480,
+         {white},
+         {}},
+        {{"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6", "--plane=1e5",
+          "sin(x/800)*100"},
+         640,
+         480,
+         {green, white},
+         {}},
     };
     int n = 0;
     for (const Case& c : cases) {

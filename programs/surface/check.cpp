@@ -59,25 +59,17 @@ double estimated_points(const Options& o, const Range& along)
     return (double(o.curve_count) + 2.0) * points_per_curve;
 }
 
-std::string check_point_count(const Options& o)
+std::string check_point_count(const Options& o, Family drawn, const Range& along)
 {
-    const SurfaceSettings settings = surface_settings(o);
-    double most = 0.0;
-    bool too_many = false;
-    for (const Family family : {Family::constant_x, Family::constant_y}) {
-        const FamilySize size = family_size(settings, family, max_points);
-        most = std::max(most,
-                        estimated_points(o, family == Family::constant_x ? o.y_range : o.x_range));
-        if (size.curves == 0 || size.points_per_curve == 0 ||
-            size.curves * size.points_per_curve > max_points)
-            too_many = true;
-    }
-    if (!too_many) return {};
+    const FamilySize size = family_size(surface_settings(o), drawn, max_points);
+    if (size.curves != 0 && size.points_per_curve != 0 &&
+        size.curves * size.points_per_curve <= max_points)
+        return {};
     char text[200];
     std::snprintf(text, sizeof text,
                   "about %.3g points to sample, more than the limit of %lld: "
                   "give a larger --step or fewer --curves",
-                  most, static_cast<long long>(max_points));
+                  estimated_points(o, along), static_cast<long long>(max_points));
     return text;
 }
 
@@ -118,18 +110,19 @@ SurfaceSettings surface_settings(const Options& o)
     return s;
 }
 
-std::string check_options(const Options& o)
+std::string check_options(const Options& o, Family drawn)
 {
     if (!(o.plane_distance < o.eye_distance))
         return "--plane=" + number(o.plane_distance) +
                " is not below --eye=" + number(o.eye_distance) +
                ": the plane lies between the origin and the eye";
-    const NamedRange ranges[] = {{"--x-range", o.x_range}, {"--y-range", o.y_range}};
-    for (const NamedRange& r : ranges) {
-        // Either family may be drawn, so steps go along and across both ranges.
-        if (std::string why = check_sample_step(o.sample_step, r); !why.empty()) return why;
-        if (std::string why = check_curve_step(o.curve_count, r); !why.empty()) return why;
-    }
-    if (std::string why = check_point_count(o); !why.empty()) return why;
+    // Curves of constant x run along y, those of constant y along x.
+    const NamedRange x{"--x-range", o.x_range}, y{"--y-range", o.y_range};
+    const bool constant_x = drawn == Family::constant_x;
+    const NamedRange& along = constant_x ? y : x;
+    const NamedRange& across = constant_x ? x : y;
+    if (std::string why = check_sample_step(o.sample_step, along); !why.empty()) return why;
+    if (std::string why = check_curve_step(o.curve_count, across); !why.empty()) return why;
+    if (std::string why = check_point_count(o, drawn, along.range); !why.empty()) return why;
     return check_output(o.output);
 }

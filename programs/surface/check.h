@@ -12,8 +12,10 @@ constexpr std::int64_t max_points = 1'000'000'000;  // sampled points of one fam
 SurfaceSettings surface_settings(const Options& o);
 std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 
-// Checks what no single option shows: the eye beyond the plane, steps that move every
-// coordinate of the rectangle (so that every sampling loop ends), at most max_points points in
-// either family, and a folder for the output file that can be written. Empty when all is
-// well; else one line saying what is wrong, without the program's name.
-std::string check_options(const Options& o);
+// Checks what no single option shows: the eye beyond the plane; for the family `drawn` (the
+// one the starting view draws), steps that move every coordinate along and across its
+// curves (so that every sampling loop ends) and at most max_points points; and a folder for
+// the output file that can be written. Empty when all is well; else one line saying what is
+// wrong, without the program's name. The other family is not checked: where it cannot be
+// sampled, the kept surface keeps it empty and draws nothing of it.
+std::string check_options(const Options& o, Family drawn);

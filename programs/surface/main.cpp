@@ -173,7 +173,9 @@ int main(int argc, char** argv)
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
     if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
-    if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
+    if (const std::string why = check_options(o, curve_order(view_state.view_dir).family);
+        !why.empty())
+        return bad_input(why);
 
     KeptSurface surface(heights.source(), surface_settings(o));
     const std::optional<PointCounts> counts =
