@@ -121,6 +121,29 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--plane=10000", "x"},
          "surface: --plane=10000 is not below --eye=10000: the plane lies between the origin "
          "and the eye\n"},
+        // Corners of the surface's box (its heights times --z-scale) at or behind the eye,
+        // seen from the view; the distance suggested lies beyond every corner.
+        {{"-x", "100000:100010", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
+         "--eye beyond 101000\n"},
+        {{"-x", "0:1e5", "-y", "0:1e5", "sin(x/1e4)*1e4"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
+         "--eye beyond 142000\n"},
+        {{"--eye=6", "--plane=1", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 6 from the origin; give --eye "
+         "beyond 7.15\n"},
+        {{"--eye=100", "--plane=50", "--z-scale=1000", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 100 from the origin; give --eye "
+         "beyond 1000\n"},
+        {{"--eye=100", "--plane=50", "--z-scale=-1000", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 100 from the origin; give --eye "
+         "beyond 1000\n"},
+        {{"--view=0,0,-1", "--eye=50", "--plane=10", "x*x+y*y-60"},
+         "surface: the surface reaches past the eye at distance 50 from the origin; give --eye "
+         "beyond 60.5\n"},
+        {{"--z-scale=1e38", "x"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; it lies "
+         "too far out for any --eye: give smaller ranges or a smaller --z-scale\n"},
         // Ranges.
         {{"-x", "5:-5", "x"}, "surface: --x-range: '5:-5' is not MIN:MAX with MIN below MAX\n"},
         {{"-y", "1:1", "x"}, "surface: --y-range: '1:1' is not MIN:MAX with MIN below MAX\n"},
@@ -256,6 +279,16 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
         {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+        // The eye close, or the surface reaching past the plane: before the eye, all is drawn
+        // in perspective.
+        {{"--eye=9", "--plane=7.2", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
+        {{"--eye=20", "--plane=1", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
+        {{"-x", "0:3999", "-y", "0:3999", "sin(x/300)*cos(y/300)*500"},
+         640,
+         480,
+         {green, white},
+         {}},
+        {{"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
         // Only the family the view draws is checked: curves of constant y would step too
         // finely along x here, or have too many points; those of constant x are drawn.
         {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -90,6 +92,26 @@ std::string check_output(const std::string& path)
     return {};
 }
 
+constexpr double suggestion_digits = 3;    // significant digits of a suggested distance
+constexpr double largest_distance = 1e37;  // farthest corner a suggestion is made for: an
+                                           // --eye beyond it is still a float
+// How much nearer than the eye, of its distance, every point must be: more than the eye's
+// position and the view's unit direction are off by when held as floats.
+constexpr double eye_room = 1e-6;
+
+// A short number above `distance` (> 0): its first three significant digits, the last one up
+// ("142000", "7.15"): a thousandth or more above it.
+std::string just_beyond(double distance)
+{
+    const double exponent = std::floor(std::log10(distance)) - (suggestion_digits - 1);
+    const double unit = std::pow(10.0, exponent);
+    const double above = (std::floor(distance / unit) + 1.0) * unit;
+    const int decimals = exponent < 0.0 ? int(-exponent) : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, above);
+    return text;
+}
+
 }  // namespace
 
 std::string range_text(const Range& r)
@@ -108,6 +130,29 @@ SurfaceSettings surface_settings(const Options& o)
     s.sample_step = o.sample_step;
     s.z_scale = o.z_scale;
     return s;
+}
+
+std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights)
+{
+    const double z_scale = o.z_scale;
+    double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
+    double farthest = 0.0;  // of the corners from the origin, whichever way the eye lies
+    for (const double x : {o.x_range.min, o.x_range.max})
+        for (const double y : {o.y_range.min, o.y_range.max})
+            for (const double z : {heights.lowest * z_scale, heights.highest * z_scale}) {
+                farthest_along =
+                    std::max(farthest_along, double(toward_eye.x) * x + double(toward_eye.y) * y +
+                                                 double(toward_eye.z) * z);
+                farthest = std::max(farthest, std::sqrt(x * x + y * y + z * z));
+            }
+    if (farthest_along < double(o.eye_distance) * (1.0 - eye_room)) return {};
+    const std::string what = "the surface reaches past the eye at distance " +
+                             number(o.eye_distance) + " from the origin; ";
+    if (!(farthest <= largest_distance))
+        return what +
+               "it lies too far out for any --eye: give smaller ranges or a smaller "
+               "--z-scale";
+    return what + "give --eye beyond " + just_beyond(farthest);
 }
 
 std::string check_options(const Options& o, Family drawn)

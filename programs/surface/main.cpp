@@ -185,6 +185,10 @@ int main(int argc, char** argv)
         report_nothing_finite(o);
         return exit_nothing_to_draw;
     }
+    if (const std::string why = check_eye(
+            o, view_state.view_dir, surface.height_bounds(curve_order(view_state.view_dir).family));
+        !why.empty())
+        return bad_input(why);
     report_skipped(*counts, o);
 
     if (!open_screen(o)) end_without_screen();
