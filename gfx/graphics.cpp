@@ -30,6 +30,8 @@ int current_colour = default_colour;
 int requested_width = default_screen_width;    // pixels of the screen the next initgraph opens
 int requested_height = default_screen_height;  // pixels
 std::string selected_screen;                   // as GFX_SCREEN would name it; empty: not chosen
+bool report_failure = true;                    // a failing initgraph prints why
+std::string failure;                           // why the last initgraph opened no screen
 
 }  // namespace
 
@@ -66,6 +68,16 @@ void select_screen(const char* choice)
     selected_screen = choice ? choice : "";
 }
 
+void report_screen_failure(bool report)
+{
+    report_failure = report;
+}
+
+const char* screen_failure()
+{
+    return failure.c_str();
+}
+
 int registerbgidriver(const void*)
 {
     return VGA;
@@ -80,9 +92,11 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     const char* choice =
         selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
+    failure = screen ? "" : why;
     if (!screen) {
-        std::fprintf(stderr, "%s: %s (set GFX_SCREEN to %s)\n", program_invocation_short_name,
-                     why.c_str(), screen_choices().c_str());
+        if (report_failure)
+            std::fprintf(stderr, "%s: %s (set GFX_SCREEN to %s)\n", program_invocation_short_name,
+                         why.c_str(), screen_choices().c_str());
         last_result = grNotDetected;
         if (graphdriver) *graphdriver = grNotDetected;
         return;

@@ -84,6 +84,10 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         "0-15 or one of black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, "
         "lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow, white";
     const std::string size_bounds = "is not WIDTHxHEIGHT from 64x48 to 3840x2160\n";
+    // A file that is no regular file, in a folder that takes new files: only the screen,
+    // opening, finds that the picture cannot go there.
+    const std::string fifo = scratch_file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
     const std::string too_many =
         " points to sample, more than the limit of 1000000000: give a larger --step or fewer "
         "--curves\n";
@@ -208,6 +212,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "or directory\n"},
         {{"-o", "/", "x"}, "surface: --output: '/' is a folder, not a file\n"},
         {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
+        {{"-o", fifo, "x"},
+         "surface: --output: cannot open the png screen: " + fifo + " is not a regular file\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
