@@ -1,6 +1,7 @@
 // The graphics operations over the framebuffer, opening and closing the screen, the failure path.
 #include "graphics.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include "console.h"
 #include "framebuffer.h"
 #include "layer.h"
+#include "platform/escape.h"
 #include "platform/restore.h"
+#include "platform/write_all.h"
 #include "screens/screens.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
@@ -39,9 +42,10 @@ std::string failure;                           // why the last initgraph opened 
 void require_screen()
 {
     if (screen) return;
-    restore_text_screen();  // so that the message stays on the text screen
+    restore_text_screen();     // so that the message stays on the text screen
+    signal(SIGPIPE, SIG_IGN);  // ending with its status: a closed output must not change it
     std::fflush(stdout);
-    std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
+    write_text(STDERR_FILENO, "BGI Error: Graphics not initialized (use 'initgraph')\n");
     std::exit(exit_not_initialised);
 }
 
@@ -92,11 +96,15 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     const char* choice =
         selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
-    failure = screen ? "" : why;
+    failure = screen ? "" : escape_controls(why);
     if (!screen) {
-        if (report_failure)
-            std::fprintf(stderr, "%s: %s (set GFX_SCREEN to %s)\n", program_invocation_short_name,
-                         why.c_str(), screen_choices().c_str());
+        if (report_failure) {
+            // What the user set is part of the reason: shown with its control characters
+            // escaped.
+            const std::string line = std::string(program_invocation_short_name) + ": " + failure +
+                                     " (set GFX_SCREEN to " + screen_choices() + ")\n";
+            write_text(STDERR_FILENO, line.c_str());
+        }
         last_result = grNotDetected;
         if (graphdriver) *graphdriver = grNotDetected;
         return;

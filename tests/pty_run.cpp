@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,8 +37,8 @@ void write_report(int fd, char kind, int value)
 }
 
 // The session leader: starts the program in the foreground and reports what becomes of it.
-[[noreturn]] void stand_in_shell(int slave, int report, const std::vector<std::string>& argv,
-                                 const PtyOptions& options)
+[[noreturn]] void stand_in_shell(int slave, int report, int command,
+                                 const std::vector<std::string>& argv, const PtyOptions& options)
 {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
@@ -47,6 +48,7 @@ void write_report(int fd, char kind, int value)
         signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
         tcsetpgrp(slave, getpid());
         signal(SIGTTOU, SIG_DFL);
+        for (const int s : options.ignored_signals) signal(s, SIG_IGN);
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         dup2(slave, STDIN_FILENO);
@@ -58,6 +60,7 @@ void write_report(int fd, char kind, int value)
         close(null);
         if (slave > STDERR_FILENO) close(slave);
         close(report);
+        close(command);
         std::vector<char*> args;
         args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -70,15 +73,45 @@ void write_report(int fd, char kind, int value)
         _exit(127);
     }
     setpgid(program, program);
-    close(slave);
+    signal(SIGTTOU, SIG_IGN);  // the shell sets the terminal from the background
+    termios own{};
+    termios program_settings{};
+    tcgetattr(slave, &own);
+    // Woken at once when the program stops or ends, as a shell is by SIGCHLD.
+    sigset_t child{};
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);
+    const int child_changed = signalfd(-1, &child, SFD_CLOEXEC);
     write_report(report, 'P', program);
     for (;;) {
+        pollfd p[2] = {{command, POLLIN, 0}, {child_changed, POLLIN, 0}};
+        if (poll(p, 2, slice_ms) <= 0) p[0].revents = p[1].revents = 0;  // look all the same
+        if (p[1].revents) {
+            signalfd_siginfo info{};
+            if (read(child_changed, &info, sizeof info) < 0) _exit(127);
+        }
+        char c = 0;
+        if (p[0].revents && read(command, &c, 1) == 1 && c == 'F') {  // fg
+            if (options.shell_takes_terminal) {
+                tcsetattr(slave, TCSADRAIN, &program_settings);
+                tcsetpgrp(slave, program);
+            }
+            kill(-program, SIGCONT);
+        }
         int status = 0;
-        if (waitpid(program, &status, WUNTRACED) < 0) {
+        const pid_t changed = waitpid(program, &status, WUNTRACED | WNOHANG);
+        if (changed < 0) {
             if (errno == EINTR) continue;
             _exit(127);
         }
+        if (changed == 0) continue;
         if (WIFSTOPPED(status)) {
+            if (options.shell_takes_terminal) {  // as soon as it can, as a shell does
+                tcgetattr(slave, &program_settings);
+                tcsetpgrp(slave, getpgrp());
+                tcsetattr(slave, TCSADRAIN, &own);
+            }
             write_report(report, 'S', WSTOPSIG(status));
             continue;
         }
@@ -115,17 +148,21 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const PtyOptions& options)
     tcgetattr(master_, &t);
     before_ = stty_form(t);
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
+    int command_fds[2];
+    if (pipe(pipe_fds) != 0 || pipe(command_fds) != 0) std::abort();
     std::fflush(nullptr);
     session_ = fork();
     if (session_ == 0) {
         close(master_);
         close(pipe_fds[0]);
-        stand_in_shell(slave, pipe_fds[1], argv, options);
+        close(command_fds[1]);
+        stand_in_shell(slave, pipe_fds[1], command_fds[0], argv, options);
     }
     close(slave);
     close(pipe_fds[1]);
+    close(command_fds[0]);
     report_ = pipe_fds[0];
+    command_ = command_fds[1];
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     char kind = 0;
     int value = 0;
@@ -135,13 +172,14 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const PtyOptions& options)
 PtyRun::~PtyRun()
 {
     if (!ended_ && program_ > 0) {
-        kill(program_, SIGKILL);
-        kill(program_, SIGCONT);
+        kill(-program_, SIGKILL);  // its whole group: a wrapper's child too
+        kill(-program_, SIGCONT);
         wait_exit();
     }
     if (session_ > 0) waitpid(session_, nullptr, 0);
     close(master_);
     close(report_);
+    close(command_);
 }
 
 std::size_t PtyRun::read_some(int timeout_ms)
@@ -205,6 +243,11 @@ void PtyRun::type(const std::string& keys)
 void PtyRun::send_signal(int signal_number)
 {
     kill(program_, signal_number);
+}
+
+void PtyRun::fg()
+{
+    if (write(command_, "F", 1) != 1) std::abort();
 }
 
 void PtyRun::resize(int columns, int rows)

@@ -16,6 +16,11 @@ struct PtyOptions {
     int cell_height = 0;
     bool stdin_from_null = false;  // standard input redirected; keys must come from /dev/tty
     bool stdout_to_null = false;   // standard output redirected
+    // The stand-in shell acts as a job-control shell does: when the program (or a wrapper
+    // such as `sh -c` in its process group) stops, it takes the terminal back with its own
+    // settings at once; fg() gives it back and continues the group.
+    bool shell_takes_terminal = false;
+    std::vector<int> ignored_signals{};  // ignored when the program starts, as under nohup
 };
 
 // The program runs in a process group of its own, in the foreground of a session whose
@@ -34,6 +39,7 @@ public:
     bool wait_until(const std::function<bool(const std::string& output)>& done);
     void type(const std::string& keys);   // as if typed on the keyboard
     void send_signal(int signal_number);  // to the program
+    void fg();                            // as a shell's fg: terminal back to the program, SIGCONT
     void resize(int columns, int rows);   // the terminal's new size; the program gets SIGWINCH
     bool wait_stopped();                  // false when it ended instead
     int wait_exit();                      // exit status, or 128 + the signal that ended it
@@ -47,7 +53,8 @@ private:
     bool read_report(char& kind, int& value, int timeout_ms);
 
     int master_ = -1;
-    int report_ = -1;  // the stand-in shell tells of stops and the end here
+    int report_ = -1;   // the stand-in shell tells of stops and the end here
+    int command_ = -1;  // and is told to continue the program here
     pid_t session_ = -1;
     pid_t program_ = -1;
     int status_ = -1;

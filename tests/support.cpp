@@ -1,6 +1,7 @@
 // Helpers the tests share.
 #include "support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +25,17 @@ std::string scratch_dir()
         dir = pattern;
     }
     return dir;
+}
+
+int files_in(const std::string& dir)
+{
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 void open_test_screen()
@@ -66,7 +79,8 @@ std::string program_path(const std::string& name)
 }
 
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
-                        const std::vector<std::string>& arguments)
+                        const std::vector<std::string>& arguments,
+                        const std::function<void()>& before_exec)
 {
     const std::string path = program_path(name);
     static int runs = 0;
@@ -87,6 +101,7 @@ ChildResult run_program(const std::string& name, const std::vector<std::string>&
         dup2(devnull, STDIN_FILENO);
         const int stdout_file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(stdout_file, STDOUT_FILENO);
+        if (before_exec) before_exec();
         execv(path.c_str(), argv.data());
         std::perror(path.c_str());
         _exit(127);

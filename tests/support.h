@@ -18,15 +18,18 @@ struct ChildResult {
 // Runs `body` in a forked child with stderr captured; the child exits 0 when body returns.
 ChildResult run_in_child(const std::function<void()>& body);
 
-std::string scratch_dir();  // a fresh folder of this test process's own
+std::string scratch_dir();             // a fresh folder of this test process's own
+int files_in(const std::string& dir);  // entries in `dir`, hidden ones too, "." and ".." not
 
 std::string program_path(const std::string& name);  // a built program, in the build's folder
 
 // Runs a built program (by name, from the build's programs folder) with extra environment
 // settings such as "GFX_SCREEN=png:/tmp/x.png" ("-NAME" removes NAME from the environment)
-// and command-line arguments, standard input from /dev/null.
+// and command-line arguments, standard input from /dev/null; `before_exec`, when given,
+// runs in the child just before the program starts.
 ChildResult run_program(const std::string& name, const std::vector<std::string>& settings,
-                        const std::vector<std::string>& arguments = {});
+                        const std::vector<std::string>& arguments = {},
+                        const std::function<void()>& before_exec = {});
 
 struct Picture {
     bool ok = false;

@@ -1,7 +1,9 @@
 // A small picture, then the way out argv[1] names: key, fault, not_initialised (drawing after
-// closegraph), or threads (a report on them); argv[2], when given, the screen's size, WxH.
+// closegraph), threads (a report on them), or slow (ten seconds more drawing, then a key);
+// argv[2], when given, the screen's size, WxH.
 #include <dirent.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +40,17 @@ void report_threads()
     if (tasks) closedir(tasks);
     std::printf("threads %d, open to signals %d\n", others, open_to_resize);
 }
+// Drawing that lasts a while (ten seconds), for what must happen in the middle of drawing.
+void draw_slowly()
+{
+    constexpr int steps = 1000;
+    const timespec pause{0, 10'000'000};  // 10 ms a step
+    for (int i = 0; i < steps; ++i) {
+        putpixel(i % 64, 60 + i / 64, green);
+        nanosleep(&pause, nullptr);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,6 +68,7 @@ int main(int argc, char** argv)
     for (int x = 100; x < 540; ++x) putpixel(x, 120, green);
     for (int i = 0; i < 300; ++i) putpixel(170 + i, 150 + i, white);
     for (int i = 0; i < 50; ++i) putpixel(5 + i, 5 + i, white);  // on the smallest screen too
+    if (std::strcmp(way, "slow") == 0) draw_slowly();
     const int key = getch();
     if (std::strcmp(way, "threads") == 0) report_threads();
     if (std::strcmp(way, "fault") == 0) {

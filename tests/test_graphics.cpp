@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -19,17 +18,6 @@
 namespace {
 
 const char not_initialised[] = "BGI Error: Graphics not initialized (use 'initgraph')\n";
-
-int files_in(const std::string& dir)
-{
-    int n = 0;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 void open_failing_screen()
 {
@@ -51,12 +39,16 @@ TEST(Screen, OpensAt640By480WithWhiteAsTheCurrentColour)
     EXPECT_EQ(getcolor(), 4);
     putpixel(0, 0, 2);
     putpixel(639, 479, 6);
-    putpixel(640, 0, 15);  // off the screen: ignored
-    putpixel(-1, 5, 15);
-    putpixel(5, 480, 15);
+    // Off the screen, each just past an edge: ignored. A column of 640 let through would
+    // land in the next row (past the end on the last), so every pixel is counted below.
+    const int off_screen[][2] = {{640, 0}, {640, 479}, {-1, 5}, {5, 480}, {639, -1}, {0, 480}};
+    for (const auto& [x, y] : off_screen) putpixel(x, y, 15);
     EXPECT_EQ(getpixel(0, 0), 2);
     EXPECT_EQ(getpixel(639, 479), 6);
-    EXPECT_EQ(getpixel(1, 0), 0);
+    int lit = 0;
+    for (int y = 0; y <= getmaxy(); ++y)
+        for (int x = 0; x <= getmaxx(); ++x) lit += getpixel(x, y) != 0;
+    EXPECT_EQ(lit, 2) << "a pixel off the screen was drawn on it";
     closegraph();
     open_test_screen();
     EXPECT_EQ(getpixel(0, 0), 0) << "initgraph clears the screen";

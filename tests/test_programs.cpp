@@ -1,7 +1,12 @@
 // Whole runs of both programs: the pictures they write, and how they end without a screen.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,18 @@ TEST(WholeRun, WithoutAScreenTheFirstPixelEndsTheProgram)
         {"ripple", {"-GFX_SCREEN", "-DISPLAY", "-WAYLAND_DISPLAY"}, "no display found"},
         {"eggcrate", {"GFX_SCREEN=png:/nonexistent-folder/x.png"}, "cannot write"},
         {"ripple", {"GFX_SCREEN=printer"}, "unknown screen 'printer'"},
+        // What the user set is shown with its control characters escaped, on one line.
+        {"ripple",
+         {"GFX_SCREEN=pr\033]0;x\007in\nt\\er\302\233"},
+         "unknown screen 'pr\\x1b]0;x\\x07in\\x0at\\\\er\\xc2\\x9b'"},
+        {"ripple", {"GFX_SCREEN=png:/nonexistent-folder/\033[2J.png"}, "folder/\\x1b[2J.png"},
+        // A video driver that shows nothing is refused as no display is.
+        {"eggcrate",
+         {"GFX_SCREEN=window", "SDL_VIDEODRIVER=dummy"},
+         "no display: SDL's video driver 'dummy' shows no window"},
+        {"ripple",
+         {"GFX_SCREEN=window", "SDL_VIDEODRIVER=offscreen"},
+         "no display: SDL's video driver 'offscreen' shows no window"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program(c.program, c.settings);
@@ -97,6 +114,73 @@ TEST(WholeRun, WithoutAScreenTheFirstPixelEndsTheProgram)
         EXPECT_NE(first.find(c.reason), std::string::npos) << first;
         EXPECT_NE(first.find("GFX_SCREEN"), std::string::npos) << "names the choices: " << first;
         EXPECT_EQ(run.output.substr(first_end + 1), not_initialised) << c.reason;
+    }
+}
+
+// A picture written over an older one keeps that one's mode, and any name the file system
+// takes works, its longest too.
+TEST(WholeRun, APictureTakesTheOlderOnesModeAndAnyName)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        mode_t older_mode;  // 0: no older file
+        mode_t expected_mode;
+    };
+    const Case cases[] = {
+        {"private", "private.png", 0600, 0600},
+        {"read-only for the group", "group.png", 0640, 0640},
+        {"250 bytes", std::string(250, 'n'), 0, 0644},
+        {"255 bytes", std::string(255, 'n'), 0604, 0604},
+    };
+    const std::string dir = scratch_dir() + "/modes";
+    mkdir(dir.c_str(), 0755);
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        if (c.older_mode != 0) {
+            std::ofstream(path) << "an older picture";
+            chmod(path.c_str(), c.older_mode);
+        }
+        const ChildResult run =
+            run_program("ripple", {"GFX_SCREEN=png:" + path}, {}, [] { umask(022); });
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.expected_mode) << c.what;
+        EXPECT_TRUE(read_png(path).ok) << c.what;
+    }
+    EXPECT_EQ(files_in(dir), 4) << "nothing but the pictures";
+}
+
+// With standard error a pipe nobody reads any more, each way to fail still ends with its
+// own status, not by SIGPIPE: no screen (255), a picture that cannot be written (1).
+TEST(WholeRun, AClosedStandardErrorKeepsTheStatus)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+        bool small_files;  // files may hold only a few bytes: the picture cannot be written
+        int status;
+    };
+    const std::string picture = "GFX_SCREEN=png:" + scratch_dir() + "/unwritten.png";
+    const Case cases[] = {
+        {"no screen", {"GFX_SCREEN=bogus"}, false, 255},
+        {"a picture that cannot be written", {picture}, true, 1},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_program("ripple", c.settings, {}, [&] {
+            int gone[2];
+            if (pipe(gone) != 0) _exit(126);
+            close(gone[0]);
+            dup2(gone[1], STDERR_FILENO);
+            close(gone[1]);
+            if (c.small_files) {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{100, 100};  // bytes
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+        });
+        EXPECT_EQ(run.status, c.status) << c.what;
     }
 }
 

@@ -193,6 +193,8 @@ TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
         {"umax < umin: only the closing curve", 2, 1, 0, 1, 10.0f, 0.25f, 1, 5},
         {"vmin = vmax: one point per curve", 0, 1, 3, 3, 2.0f, 0.25f, 3, 1},
         {"vmin > vmax: one point per curve", 0, 1, 4, 3, 2.0f, 0.25f, 3, 1},
+        // The step 1/3 is taken in double: in float, u reaches 0 a curve early.
+        {"u 0..1 in thirds: a curve just above umin", 0, 1, 0, 1, 3.0f, 0.25f, 5, 5},
     };
     const OneThread alone;
     for (const Case& c : cases) {

@@ -19,6 +19,8 @@ namespace {
 
 constexpr char enter_alternate[] = "\033[?1049h";
 constexpr char leave_alternate[] = "\033[?1049l";
+constexpr char hide_cursor[] = "\033[?25l";
+constexpr char show_cursor[] = "\033[?25h";
 constexpr int ctrl_c = 3;
 constexpr int ctrl_backslash = 28;
 constexpr int ctrl_z = 26;
@@ -57,7 +59,8 @@ Colours colours_between(const std::string& out, std::size_t from, std::size_t to
     return c;
 }
 
-// What every way out must leave: the settings as before and the alternate screen left.
+// What every way out must leave: the settings as before, the alternate screen left and
+// the cursor shown again.
 void expect_terminal_restored(const PtyRun& run)
 {
     const std::string& out = run.output();
@@ -66,6 +69,9 @@ void expect_terminal_restored(const PtyRun& run)
     ASSERT_NE(entered, std::string::npos) << "never took over the terminal";
     ASSERT_NE(left, std::string::npos) << "never left the alternate screen";
     EXPECT_GT(left, entered) << "still on the alternate screen at the end";
+    const std::size_t hidden = out.rfind(hide_cursor);
+    ASSERT_NE(hidden, std::string::npos) << "the cursor was never hidden";
+    EXPECT_NE(out.find(show_cursor, hidden), std::string::npos) << "the cursor is left hidden";
     EXPECT_EQ(run.settings(), run.settings_before()) << "terminal settings not restored";
 }
 
@@ -135,6 +141,67 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.name);
     });
 
+struct EndingSignal {
+    const char* name;
+    int signal_number;
+};
+
+void PrintTo(const EndingSignal& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class EndingSignals : public testing::TestWithParam<EndingSignal> {};
+
+// Whatever signal ends the program, the terminal is as it was and the program ends by that
+// signal. Under AddressSanitizer its own handlers for faults are turned off: they would
+// report instead, and the layer leaves a signal someone else handles alone.
+TEST_P(EndingSignals, RestoreTheTerminalAndEndByThatSignal)
+{
+    const EndingSignal& e = GetParam();
+    PtyOptions options{terminal_environment()};
+    for (std::string& setting : options.environment)
+        if (setting.rfind("ASAN_OPTIONS=", 0) == 0)
+            setting += ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+    PtyRun run({EGG_PROBE, "key"}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    ASSERT_TRUE(run.wait_for(hide_cursor));
+    run.send_signal(e.signal_number);
+    EXPECT_EQ(run.wait_exit(), 128 + e.signal_number) << e.name;
+    expect_terminal_restored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSignal, EndingSignals,
+    testing::Values(EndingSignal{"alrm", SIGALRM}, EndingSignal{"usr1", SIGUSR1},
+                    EndingSignal{"usr2", SIGUSR2}, EndingSignal{"pipe", SIGPIPE},
+                    EndingSignal{"xcpu", SIGXCPU}, EndingSignal{"xfsz", SIGXFSZ},
+                    EndingSignal{"vtalrm", SIGVTALRM}, EndingSignal{"prof", SIGPROF},
+                    EndingSignal{"poll", SIGPOLL}, EndingSignal{"pwr", SIGPWR},
+                    EndingSignal{"stkflt", SIGSTKFLT}, EndingSignal{"segv", SIGSEGV},
+                    EndingSignal{"abrt", SIGABRT}, EndingSignal{"bus", SIGBUS},
+                    EndingSignal{"ill", SIGILL}, EndingSignal{"trap", SIGTRAP},
+                    EndingSignal{"sys", SIGSYS}, EndingSignal{"rtmin", SIGRTMIN},
+                    EndingSignal{"rtmax", SIGRTMAX}),
+    [](const testing::TestParamInfo<EndingSignal>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
+// A signal ignored when the program starts (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored: the terminal screen takes only those that would end the program.
+TEST(TerminalScreen, SignalsIgnoredAtStartStayIgnored)
+{
+    PtyOptions options{terminal_environment()};
+    options.ignored_signals = {SIGHUP, SIGINT, SIGUSR1};
+    PtyRun run({EGG_PROBE, "key"}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    for (const int s : options.ignored_signals) run.send_signal(s);
+    run.type("i");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    EXPECT_NE(run.output().find("key 105"), std::string::npos);
+}
+
 TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
 {
     PtyRun run({EGG_PROBE, "key"}, {terminal_environment()});
@@ -157,6 +224,54 @@ TEST(TerminalScreen, CtrlZStopsWithTheTerminalRestoredAndContinuingTakesItBack)
     expect_terminal_restored(run);
     EXPECT_NE(run.output().find("key 107"), std::string::npos);
 }
+
+struct StopUnderWrapper {
+    const char* name;
+    const char* program;  // run as `sh -c 'PROGRAM key; exit $?'`
+    int fg_after_ms;      // from the wrapper's stop to fg
+};
+
+void PrintTo(const StopUnderWrapper& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class StopsUnderAWrapper : public testing::TestWithParam<StopUnderWrapper> {};
+
+// Under a wrapper that stops with it, the shell takes the terminal back as soon as the
+// wrapper stops, perhaps before the program has put it back: that must not stop the
+// program half-way, and after fg it must not stay stopped, at any delay.
+TEST_P(StopsUnderAWrapper, NeverStaysStoppedAfterFg)
+{
+    const StopUnderWrapper& s = GetParam();
+    PtyOptions options{terminal_environment()};
+    options.shell_takes_terminal = true;
+    PtyRun run({"/bin/sh", "-c", "\"$0\" key; exit $?", s.program}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    for (int round = 0; round < 3; ++round) {
+        run.type(std::string(1, ctrl_z));
+        ASSERT_TRUE(run.wait_stopped()) << s.name << ", round " << round;
+        if (s.fg_after_ms > 0) usleep(useconds_t(s.fg_after_ms) * 1000);
+        const std::size_t resumed_from = run.output().size();
+        run.fg();
+        ASSERT_TRUE(run.wait_for(enter_alternate, resumed_from))
+            << s.name << ", round " << round << ": the terminal was not taken back after fg";
+    }
+    run.type("k");
+    EXPECT_EQ(run.wait_exit(), 0) << s.name;
+    expect_terminal_restored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachDelay, StopsUnderAWrapper,
+    testing::Values(StopUnderWrapper{"drawing_fg_at_once", EGG_EGGCRATE, 0},
+                    StopUnderWrapper{"drawing_fg_after_50ms", EGG_EGGCRATE, 50},
+                    StopUnderWrapper{"waiting_fg_at_once", EGG_PROBE, 0},
+                    StopUnderWrapper{"waiting_fg_after_10ms", EGG_PROBE, 10},
+                    StopUnderWrapper{"waiting_fg_after_200ms", EGG_PROBE, 200}),
+    [](const testing::TestParamInfo<StopUnderWrapper>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // Chafa's worker threads must not take the signals meant for the waiting main thread.
 TEST(TerminalScreen, LibraryThreadsBlockTheTerminalSignals)
@@ -182,6 +297,10 @@ TEST(TerminalScreen, WorksWithRedirectedStreams)
         {"keys_from_dev_tty", {}, true, false},
         {"asked_for_with_output_redirected", {"GFX_SCREEN=terminal"}, false, true},
         {"unreachable_display_falls_back", {"DISPLAY=:65535"}, false, false},
+        {"a_driver_showing_nothing_falls_back",
+         {"DISPLAY=:65535", "SDL_VIDEODRIVER=dummy"},
+         false,
+         false},
     };
     for (const Redirection& c : cases) {
         PtyOptions options{terminal_environment()};

@@ -3,14 +3,23 @@
 # exactly the picture its image screen writes, at the scale that fits the display, and end
 # with status 0 on a key or on a request to close the window.
 #
-# Usage: window_test.sh PROGRAM...   (each PROGRAM a path, then any arguments, as one word)
+# Then the ways a window is lost: the X server killed, the program's connection killed by
+# another client, its window destroyed by another client, while drawing and while waiting
+# for a key. Each must end the program within 2 s with a failing status and one line that
+# names the display.
+#
+# Usage: window_test.sh PROGRAM... PROBE
+# (each PROGRAM a path, then any arguments, as one word; PROBE the test probe's path, which
+# draws for a while when told "slow" and waits for a key when told "key")
 # Exits 0 when every case passes, 1 when one fails, 77 when a tool it needs is missing.
 set -u
 
-if [ $# -eq 0 ]; then
-    echo "usage: $0 PROGRAM..." >&2
+if [ $# -lt 2 ]; then
+    echo "usage: $0 PROGRAM... PROBE" >&2
     exit 2
 fi
+probe=${*: -1}
+set -- "${@:1:$#-1}"
 for tool in Xvfb xdotool xprop import compare convert identify cc; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
@@ -57,11 +66,13 @@ C
 fi
 
 # start_xvfb SIZE: a virtual X server with one screen of that size, on a free display;
-# sets started to the display's number.
+# sets started to the display's number and started_pid to the server's process.
 start_xvfb() {
-    local file="$work/display-$1"
+    local file
+    file=$(mktemp "$work/display-XXXXXX")  # empty until this server writes its number
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1x24" 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pids+=($!)
+    started_pid=$!
     for _ in $(seq 100); do
         [ -s "$file" ] && break
         kill -0 "$!" 2>/dev/null || break
@@ -215,6 +226,59 @@ for program in "$@"; do
         ends_with_zero "$name: closing the window ends the program with status 0"
         stop
     fi
+done
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# ends_failing LABEL DISPLAY SINCE_MS: the program ends within 2 s of SINCE_MS (the loss)
+# with a failing status, having written one line that names the display.
+ends_failing() {
+    local label=$1 display=$2 since=$3 status took lines
+    while kill -0 "$program_pid" 2>/dev/null && [ $(($(now_ms) - since)) -lt 2000 ]; do
+        sleep 0.05
+    done
+    took=$(($(now_ms) - since))
+    if kill -0 "$program_pid" 2>/dev/null; then
+        fail "$label: still running after 2 s"
+        kill -KILL "$program_pid" 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+        program_pid=""
+        return 1
+    fi
+    wait "$program_pid"
+    status=$?
+    program_pid=""
+    lines=$(wc -l <"$work/out.log")
+    if [ "$status" -eq 0 ] || [ "$lines" -ne 1 ] || ! grep -q "display :$display\b" "$work/out.log"; then
+        fail "$label: status $status after $took ms, and $lines lines:"
+        sed 's/^/    /' "$work/out.log"
+        return 1
+    fi
+    pass "$label: ended in $took ms with status $status: $(cat "$work/out.log")"
+}
+
+# The table of losses: what is lost, and when: the probe drawing, waiting for a key, or
+# just opened (a way the probe is told, and the seconds from its window's showing).
+for loss in "server killed" "connection killed" "window destroyed"; do
+    for moment in "while it draws:slow:0.5" "while it waits for a key:key:0.5" \
+                  "as its window shows:key:0"; do
+        IFS=: read -r when way delay <<<"$moment"
+        display=$small
+        if [ "$loss" = "server killed" ]; then
+            start_xvfb 1024x768 || exit 1
+            display=$started
+        fi
+        start "$probe $way" "$display" || continue
+        sleep "$delay"
+        case $loss in
+            "server killed") kill "$started_pid" ;;
+            "connection killed") xdotool windowkill "$window" ;;
+            "window destroyed") xdotool windowclose "$window" ;;
+        esac
+        since=$(now_ms)  # the loss is done: xdotool's own start on a busy machine is not counted
+        ends_failing "$loss $when" "$display" "$since"
+        stop
+    done
 done
 
 echo "$passed passed, $failed failed"

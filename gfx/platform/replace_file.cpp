@@ -1,17 +1,106 @@
 // Replacing a file whole, through a temporary file beside it and a rename.
 #include "replace_file.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "ending_signals.h"
 #include "write_all.h"
 
 namespace {
+
+// The temporary's name in the folder of the file it replaces: hidden, and short, so that
+// every name the file system takes for the file itself can be replaced.
+constexpr char temporary_name[] = ".tmp-XXXXXX";
+constexpr mode_t permission_bits = 0777;
+
+// The temporary that exists right now, for a signal's handler to remove; nullptr: none.
+std::atomic<const char*> temporary_in_use{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read from signal handlers");
+
+// Async-signal-safe: removes the temporary, should a signal end the program.
+void remove_temporary()
+{
+    if (const char* t = temporary_in_use.exchange(nullptr)) unlink(t);
+}
+
+// While one lives, the signals that end the program from outside wait, so that a temporary
+// is never created, renamed or removed without temporary_in_use saying so.
+class HeldEndingSignals {
+public:
+    HeldEndingSignals()
+    {
+        sigset_t ending{};
+        sigemptyset(&ending);
+        add_outside_ending_signals(ending);
+        pthread_sigmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~HeldEndingSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// A temporary file beside `path`, removed again when it ends unless renamed over `path`
+// first. From creation to its end, a signal that ends the program removes it too.
+class Temporary {
+public:
+    explicit Temporary(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        name_ = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + temporary_name;
+        const HeldEndingSignals held;
+        fd_ = mkstemp(name_.data());
+        if (fd_ < 0) return;
+        take_ending_signals(remove_temporary);
+        temporary_in_use.store(name_.c_str());
+        created_ = true;
+    }
+    ~Temporary()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        if (!created_) return;
+        const HeldEndingSignals held;
+        remove_temporary();
+        release_ending_signals();
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    int fd() const { return fd_; }  // -1, with errno set, when it could not be created
+
+    // Closes it: false, with errno set, when what was written did not reach the disk.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+    // Renames the temporary over `path`: false, with errno set, when it stays where it is.
+    bool rename_over(const std::string& path)
+    {
+        const HeldEndingSignals held;
+        if (std::rename(name_.c_str(), path.c_str()) != 0) return false;
+        temporary_in_use.store(nullptr);
+        return true;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool created_ = false;
+};
 
 // The mode a newly created file gets: read and write for all, less the umask.
 mode_t new_file_mode()
@@ -21,11 +110,18 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// A file of our own beside `path`, to be renamed over it once complete; -1 and errno on failure.
-int create_temporary(const std::string& path, std::string& temporary)
+// Gives the temporary the permissions of the file it replaces (and its owner and group as
+// far as this process may), or a new file's mode when there is none; mkstemp makes it private.
+void take_mode(int fd, const std::string& path)
 {
-    temporary = path + ".XXXXXX";
-    return mkstemp(temporary.data());
+    struct stat old {};
+    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        fchmod(fd, new_file_mode());
+        return;
+    }
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0)
+        errno = 0;  // the owner and group stay this process's own
+    fchmod(fd, old.st_mode & permission_bits);
 }
 
 }  // namespace
@@ -33,28 +129,22 @@ int create_temporary(const std::string& path, std::string& temporary)
 std::string check_replaceable(const std::string& path)
 {
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return path + " is not a regular file";
-    std::string temporary;
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temporary.c_str());
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return path + " is not a regular file";
+    // A name too long, say: the temporary's own, shorter, would not find it out.
+    if (!exists && errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
+    const Temporary temporary(path);
+    if (temporary.fd() < 0) return "cannot write " + path + ": " + std::strerror(errno);
     return "";
 }
 
 std::string replace_file(const std::string& path, const void* data, std::size_t size)
 {
-    std::string temporary;
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) return std::strerror(errno);
-    fchmod(fd, new_file_mode());  // mkstemp makes it private
-
-    std::string why;
-    if (!write_all(fd, data, size)) why = std::strerror(errno);
-    if (why.empty() && fsync(fd) != 0) why = std::strerror(errno);
-    if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
-    if (!why.empty()) unlink(temporary.c_str());
-    return why;
+    Temporary temporary(path);
+    if (temporary.fd() < 0) return std::strerror(errno);
+    take_mode(temporary.fd(), path);
+    if (!write_all(temporary.fd(), data, size) || fsync(temporary.fd()) != 0 ||
+        !temporary.close() || !temporary.rename_over(path))
+        return std::strerror(errno);
+    return "";
 }

@@ -6,4 +6,6 @@
 // Async-signal-safe: write(2) until all of `size` bytes are out; false when a write failed
 // (errno says why) or wrote nothing.
 bool write_all(int fd, const void* data, std::size_t size);
-void write_text(int fd, const char* text);  // async-signal-safe; the same for a C string
+// Async-signal-safe: the same for a C string, and a closed pipe gives no SIGPIPE: the
+// failure lines of the layer and its ways out keep the status they promise.
+void write_text(int fd, const char* text);

@@ -1,12 +1,16 @@
 // The image screen: the finished picture written to a 4-bit indexed PNG file.
 #include "png_screen.h"
 
-#include <cstdio>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "gfx/platform/escape.h"
 #include "gfx/platform/replace_file.h"
+#include "gfx/platform/write_all.h"
 #include "png_encoder.h"
 
 namespace {
@@ -28,7 +32,9 @@ public:
         std::string why = encode_png(framebuffer_, file);
         if (why.empty()) why = replace_file(path_, file.data(), file.size());
         if (why.empty()) return;
-        std::fprintf(stderr, "cannot write %s: %s\n", path_.c_str(), why.c_str());
+        signal(SIGPIPE, SIG_IGN);  // ending with its status: a closed output must not change it
+        const std::string line = escape_controls("cannot write " + path_ + ": " + why) + "\n";
+        write_text(STDERR_FILENO, line.c_str());
         std::exit(exit_write_failed);
     }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "gfx/platform/default_action.h"
+#include "gfx/platform/ending_signals.h"
 #include "gfx/platform/write_all.h"
 
 namespace {
@@ -31,56 +32,99 @@ Saved saved;
 std::atomic<bool> held{false};     // between take_terminal and release_terminal
 std::atomic<bool> applied{false};  // raw mode and `enter` in force right now
 std::atomic<bool> redraw{false};
+std::atomic<unsigned> continues{0};  // SIGCONTs handled so far, in whichever thread
+static_assert(std::atomic<unsigned>::is_always_lock_free, "used by signal handlers");
 static_assert(std::atomic<bool>::is_always_lock_free, "used by signal handlers");
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// The terminal's own; the signals that end the program are taken as well (ending_signals.h).
+constexpr int handled_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
 struct sigaction previous[handled_count];
+// Held in the threads libraries start, so that the waiting main thread takes them.
+constexpr int held_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+// Blocks the handled signals and those that end the program, until the guard ends.
+class BlockedHandledSignals {
+public:
+    BlockedHandledSignals()
+    {
+        sigset_t all{};
+        sigemptyset(&all);
+        for (int s : handled_signals) sigaddset(&all, s);
+        add_outside_ending_signals(all);
+        sigprocmask(SIG_BLOCK, &all, &before_);
+    }
+    ~BlockedHandledSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    BlockedHandledSignals(const BlockedHandledSignals&) = delete;
+    BlockedHandledSignals& operator=(const BlockedHandledSignals&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace
 
+// SIGTTOU is held meanwhile: the shell may have taken the terminal back already (it saw a
+// wrapper such as `sh -c` stop before this program), and must not stop the restore half-way.
 void put_terminal_back()
 {
     if (!applied.exchange(false)) return;
     const int saved_errno = errno;
+    sigset_t ttou{};
+    sigset_t before{};
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before);
     write_text(saved.out_fd, saved.leave);
     tcsetattr(saved.in_fd, TCSANOW, &saved.original);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = saved_errno;
 }
 
 namespace {
 
-// Async-signal-safe: raw mode and the graphics screen again.
+// Async-signal-safe: raw mode and the graphics screen again. `enter` is written even when
+// this program never got to put the terminal back: the shell may have written on the
+// screen and set the terminal its own way while the program was, or seemed to be, stopped.
 void take_over()
 {
     const int saved_errno = errno;
     tcsetattr(saved.in_fd, TCSANOW, &saved.raw);
-    if (!applied.exchange(true)) write_text(saved.out_fd, saved.enter);
+    applied.store(true);
+    write_text(saved.out_fd, saved.enter);
     errno = saved_errno;
-}
-
-// The terminal put back, then the program ended as the signal would.
-void on_ending_signal(int signal_number)
-{
-    put_terminal_back();
-    end_as_default_action(signal_number);
 }
 
 void install(int signal_number, void (*handler)(int));
 
+// True when a SIGCONT came since `handled_before` was read from `continues`: one waiting,
+// blocked, until this handler ends, or one another thread (a worker of the drawing's, say)
+// has handled meanwhile.
+bool continued_since(unsigned handled_before)
+{
+    sigset_t pending{};
+    const bool waiting = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+    return waiting || continues.load() != handled_before;
+}
+
 void on_stop(int signal_number)
 {
     const int saved_errno = errno;
+    const unsigned handled_before = continues.load();
     put_terminal_back();
-    end_as_default_action(signal_number);  // stops here, until SIGCONT
-    install(SIGTSTP, on_stop);             // the default action was left behind
-    if (held.load()) take_over();          // also when the stop was refused (an orphaned job)
+    // Stopping now would throw that SIGCONT away and leave the program stopped for good.
+    if (!continued_since(handled_before)) {
+        end_as_default_action(signal_number);  // stops here, until SIGCONT
+        install(SIGTSTP, on_stop);             // the default action was left behind
+    }
+    if (held.load()) take_over();  // also when the stop was refused (an orphaned job)
     redraw.store(true);
     errno = saved_errno;
 }
 
 void on_continue(int)
 {
+    continues.fetch_add(1);
     if (!held.load()) return;
     take_over();
     redraw.store(true);
@@ -97,6 +141,7 @@ void install(int signal_number, void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (int s : handled_signals) sigaddset(&action.sa_mask, s);  // no handler interrupts another
+    add_outside_ending_signals(action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a key wait wakes up to redraw
     sigaction(signal_number, &action, nullptr);
 }
@@ -108,8 +153,7 @@ Handler handler_for(int signal_number)
     switch (signal_number) {
     case SIGTSTP: return on_stop;
     case SIGCONT: return on_continue;
-    case SIGWINCH: return on_resize;
-    default: return on_ending_signal;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
+    default: return on_resize;  // SIGWINCH
     }
 }
 
@@ -146,40 +190,32 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
     saved.raw = raw;
 
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], nullptr, &previous[i]);
-    sigset_t all{};
-    sigset_t before{};
-    sigemptyset(&all);
-    for (int s : handled_signals) sigaddset(&all, s);
-    sigprocmask(SIG_BLOCK, &all, &before);  // none arrives half-way through
+    const BlockedHandledSignals blocked;  // none arrives half-way through
     for (int s : handled_signals) install(s, handler_for(s));
+    take_ending_signals(put_terminal_back);
     held.store(true);
     if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
         why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
         held.store(false);
+        release_ending_signals();
         for (int i = 0; i < handled_count; ++i)
             sigaction(handled_signals[i], &previous[i], nullptr);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         return false;
     }
     applied.store(true);
     write_text(out_fd, saved.enter);
     redraw.store(false);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     return true;
 }
 
 void release_terminal()
 {
     if (!held.load()) return;
-    sigset_t all{};
-    sigset_t before{};
-    sigemptyset(&all);
-    for (int s : handled_signals) sigaddset(&all, s);
-    sigprocmask(SIG_BLOCK, &all, &before);
+    const BlockedHandledSignals blocked;
     put_terminal_back();
     held.store(false);
+    release_ending_signals();
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool redraw_requested()
@@ -191,7 +227,7 @@ HeldTerminalSignals::HeldTerminalSignals()
 {
     sigset_t all{};
     sigemptyset(&all);
-    for (int s : handled_signals) sigaddset(&all, s);
+    for (int s : held_signals) sigaddset(&all, s);
     pthread_sigmask(SIG_BLOCK, &all, &before_);
 }
 

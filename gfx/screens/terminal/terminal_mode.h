@@ -6,11 +6,12 @@
 #include <string>
 
 // Saves the settings of `in_fd`, switches it to raw mode without echo (Ctrl-C, Ctrl-Z
-// and Ctrl-\ still signal) and writes `enter` to `out_fd`. From then on SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT put the terminal back and end the program as that signal would;
-// SIGTSTP puts it back and stops, SIGCONT takes it over again and asks for a redraw,
-// SIGWINCH asks for one too. `leave` is what undoes `enter`. False, with the reason,
-// when `in_fd` is no terminal or its settings cannot be changed; nothing is changed then.
+// and Ctrl-\ still signal) and writes `enter` to `out_fd`. From then on every signal that
+// ends the program puts the terminal back first (gfx/platform/ending_signals.h); SIGTSTP
+// puts it back and stops, unless a SIGCONT came meanwhile; SIGCONT takes it over again and
+// asks for a redraw, SIGWINCH asks for one too. `leave` is what undoes `enter`. False,
+// with the reason, when `in_fd` is no terminal or its settings cannot be changed; nothing is
+// changed then.
 bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
                    std::string& why);
 void release_terminal();  // settings and screen as before, signal actions too; idempotent
@@ -20,9 +21,10 @@ void put_terminal_back();
 
 bool redraw_requested();  // true once after a resize or a return from being stopped
 
-// While one lives, the signals above wait in this thread and in every thread started
-// meanwhile, for good in those: a library's worker threads then never take one, and a
-// wait for a key is always woken. They are handled once the guard ends.
+// While one lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the three above wait in this
+// thread and in every thread started meanwhile, for good in those: a library's worker
+// threads then never take one, and a wait for a key is always woken. They are handled
+// once the guard ends.
 class HeldTerminalSignals {
 public:
     HeldTerminalSignals();

@@ -4,14 +4,16 @@
 //
 // Drawing never waits for the window: after a change the picture is shown again only when
 // enough time has passed since the last time (at most 60 times a second, and rarer when
-// showing it is slow), and the window's events are read then too. Keys pressed meanwhile
-// are kept for wait_key. Closing the window counts as a key: wait_key returns 27 (Esc)
-// for it, then and on every later call.
+// showing it is slow); the window's events are read then, and at least 60 times a second
+// however slow showing is. Keys pressed meanwhile are kept for wait_key. Closing the window counts
+// as a key: wait_key returns 27 (Esc) for it, then and on every later call. A window destroyed by
+// another program, or a lost connection to the X server, ends the program at once (x11_errors.h).
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr long long shortest_refresh_interval = nanoseconds_per_second / 60;
+constexpr long long longest_event_interval = nanoseconds_per_second / 60;  // a loss seen soon
 constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
 constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
 constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
@@ -89,7 +92,7 @@ public:
     bool open(const std::string& title, std::string& why)
     {
         return in_sdl([&] {
-            if (!start_video(why) || !create_window(title, why)) {
+            if (!start_video(title, why) || !create_window(title, why)) {
                 stop();
                 return false;
             }
@@ -102,8 +105,13 @@ public:
 
     void pixels_changed() override
     {
-        if (now_ns() < next_refresh_) return;
-        in_sdl([this] { refresh(); });
+        const long long now = now_ns();
+        if (now >= next_refresh_) {
+            in_sdl([this] { refresh(); });
+        } else if (now >= next_events_) {
+            in_sdl([this] { read_events(); });
+            next_events_ = now + longest_event_interval;
+        }
     }
 
     int wait_key() override
@@ -135,28 +143,44 @@ private:
     // Everything below calls SDL and runs only inside in_sdl.
 
     // Starts SDL's video on a real display. SDL would otherwise settle for its "offscreen"
-    // driver when there is none, and show nothing; the driver a user names is taken as it is.
-    bool start_video(std::string& why)
+    // driver when there is none, and show nothing; a driver the user names is taken unless
+    // it shows nothing either.
+    bool start_video(const std::string& program, std::string& why)
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        take_x_errors();  // before SDL opens the display, so that SDL keeps ours in place
+        take_x_errors(program.c_str());  // before SDL opens the display: SDL keeps ours in place
         if (set("SDL_VIDEODRIVER")) {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
-            why = std::string("no display: ") + SDL_GetError();
-            return false;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                why = std::string("no display: ") + SDL_GetError();
+                return false;
+            }
+        } else {
+            std::vector<const char*> drivers{"x11"};
+            if (set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+            why = "no display:";
+            bool started = false;
+            for (const char* driver : drivers) {
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+                if ((started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) break;
+                why += std::string(" ") + driver + ": " + SDL_GetError() + ";";
+            }
+            if (!started) {
+                why.pop_back();
+                return false;
+            }
         }
-        std::vector<const char*> drivers{"x11"};
-        if (set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
-        why = "no display:";
-        for (const char* driver : drivers) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return video_started_ = true;
-            why += std::string(" ") + driver + ": " + SDL_GetError() + ";";
-        }
-        why.pop_back();
-        return false;
+        video_started_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        for (const char* blind : {"dummy", "offscreen", "evdev"})
+            if (driver && std::strcmp(driver, blind) == 0) {
+                why =
+                    std::string("no display: SDL's video driver '") + driver + "' shows no window";
+                return false;
+            }
+        take_x_errors(program.c_str());  // again: ours, whatever SDL set while opening
+        return true;
     }
 
     bool create_window(const std::string& title, std::string& why)
@@ -209,6 +233,7 @@ private:
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
         SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+        watch_x_window(window_);  // only now: making the renderer can replace the X window
         return true;
     }
 
@@ -258,7 +283,9 @@ private:
         show();
         read_events();
         const long long took = now_ns(CLOCK_MONOTONIC) - start;
-        next_refresh_ = now_ns() + std::max(shortest_refresh_interval, took * refresh_share);
+        const long long now = now_ns();
+        next_refresh_ = now + std::max(shortest_refresh_interval, took * refresh_share);
+        next_events_ = now + longest_event_interval;
     }
 
     void read_events()
@@ -284,6 +311,7 @@ private:
             SDL_UpdateTexture(texture_, nullptr, converted_.data(), pitch_);
             redraw_ = true;
             break;
+        case SDL_SYSWMEVENT: end_if_window_destroyed(event); break;
         case SDL_KEYDOWN:
             if (!is_modifier(event.key.keysym.sym)) {
                 const SDL_Keycode key = event.key.keysym.sym;
@@ -318,6 +346,7 @@ private:
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
+    long long next_events_ = 0;             // and of the next reading of events alone
 };
 
 std::unique_ptr<Screen> open_window_screen(const ScreenRequest& request, std::string& why)

@@ -1,0 +1,11 @@
+// Text from the user (a setting, a file name) made safe to show on a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `text` with every byte a terminal could take for a control written as \xHH: the C0
+// controls and DEL, the C1 controls (U+0080..U+009F) and bytes that are not UTF-8; a
+// backslash is written \\, so that the escapes cannot be mistaken. Everything else, UTF-8
+// letters among it, stays as it is.
+std::string escape_controls(std::string_view text);
