@@ -97,6 +97,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
         selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
     failure = screen ? "" : escape_controls(why);
+    if (screen && live_input_wanted()) screen->start_live();
     if (!screen) {
         if (report_failure) {
             // What the user set is part of the reason: shown with its control characters
@@ -130,6 +131,11 @@ void closegraph()
     screen.reset();
 }
 
+Screen* open_screen_or_null()
+{
+    return screen.get();
+}
+
 int getmaxx()
 {
     return screen ? framebuffer.width() - 1 : 0;
@@ -138,6 +144,13 @@ int getmaxx()
 int getmaxy()
 {
     return screen ? framebuffer.height() - 1 : 0;
+}
+
+void cleardevice()
+{
+    require_screen();
+    framebuffer.clear();
+    screen->pixels_changed();
 }
 
 int getcolor()

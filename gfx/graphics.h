@@ -45,6 +45,8 @@ void closegraph();  // back to the text screen; does nothing when initgraph fail
 int getmaxx();  // largest column: width - 1 (639); 0 when no screen is open
 int getmaxy();  // largest row: height - 1 (479); 0 when no screen is open
 
+void cleardevice();  // the whole screen colour 0
+
 int getcolor();             // current drawing colour; 15 after initgraph
 void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)
 

@@ -198,7 +198,7 @@ for program in "$@"; do
     convert "$reference" -background black -gravity center -extent 1000x700 \
         "$work/$name-margins.png"
 
-    # 1024 x 768: scale 1; a modifier alone is no key; space is.
+    # 1024 x 768: scale 1; a modifier alone is no key; space is (q for surface).
     if start "$program" "$small"; then
         if shows "$reference" "$name: 1024x768 display shows the picture at scale 1"; then
             press shift
@@ -209,9 +209,18 @@ for program in "$@"; do
                 fail "$name: shift alone ended the program"
             fi
         fi
-        if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+        # surface stays open for keys that turn the view: q ends it, space does nothing.
+        end_key=space
+        if [ "$name" = surface ]; then
+            end_key=q
             press space
-            ends_with_zero "$name: space ends the program with status 0"
+            sleep 0.5
+            kill -0 "$program_pid" 2>/dev/null && pass "$name: space does not end it" ||
+                fail "$name: space ended it"
+        fi
+        if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+            press "$end_key"
+            ends_with_zero "$name: $end_key ends the program with status 0"
         fi
         stop
     fi

@@ -1,8 +1,10 @@
 // Replacing a file whole, through a temporary file beside it and a rename.
 #include "replace_file.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,21 @@ public:
         return true;
     }
 
+    // Gives the temporary the name `path` only where nothing has that name yet: false, with
+    // errno set (EEXIST when something has), when it stays where it is. A file system that
+    // cannot rename so in one step gets a second name for it instead, which never replaces a
+    // file either; the temporary's own name then goes when it ends.
+    bool rename_to_new(const std::string& path)
+    {
+        const HeldEndingSignals held;
+        if (renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+            temporary_in_use.store(nullptr);
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        return link(name_.c_str(), path.c_str()) == 0;
+    }
+
 private:
     std::string name_;
     int fd_ = -1;
@@ -146,5 +163,16 @@ std::string replace_file(const std::string& path, const void* data, std::size_t 
     if (!write_all(temporary.fd(), data, size) || fsync(temporary.fd()) != 0 ||
         !temporary.close() || !temporary.rename_over(path))
         return std::strerror(errno);
+    return "";
+}
+
+std::string create_file_whole(const std::string& path, const void* data, std::size_t size)
+{
+    Temporary temporary(path);
+    if (temporary.fd() < 0) return std::strerror(errno);
+    fchmod(temporary.fd(), new_file_mode());  // mkstemp makes it private
+    if (!write_all(temporary.fd(), data, size) || fsync(temporary.fd()) != 0 || !temporary.close())
+        return std::strerror(errno);
+    if (!temporary.rename_to_new(path)) return errno == EEXIST ? "exists" : std::strerror(errno);
     return "";
 }

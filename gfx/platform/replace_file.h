@@ -1,5 +1,6 @@
-// Replacing a file whole: the new contents go to a temporary file beside it, which is then
-// renamed over it, so that a reader finds the old file or the new one, never a part of either.
+// Replacing a file whole, or making a new one never replacing any: the new contents go to a
+// temporary file beside it, which is then renamed over it, so that a reader finds the old file or
+// the new one, never a part of either.
 #pragma once
 
 #include <cstddef>
@@ -16,3 +17,8 @@ std::string check_replaceable(const std::string& path);
 // and its owner and group where this process may give them; a new file's mode is 0666
 // less the umask. Every name the file system takes works: the temporary's is short.
 std::string replace_file(const std::string& path, const void* data, std::size_t size);
+
+// Makes the file `path` with the `size` bytes at `data`, whole or not at all, as replace_file
+// does, but never over a file already there: "" when done; "exists" (errno EEXIST) when
+// `path` is taken; else the reason.
+std::string create_file_whole(const std::string& path, const void* data, std::size_t size);

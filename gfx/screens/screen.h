@@ -5,6 +5,8 @@
 #include <string>
 
 #include "gfx/framebuffer.h"
+#include "gfx/input.h"
+#include "gfx/overlay.h"
 #include "gfx/platform/restore.h"
 
 // One screen is open between initgraph and closegraph. The framebuffer is cleared before
@@ -18,6 +20,20 @@ public:
     // What puts the text screen back should the program end while this screen is open;
     // nullptr: nothing to put back.
     virtual RestoreHook restore_hook() const { return nullptr; }
+
+    // Live use, as gfx/input.h describes it. A screen without input reports `closed` at once
+    // and shows every picture anyway.
+    virtual void start_live() {}  // right after opening, when set_live_input asked for it
+    virtual bool read_input(InputEvent& event, int /*timeout_ms*/)
+    {
+        event = {};
+        event.kind = InputEvent::Kind::closed;
+        return true;
+    }
+    virtual void hold_presentation() {}
+    virtual void present() {}
+    virtual void set_overlay(const Overlay& /*overlay*/) {}
+    virtual bool covers_standard_output() const { return false; }  // shown where stdout goes
 };
 
 // What a screen is opened with.

@@ -11,10 +11,13 @@
 #include "expr/expr.h"
 #include "gfx/console.h"
 #include "gfx/graphics.h"
+#include "gfx/input.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
+#include "programs/surface/live.h"
 #include "programs/surface/options.h"
+#include "programs/surface/picture.h"
 #include "render/kept_surface.h"
 #include "render/workers.h"
 #include "view/view.h"
@@ -23,8 +26,6 @@ namespace {
 
 constexpr int exit_nothing_to_draw = 1;
 constexpr int exit_bad_input = 2;
-constexpr int axes_colour = 14;         // yellow; the labels keep the current colour, white
-constexpr int max_axes_length = 32767;  // world units draw_axes takes at most
 
 int bad_input(const std::string& message)
 {
@@ -64,14 +65,6 @@ bool make_heights(Options& o, Heights& heights, std::string& message)
     heights.grid.emplace(std::move(*grid), o.x_range.min, o.x_range.max, o.y_range.min,
                          o.y_range.max);
     return true;
-}
-
-// The axes reach the whole unit nearest beyond the farthest side of the square.
-int axes_length(const Options& o)
-{
-    const float farthest = std::max({std::fabs(o.x_range.min), std::fabs(o.x_range.max),
-                                     std::fabs(o.y_range.min), std::fabs(o.y_range.max)});
-    return int(std::min(std::max(std::ceil(double(farthest)), 1.0), double(max_axes_length)));
 }
 
 // The counts of the family's points, sampling it first; nullopt, said on one line, when
@@ -114,6 +107,7 @@ void report_nothing_finite(const Options& o)
 bool open_screen(const Options& o)
 {
     set_screen_size(o.width, o.height);
+    set_live_input(o.output.empty());
     if (!o.output.empty()) {
         select_screen(("png:" + o.output).c_str());
         report_screen_failure(false);
@@ -127,37 +121,6 @@ bool open_screen(const Options& o)
 {
     putpixel(0, 0, 0);
     std::abort();  // not reached: putpixel ends the program
-}
-
-// The view from the options, the any-side axes; scale and centre come later.
-void set_view(const Options& o)
-{
-    view_state.rules = ViewRules::any_side;
-    view_state.view_dir = o.view;
-    view_state.eye_distance = o.eye_distance;
-    view_state.plane_distance = o.plane_distance;
-    setup_view();  // the kept surface takes its curves and step from its own settings
-}
-
-SurfaceColours colours(const Options& o)
-{
-    const bool by_height = o.top_colour == colour_by_height;
-    return {by_height ? 0 : o.top_colour, o.under_colour, by_height};
-}
-
-// The given scale about the screen's centre, or the fitting scale and centre.
-void set_scale(const Options& o, KeptSurface& surface)
-{
-    if (o.scale) {
-        view_state.scale = *o.scale;
-        view_state.centre_x = float(getmaxx() / 2);
-        view_state.centre_y = float(getmaxy() / 2);
-        return;
-    }
-    const Fit fit = surface.fit(o.width, o.height, o.axes ? axes_length(o) : 0);
-    view_state.scale = fit.scale;
-    view_state.centre_x = fit.centre_x;
-    view_state.centre_y = fit.centre_y;
 }
 
 }  // namespace
@@ -199,11 +162,6 @@ int main(int argc, char** argv)
         if (o.output.empty()) end_without_screen();
         return bad_input("--output: " + std::string(screen_failure()));
     }
-    set_scale(o, surface);
-    surface.draw(colours(o));
-    if (o.axes) draw_axes(axes_length(o), axes_colour);
-
-    getch();
-    closegraph();
-    return 0;
+    draw_picture(o, surface);
+    return run_live(o, surface);  // on a screen without input, it ends at once
 }

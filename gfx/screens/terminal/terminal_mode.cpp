@@ -218,6 +218,24 @@ void release_terminal()
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
 }
 
+bool add_terminal_sequences(const std::string& enter, const std::string& leave)
+{
+    if (!held.load()) return false;
+    const std::string both_enter = saved.enter + enter;
+    const std::string both_leave = leave + saved.leave;
+    if (both_enter.size() >= max_sequence || both_leave.size() >= max_sequence) return false;
+    sigset_t all{};
+    sigset_t before{};
+    sigemptyset(&all);
+    for (int s : handled_signals) sigaddset(&all, s);
+    sigprocmask(SIG_BLOCK, &all, &before);  // no handler sees a sequence half copied
+    copy_sequence(saved.enter, both_enter);
+    copy_sequence(saved.leave, both_leave);
+    if (applied.load()) write_text(saved.out_fd, enter.c_str());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return true;
+}
+
 bool redraw_requested()
 {
     return redraw.load(std::memory_order_relaxed) && redraw.exchange(false);  // cheap when not

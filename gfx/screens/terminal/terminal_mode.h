@@ -19,6 +19,10 @@ void release_terminal();  // settings and screen as before, signal actions too; 
 // cannot wait for release_terminal; harmless when called twice, or with nothing taken.
 void put_terminal_back();
 
+// While the terminal is held: writes `enter` now and after every return from a stop, and
+// `leave` on every way back, before what take_terminal was given. False when too long.
+bool add_terminal_sequences(const std::string& enter, const std::string& leave);
+
 bool redraw_requested();  // true once after a resize or a return from being stopped
 
 // While one lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the three above wait in this

@@ -6,14 +6,21 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "frame_sender.h"
 #include "gfx/platform/clock.h"
 #include "gfx/platform/write_all.h"
 #include "gfx/screens/screen.h"
+#include "terminal_input.h"
 #include "terminal_mode.h"
 #include "terminal_picture.h"
 
@@ -22,6 +29,9 @@ extern "C" char** environ;
 namespace {
 
 constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a second
+constexpr long long nanoseconds_per_ms = 1'000'000;
+constexpr std::size_t read_size = 256;  // bytes of input read at once
+constexpr char reset_attributes[] = "\033[0m";
 
 // The terminal itself: standard input or output when they are one, /dev/tty otherwise.
 int terminal_fd(int standard, int flags)
@@ -78,6 +88,7 @@ public:
 
     void pixels_changed() override
     {
+        if (held_) return;
         if (redraw_requested()) {
             show(true);
             return;
@@ -116,10 +127,112 @@ public:
         return key;
     }
 
+    void start_live() override
+    {
+        sender_ = std::make_unique<FrameSender>(out_fd_);
+        add_terminal_sequences(mouse_reports_on, mouse_reports_off);
+    }
+
+    bool read_input(InputEvent& event, int timeout_ms) override
+    {
+        const long long start = now_ns(CLOCK_MONOTONIC);
+        const long long deadline = start + timeout_ms * nanoseconds_per_ms;
+        // As in wait_key: a resize or a return from a stop always wakes the wait.
+        sigset_t wake{};
+        sigset_t before{};
+        sigemptyset(&wake);
+        sigaddset(&wake, SIGWINCH);
+        sigaddset(&wake, SIGCONT);
+        sigprocmask(SIG_BLOCK, &wake, &before);
+        sigset_t during_wait = before;
+        sigdelset(&during_wait, SIGWINCH);
+        sigdelset(&during_wait, SIGCONT);
+        bool got = false;
+        for (;;) {
+            if (redraw_requested()) {
+                show(true);
+                InputEvent resized;
+                resized.kind = InputEvent::Kind::resized;
+                events_.push_back(resized);
+            }
+            if (!events_.empty()) {
+                event = events_.front();
+                events_.pop_front();
+                got = true;
+                break;
+            }
+            send_waiting();
+            const long long now = now_ns(CLOCK_MONOTONIC);
+            if (input_.waiting() && now >= escape_deadline_) {
+                input_.timed_out(events_);
+                continue;
+            }
+            long long until = timeout_ms < 0 ? -1 : deadline;
+            if (input_.waiting() && (until < 0 || escape_deadline_ < until))
+                until = escape_deadline_;
+            timespec wait{};
+            if (until >= 0) {
+                const long long left = std::max(0LL, until - now);
+                wait.tv_sec = time_t(left / nanoseconds_per_second);
+                wait.tv_nsec = long(left % nanoseconds_per_second);
+            }
+            const bool writing = sender_ && sender_->busy();
+            pollfd p[2] = {{in_fd_, POLLIN, 0}, {writing ? sender_->fd() : -1, POLLOUT, 0}};
+            const int ready = ppoll(p, 2, until >= 0 ? &wait : nullptr, &during_wait);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) {  // the wait itself failed: no more input will come
+                event = {};
+                event.kind = InputEvent::Kind::closed;
+                got = true;
+                break;
+            }
+            if (ready == 0) {
+                if (timeout_ms >= 0 && !input_.waiting() && now_ns(CLOCK_MONOTONIC) >= deadline)
+                    break;  // the time is up, nothing came
+                continue;
+            }
+            if (writing && p[1].revents) sender_->write_some();
+            if (p[0].revents == 0) continue;
+            char bytes[read_size];
+            const ssize_t n = read(in_fd_, bytes, sizeof bytes);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {  // no more input will come
+                InputEvent closed;
+                closed.kind = InputEvent::Kind::closed;
+                events_.push_back(closed);
+                continue;
+            }
+            input_.feed(bytes, std::size_t(n), layout_, framebuffer_.width(), framebuffer_.height(),
+                        events_);
+            if (input_.waiting()) escape_deadline_ = now_ns(CLOCK_MONOTONIC) + lone_escape_wait_ns;
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return got;
+    }
+
+    void hold_presentation() override { held_ = true; }
+
+    bool covers_standard_output() const override { return out_fd_ == STDOUT_FILENO; }
+
+    void present() override
+    {
+        held_ = false;
+        show(false);
+    }
+
+    void set_overlay(const Overlay& overlay) override
+    {
+        if (overlay.lines == overlay_.lines) return;
+        overlay_ = overlay;
+        all_rows_ = true;  // the picture under the old text, or the image with the new
+        if (!held_) show(false);
+    }
+
     void close() override
     {
         if (!open_) return;
         open_ = false;
+        sender_.reset();  // what has not gone out is dropped; the way back cancels the rest
         release_terminal();
         if (in_fd_ != STDIN_FILENO) ::close(in_fd_);
         if (out_fd_ != STDOUT_FILENO) ::close(out_fd_);
@@ -130,30 +243,66 @@ private:
     {
         const HeldTerminalSignals held;  // chafa may start its threads
         size_ = terminal_size(out_fd_);
-        const PictureLayout layout =
-            lay_out(abilities_.picture, framebuffer_.width(), framebuffer_.height(), size_.columns,
-                    size_.rows, size_.cell);
-        picture_ = std::make_unique<TerminalPicture>(abilities_, layout, environ);
+        layout_ = lay_out(abilities_.picture, framebuffer_.width(), framebuffer_.height(),
+                          size_.columns, size_.rows, size_.cell);
+        picture_ = std::make_unique<TerminalPicture>(abilities_, layout_, environ);
+    }
+
+    // A picture presented while the one before it was still going out, sent once it has.
+    void send_waiting()
+    {
+        if (waiting_ && !held_ && !sender_->busy()) show(waiting_whole_);
+    }
+
+    // The overlay's lines in the terminal's own text, over the symbols' top left.
+    std::string overlay_text() const
+    {
+        std::string text;
+        for (std::size_t i = 0; i < overlay_.lines.size(); ++i)
+            text += "\033[" + std::to_string(layout_.top + 1 + int(i)) + ";" +
+                    std::to_string(layout_.left + 1) + "H" + reset_attributes + " " +
+                    overlay_.lines[i] + " ";
+        return text;
     }
 
     // Sends the picture when it changed; `whole`: all of it, after a resize or a stop.
     void show(bool whole)
     {
+        if (sender_ && sender_->busy()) {  // live: only the newest picture, once this one is out
+            waiting_ = true;
+            waiting_whole_ = waiting_whole_ || whole;
+            return;
+        }
+        whole = whole || waiting_whole_;
+        waiting_ = waiting_whole_ = false;
         std::string text;
         if (whole) {
             if (terminal_size(out_fd_) != size_) lay_out_picture();
             text = picture_->clear_sequence();
         }
         RowSpan rows = framebuffer_.take_changed();
-        if (whole) rows = {0, framebuffer_.height() - 1};
+        if (whole || std::exchange(all_rows_, false)) rows = {0, framebuffer_.height() - 1};
         if (rows.empty()) return;
-        const IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
-                                 framebuffer_.width()};
+        const bool symbols = abilities_.picture == PictureKind::symbols;
+        IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
+                           framebuffer_.width()};
+        if (!overlay_.empty() && !symbols) {  // an image carries the text in its pixels
+            composed_.resize(std::size_t(framebuffer_.width()) *
+                             std::size_t(framebuffer_.height()));
+            for (int y = 0; y < framebuffer_.height(); ++y)
+                overlay_.compose_row(y, framebuffer_.row(y),
+                                     &composed_[std::size_t(y) * std::size_t(framebuffer_.width())],
+                                     framebuffer_.width());
+            image.pixels = composed_.data();
+        }
         {
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
             text += picture_->frame(image, rows.first, rows.last);
         }
-        write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
+        if (symbols && !overlay_.empty()) text += overlay_text();
+        if (sender_) sender_->send(std::move(text));
+        else
+            write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
@@ -162,6 +311,17 @@ private:
     int out_fd_;
     TerminalAbilities abilities_;
     TerminalSize size_;
+    PictureLayout layout_;                 // where the picture lies on the terminal
+    std::unique_ptr<FrameSender> sender_;  // live: frames sent without waiting; else nullptr
+    bool held_ = false;                    // between hold_presentation and present
+    bool waiting_ = false;                 // a newer picture waits for the last to go out
+    bool waiting_whole_ = false;           // ... and it is to be sent whole
+    bool all_rows_ = false;                // the next frame sends every row
+    TerminalInputReader input_;            // escape sequences and drags in progress
+    std::deque<InputEvent> events_;        // live input not yet returned by read_input
+    long long escape_deadline_ = 0;        // CLOCK_MONOTONIC: a lone Esc is a key after this
+    Overlay overlay_;                      // text over the picture
+    std::vector<std::uint8_t> composed_;   // the picture with the overlay, for images
     std::unique_ptr<TerminalPicture> picture_;
     bool open_ = false;
     long long next_due_ = 0;

@@ -23,6 +23,7 @@
 #include "gfx/platform/clock.h"
 #include "gfx/platform/fp_hold.h"
 #include "gfx/screens/screen.h"
+#include "window_input.h"
 #include "x11_errors.h"
 
 namespace {
@@ -32,6 +33,8 @@ constexpr long long longest_event_interval = nanoseconds_per_second / 60;  // a 
 constexpr long long refresh_share = 20;      // showing the picture takes at most 1/20 of the time
 constexpr int close_key = 27;                // wait_key's answer for a closed window: Esc
 constexpr std::size_t key_buffer_size = 16;  // keys kept while drawing; later ones are dropped
+constexpr std::size_t event_buffer_size = 4096;  // live input kept; later input is dropped
+constexpr long long nanoseconds_per_ms = 1'000'000;
 
 // Every call into SDL is made inside one of these, so that whatever SDL needs around
 // its calls can be arranged in this one place: the arithmetic-fault traps held (Mesa,
@@ -106,7 +109,7 @@ public:
     void pixels_changed() override
     {
         const long long now = now_ns();
-        if (now >= next_refresh_) {
+        if (!held_ && now >= next_refresh_) {  // held: the picture is shown whole by present
             in_sdl([this] { refresh(); });
         } else if (now >= next_events_) {
             in_sdl([this] { read_events(); });
@@ -137,6 +140,62 @@ public:
     void close() override
     {
         in_sdl([this] { stop(); });
+    }
+
+    void start_live() override
+    {
+        in_sdl([this] {
+            live_ = true;
+            SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
+            SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+            SDL_StartTextInput();
+        });
+    }
+
+    bool read_input(InputEvent& event, int timeout_ms) override
+    {
+        return in_sdl([&] {
+            const long long deadline = now_ns(CLOCK_MONOTONIC) + timeout_ms * nanoseconds_per_ms;
+            for (;;) {
+                read_events();
+                if (redraw_) show();
+                if (!events_.empty()) {
+                    event = events_.front();
+                    events_.pop_front();
+                    return true;
+                }
+                int wait = -1;
+                if (timeout_ms >= 0) {
+                    const long long left = deadline - now_ns(CLOCK_MONOTONIC);
+                    if (left <= 0) return false;
+                    wait = int((left + nanoseconds_per_ms - 1) / nanoseconds_per_ms);
+                }
+                SDL_Event e;
+                if (SDL_WaitEventTimeout(&e, wait)) handle(e);
+            }
+        });
+    }
+
+    void hold_presentation() override { held_ = true; }
+
+    void present() override
+    {
+        held_ = false;
+        in_sdl([this] {
+            upload_changes();
+            show();
+        });
+    }
+
+    void set_overlay(const Overlay& overlay) override
+    {
+        const RowSpan before = overlay_.rows();
+        if (overlay.lines == overlay_.lines) return;
+        overlay_ = overlay;
+        const RowSpan after = overlay_.rows();
+        overlay_rows_ = {std::min({overlay_rows_.first, before.first, after.first}),
+                         std::max({overlay_rows_.last, before.last, after.last})};
+        if (!held_) present();
     }
 
 private:
@@ -252,13 +311,25 @@ private:
     }
 
     // Converts the rows changed since the last time to ARGB and hands only those to SDL.
+    // Rows under the overlay get it drawn over them on the way.
     void upload_changes()
     {
-        const RowSpan changed = framebuffer_.take_changed();
+        RowSpan changed = framebuffer_.take_changed();
+        if (!overlay_rows_.empty()) {
+            changed = {std::max(0, std::min(changed.first, overlay_rows_.first)),
+                       std::min(height_ - 1, std::max(changed.last, overlay_rows_.last))};
+            overlay_rows_ = {0, -1};
+        }
         if (changed.empty()) return;
+        const RowSpan box = overlay_.rows();
+        composed_.resize(std::size_t(width_));
         for (int y = changed.first; y <= changed.last; ++y) {
             std::uint32_t* out = &converted_[std::size_t(y) * std::size_t(width_)];
             const std::uint8_t* in = framebuffer_.row(y);
+            if (y >= box.first && y <= box.last) {
+                overlay_.compose_row(y, in, composed_.data(), width_);
+                in = composed_.data();
+            }
             for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
         }
         const SDL_Rect rows{0, changed.first, width_, changed.last - changed.first + 1};
@@ -296,6 +367,7 @@ private:
 
     void handle(const SDL_Event& event)
     {
+        if (live_ && events_.size() < event_buffer_size) input_.take(event, events_);
         switch (event.type) {
         case SDL_QUIT: closed(); break;
         case SDL_WINDOWEVENT:
@@ -346,6 +418,13 @@ private:
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
     long long next_refresh_ = 0;            // CLOCK_MONOTONIC_COARSE time of the next refresh
+    bool live_ = false;                     // start_live was called: events_ are kept
+    bool held_ = false;                     // between hold_presentation and present
+    WindowInput input_;                     // drags in progress
+    std::deque<InputEvent> events_;         // live input not yet returned by read_input
+    Overlay overlay_;                       // text over the picture
+    RowSpan overlay_rows_{0, -1};           // rows to show again for the overlay's sake
+    std::vector<std::uint8_t> composed_;    // one row with the overlay over it
     long long next_events_ = 0;             // and of the next reading of events alone
 };
 

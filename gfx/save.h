@@ -1,0 +1,9 @@
+// The picture on the screen saved to a new PNG file, numbered, never replacing a file.
+#pragma once
+
+#include <string>
+
+// Writes the picture as it is now (without any overlay) to the first of PREFIX-001.png ..
+// PREFIX-999.png that does not exist yet, whole or not at all, as the image screen writes:
+// the name it got; "" and the reason in `why` when none could be written.
+std::string save_picture(const std::string& prefix, std::string& why);

@@ -1,0 +1,242 @@
+// The view found by hand: turned, raised and zoomed from the start, and the command line that
+// draws it again reading back to the very same options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "programs/surface/command_line.h"
+#include "programs/surface/live.h"
+#include "programs/surface/options.h"
+
+namespace {
+
+constexpr double degrees_per_radian = 180.0 / 3.14159265358979323846;
+
+ParsedCommandLine parse(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return parse_command_line(int(words.size()), argv.data());
+}
+
+// A line's words as a POSIX shell splits them: blanks apart, single quotes kept together.
+std::vector<std::string> shell_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\'') quoted = false;
+            else word += c;
+        } else if (c == '\'') {
+            quoted = in_word = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            in_word = true;
+        } else if (c == ' ') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+// Bit for bit, every setting a picture depends on.
+void expect_same(const Options& got, const Options& want, const std::string& line)
+{
+    EXPECT_EQ(got.expression, want.expression) << line;
+    EXPECT_EQ(got.data, want.data) << line;
+    EXPECT_EQ(got.z_range.has_value(), want.z_range.has_value()) << line;
+    if (got.z_range && want.z_range) {
+        EXPECT_EQ(got.z_range->min, want.z_range->min) << line;
+        EXPECT_EQ(got.z_range->max, want.z_range->max) << line;
+    }
+    EXPECT_EQ(got.x_range.min, want.x_range.min) << line;
+    EXPECT_EQ(got.x_range.max, want.x_range.max) << line;
+    EXPECT_EQ(got.y_range.min, want.y_range.min) << line;
+    EXPECT_EQ(got.y_range.max, want.y_range.max) << line;
+    EXPECT_EQ(got.view.x, want.view.x) << line;
+    EXPECT_EQ(got.view.y, want.view.y) << line;
+    EXPECT_EQ(got.view.z, want.view.z) << line;
+    EXPECT_EQ(got.eye_distance, want.eye_distance) << line;
+    EXPECT_EQ(got.plane_distance, want.plane_distance) << line;
+    EXPECT_EQ(got.curve_count, want.curve_count) << line;
+    EXPECT_EQ(got.sample_step, want.sample_step) << line;
+    EXPECT_EQ(got.scale, want.scale) << line;
+    EXPECT_EQ(got.z_scale, want.z_scale) << line;
+    EXPECT_EQ(got.top_colour, want.top_colour) << line;
+    EXPECT_EQ(got.under_colour, want.under_colour) << line;
+    EXPECT_EQ(got.axes, want.axes) << line;
+    EXPECT_EQ(got.width, want.width) << line;
+    EXPECT_EQ(got.height, want.height) << line;
+    EXPECT_EQ(got.output, "") << line;
+}
+
+struct RoundTrip {
+    std::vector<std::string> words;  // the starting command line
+    Vec3 view;                       // the view found by hand
+    std::optional<float> scale;      // the scale then; none: fitted
+};
+
+TEST(RedrawCommand, ReadsBackToTheSameOptions)
+{
+    const float odd = std::nextafter(2.5f, 3.0f);  // needs all nine digits
+    const RoundTrip cases[] = {
+        {{"surface", "x*y"}, {3.0f, 1.0f, 0.5f}, std::nullopt},
+        {{"surface", "x*y"}, {2.52641106f, 1.66807306f, 1.04152763f}, 74.2193527f},
+        {{"surface", "--", "-x^2"}, {odd, -odd, 1e-7f}, 1e-3f},  // an expression like an option
+        {{"surface", "-y", "-2:3", "sin(x)"}, {-3.0f, 0.25f, -0.5f}, 61.0f},    // its own step
+        {{"surface", "-y", "-2:3", "-s", "0.01", "sin(x)"}, {1, 2, 3}, 60.0f},  // 0.01 given
+        {{"surface", "-x", "0.1:7.25", "-n", "37", "--eye=12345.5", "--plane=1999.25",
+          "--z-scale=0.3", "--top=height", "--under=lightmagenta", "--axes", "--size=800x600", "-o",
+          "/tmp/not-kept.png", "log(x)*y"},
+         {0.2f, -3.0f, 1.0f},
+         std::nullopt},
+        {{"surface", "--data=my grid.csv", "--top=height"}, {-1.0f, 2.0f, 0.5f}, std::nullopt},
+        {{"surface", "--data=tile.png", "--z-range=-3:250.5", "-n", "12"},
+         {1.0f, -2.0f, 0.75f},
+         20.0f},
+        {{"surface", "--top=yellow", "--under=0", "sqrt(abs(x)) + min(x, y)"},
+         {0.0f, 0.0f, 1.0f},
+         1234.5f},
+    };
+    for (const RoundTrip& c : cases) {
+        const ParsedCommandLine start = parse(c.words);
+        ASSERT_EQ(start.request, Request::draw) << start.message;
+        Options want = start.options;
+        want.view = c.view;
+        want.scale = c.scale;
+        want.output.clear();
+        const std::string line = redraw_command(want);
+        const std::vector<std::string> words = shell_words(line);
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], "surface") << line;
+        const ParsedCommandLine again = parse(words);
+        ASSERT_EQ(again.request, Request::draw) << line << ": " << again.message;
+        expect_same(again.options, want, line);
+    }
+}
+
+TEST(RedrawCommand, TheViewAndScaleComeFirstAndTheDefaultsStayOut)
+{
+    Options o;
+    o.expression = "x*y";
+    o.scale = 65.0f;
+    EXPECT_EQ(redraw_command(o), "surface --view=3,1,0.5 --scale=65 'x*y'");
+    o.scale.reset();
+    o.view = {2.93f, 1.27f, 0.5f};
+    EXPECT_EQ(redraw_command(o), "surface --view=2.93000007,1.26999998,0.5 'x*y'");
+}
+
+TEST(ShellQuoted, OneWordForTheShell)
+{
+    const struct {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"x", "x"},
+        {"0.25", "0.25"},
+        {"x*y", "'x*y'"},
+        {"sin(x) + y", "'sin(x) + y'"},
+        {"it's", "'it'\\''s'"},
+        {"", "''"},
+        {"$HOME", "'$HOME'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell_quoted(c.text), c.quoted) << c.text;
+}
+
+// Azimuth and elevation of a direction, degrees.
+double azimuth(Vec3 v)
+{
+    return std::atan2(double(v.y), double(v.x)) * degrees_per_radian;
+}
+
+double elevation(Vec3 v)
+{
+    return std::atan2(double(v.z), std::hypot(double(v.x), double(v.y))) * degrees_per_radian;
+}
+
+double length(Vec3 v)
+{
+    return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+}
+
+struct Turn {
+    Vec3 start;
+    double turn, raise;
+    double expected_turn;       // degrees about z from the start's azimuth
+    double expected_elevation;  // degrees
+};
+
+TEST(HandOptions, TurnsAboutZAndRaisesWithinTheLimits)
+{
+    const double e0 = elevation({3.0f, 1.0f, 0.5f});
+    const Turn cases[] = {
+        {{3.0f, 1.0f, 0.5f}, 15.0, 10.0, 15.0, e0 + 10.0},  // Right x3, Up x2
+        {{3.0f, 1.0f, 0.5f}, -1.0, -1.0, -1.0, e0 - 1.0},   // Shift Left, Shift Down
+        {{3.0f, 1.0f, 0.5f}, 0.0, 100.0, 0.0, 89.0},        // raised no higher than 89
+        {{3.0f, 1.0f, 0.5f}, 0.0, -200.0, 0.0, -89.0},      // lowered no lower than -89
+        {{-1.0f, 3.0f, -0.5f}, 200.0, 5.0, 200.0 - 360.0, elevation({-1, 3, -0.5f}) + 5.0},
+        {{0.01f, 0.0f, 1.0f}, 5.0, 5.0, 5.0, elevation({0.01f, 0, 1})},  // above 89 stays
+        {{0.01f, 0.0f, 1.0f}, 0.0, -5.0, 0.0, elevation({0.01f, 0, 1}) - 5.0},
+    };
+    for (const Turn& c : cases) {
+        Options start;
+        start.view = c.start;
+        HandView hand;
+        hand.turn = c.turn;
+        hand.raise = c.raise;
+        const Vec3 got = hand_options(start, hand, std::nullopt).view;
+        double turned = azimuth(got) - azimuth(c.start);
+        if (turned > 180.0) turned -= 360.0;
+        if (turned < -180.0) turned += 360.0;
+        double expected_turn = c.expected_turn;
+        if (expected_turn < -180.0) expected_turn += 360.0;
+        EXPECT_NEAR(turned, expected_turn, 1e-4)
+            << "from " << c.start.x << "," << c.start.y << "," << c.start.z;
+        EXPECT_NEAR(elevation(got), c.expected_elevation, 1e-4) << "turn " << c.turn;
+        EXPECT_NEAR(length(got), length(c.start), 1e-5 * length(c.start));
+    }
+}
+
+TEST(HandOptions, TheStartingViewStaysBitForBitAndZoomMultiplies)
+{
+    Options start;
+    start.view = {2.93f, 1.27f, 0.5f};
+    start.scale = 60.0f;
+    HandView hand;
+    hand.turn = 5.0;
+    hand.turn -= 5.0;  // back where it began
+    const Options same = hand_options(start, hand, std::nullopt);
+    EXPECT_EQ(same.view.x, start.view.x);
+    EXPECT_EQ(same.view.y, start.view.y);
+    EXPECT_EQ(same.view.z, start.view.z);
+    EXPECT_EQ(same.scale, 60.0f);
+
+    hand.zoom = 2;
+    EXPECT_EQ(hand_options(start, hand, std::nullopt).scale, 93.75f);
+    hand.zoom = -1;
+    EXPECT_EQ(hand_options(start, hand, std::nullopt).scale, 48.0f);
+
+    Options fitted = start;
+    fitted.scale.reset();
+    hand.zoom = 0;
+    EXPECT_FALSE(hand_options(fitted, hand, std::nullopt).scale) << "still fitting";
+    hand.zoom = 1;
+    EXPECT_EQ(hand_options(fitted, hand, 50.0f).scale, 62.5f) << "from the scale it had";
+}
+
+}  // namespace
