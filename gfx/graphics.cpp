@@ -33,6 +33,8 @@ int current_colour = default_colour;
 int requested_width = default_screen_width;    // pixels of the screen the next initgraph opens
 int requested_height = default_screen_height;  // pixels
 std::string selected_screen;                   // as GFX_SCREEN would name it; empty: not chosen
+bool report_failure = true;                    // a failing initgraph prints why
+std::string failure;                           // why the last initgraph opened no screen
 
 }  // namespace
 
@@ -70,6 +72,16 @@ void select_screen(const char* choice)
     selected_screen = choice ? choice : "";
 }
 
+void report_screen_failure(bool report)
+{
+    report_failure = report;
+}
+
+const char* screen_failure()
+{
+    return failure.c_str();
+}
+
 int registerbgidriver(const void*)
 {
     return VGA;
@@ -84,13 +96,16 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     const char* choice =
         selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
+    failure = screen ? "" : escape_controls(why);
     if (screen && live_input_wanted()) screen->start_live();
     if (!screen) {
-        // What the user set is part of the reason: shown with its control characters escaped.
-        const std::string line = std::string(program_invocation_short_name) + ": " +
-                                 escape_controls(why) + " (set GFX_SCREEN to " + screen_choices() +
-                                 ")\n";
-        write_text(STDERR_FILENO, line.c_str());
+        if (report_failure) {
+            // What the user set is part of the reason: shown with its control characters
+            // escaped.
+            const std::string line = std::string(program_invocation_short_name) + ": " + failure +
+                                     " (set GFX_SCREEN to " + screen_choices() + ")\n";
+            write_text(STDERR_FILENO, line.c_str());
+        }
         last_result = grNotDetected;
         if (graphdriver) *graphdriver = grNotDetected;
         return;

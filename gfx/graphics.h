@@ -29,6 +29,13 @@ bool set_screen_size(int width, int height);
 // Before initgraph: open this screen as if GFX_SCREEN said `choice` ("window", "terminal",
 // "png:PATH"), winning over GFX_SCREEN; nullptr or "" gives the choice back to GFX_SCREEN.
 void select_screen(const char* choice);
+// Before initgraph: whether an initgraph that opens no screen says why on standard error
+// (true, the default), or leaves that to the program, which reads screen_failure().
+void report_screen_failure(bool report);
+// Why the last initgraph opened no screen, in full, one line without the program's name
+// ("cannot open the png screen: cannot write a.png: Permission denied"), its control
+// characters escaped; "" after one that opened, and before any.
+const char* screen_failure();
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused

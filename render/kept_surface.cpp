@@ -225,6 +225,12 @@ PointCounts KeptSurface::counts(Family family)
     return kept(family).counts;
 }
 
+HeightBounds KeptSurface::height_bounds(Family family)
+{
+    const Kept& k = kept(family);
+    return {k.lowest, k.highest};
+}
+
 namespace {
 
 // Colours of the top side by height: band boundaries spread evenly over the heights' range.

@@ -55,6 +55,10 @@ struct SurfaceColours {
     bool top_by_height = false;  // true: the top side in bands from low (blue) to high (red)
 };
 
+struct HeightBounds {
+    float lowest = 0.0f, highest = 0.0f;  // of the finite heights, before z_scale; 0: none
+};
+
 struct PointCounts {
     std::int64_t finite = 0;   // points with a finite height: drawn or hidden
     std::int64_t skipped = 0;  // points whose height is not finite: never drawn nor recorded
@@ -78,7 +82,8 @@ public:
     // Samples the family now unless it is kept already; draw, fit and counts do this
     // themselves when they need it.
     void sample(Family family);
-    PointCounts counts(Family family);  // of the family's sampled points
+    PointCounts counts(Family family);          // of the family's sampled points
+    HeightBounds height_bounds(Family family);  // of the family's sampled points
 
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in

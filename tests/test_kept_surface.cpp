@@ -535,6 +535,67 @@ TEST(Families, OrderFollowsTheViewAndSizesFollowTheLoops)
     }
 }
 
+// A family that cannot be sampled (its steps do not move its coordinates) is kept empty:
+// drawn as nothing, counted as nothing, fitted to nothing, with no fault and no hang; the
+// other family of the same surface draws as usual, before and after.
+TEST(Families, AFamilyThatCannotBeSampledDrawsNothing)
+{
+    struct Case {
+        const char* what;
+        SurfaceSettings settings;
+        Family stuck;
+    };
+    SurfaceSettings fine_along_x = coarse();  // 1000 + 1e-5 is 1000: no curve along x ends
+    fine_along_x.x_min = 1000.0f;
+    fine_along_x.x_max = 1010.0f;
+    fine_along_x.y_min = 0.0f;
+    fine_along_x.y_max = 0.01f;
+    fine_along_x.sample_step = 1e-5f;
+    SurfaceSettings close_across_y = coarse();  // 1e5 - 0.003 is 1e5: curves of y never pass
+    close_across_y.y_min = 1e5f;
+    close_across_y.y_max = 1e5f + 0.12f;
+    close_across_y.sample_step = 0.01f;
+    const Case cases[] = {
+        {"a step along x that does not move x", fine_along_x, Family::constant_y},
+        {"curves across y that do not move y", close_across_y, Family::constant_y},
+    };
+    const Vec3 x_side{3, 1, 0.5f}, y_side{1, 3, 0.5f};  // curves of constant x; of constant y
+    for (const Case& c : cases) {
+        ASSERT_EQ(family_size(c.settings, c.stuck, kept_point_limit).curves, 0) << c.what;
+        const Surface s{lopsided};
+        KeptSurface kept({fill, &s}, c.settings);
+        // Drawn at the fitting scale, the eye far beyond these far-off surfaces.
+        const auto drawn = [&](Vec3 dir, bool& fitted) {
+            open_test_screen();
+            set_view(dir, 1.0f);
+            view_state.eye_distance = 1e6f;
+            view_state.plane_distance = 2e5f;
+            setup_view();
+            const Fit fit = kept.fit(max_column + 1, max_row + 1, 0);
+            fitted = fit.ok;
+            if (fit.ok) {
+                view_state.scale = fit.scale;
+                view_state.centre_x = fit.centre_x;
+                view_state.centre_y = fit.centre_y;
+            }
+            kept.draw({top, under, false});
+            PixelMap pixels = drawn_pixels();
+            closegraph();
+            return pixels;
+        };
+        bool fitted = false;
+        const PixelMap first = drawn(x_side, fitted);
+        EXPECT_FALSE(first.empty()) << c.what;
+        EXPECT_TRUE(fitted) << c.what;
+        EXPECT_TRUE(drawn(y_side, fitted).empty()) << c.what;
+        EXPECT_FALSE(fitted) << c.what;
+        const PointCounts counts = kept.counts(c.stuck);
+        EXPECT_EQ(counts.finite, 0) << c.what;
+        EXPECT_EQ(counts.skipped, 0) << c.what;
+        EXPECT_TRUE(drawn(x_side, fitted) == first) << c.what << ", turned back";
+    }
+}
+
 namespace {
 
 double along_x(float, float v)

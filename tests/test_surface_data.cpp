@@ -275,10 +275,10 @@ TEST(SurfaceData, ATilesGreyLevelsAreHeightsOverTheZRange)
 TEST(SurfaceData, MissingValuesAreSkippedAndCounted)
 {
     // comma.csv: 3 rows of 4, the value at row 1, column 1 missing. Curves of constant x on
-    // each column, 21 points along each: on column 1 every point but the two at the ends
-    // needs the missing value.
+    // each column, 21 points along each at a step of 0.1: on column 1 every point but the
+    // two at the ends needs the missing value.
     const std::string out = scratch_file("gap.png");
-    const ChildResult run = run_surface({"--data=" + grids_dir() + "/comma.csv"}, out);
+    const ChildResult run = run_surface({"--data=" + grids_dir() + "/comma.csv", "-s", "0.1"}, out);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "surface: skipped 19 points in cells of the grid with a missing value\n");
     EXPECT_TRUE(file_exists(out));
@@ -301,26 +301,36 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
     rows[0][0] = 1;
     rows[4][6] = -0.5f;
     const std::string grid = write_grid("defaults.csv", rows);
+    // 201 rows of 2: 200 grid steps along y, where a tenth of one is the smaller step.
+    std::vector<std::vector<float>> tall_rows(201);
+    for (int r = 0; r < 201; ++r) tall_rows[r] = {float(r % 7) * 0.25f, float(r % 3)};
+    const std::string tall = write_grid("defaults-tall.csv", tall_rows);
     struct Case {
         Arguments given;
         Arguments spelt_out;  // what the defaults stand for
+        std::string file;     // the grid
     };
     const Case cases[] = {
-        // Curves of constant x on the 7 columns, 4 grid steps of 1 along y; wider side 6.
-        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.1", "--z-scale=1.33333337"}},
+        // Curves of constant x on the 7 columns, 4 grid steps of 1 along y: a step of a
+        // thousandth of 0:4, below a tenth of a grid step; the wider side 6.
+        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.004", "--z-scale=1.33333337"}, grid},
         // Seen from the y side: curves of constant y on the 5 rows, 6 grid steps along x.
         {{"--view=1,3,0.5"},
-         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.1",
-          "--z-scale=1.33333337"}},
+         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.006",
+          "--z-scale=1.33333337"},
+         grid},
         // A range given: the step and the height scale follow it; the wider side is now y's 4.
         {{"-x", "-1:1.4"},
-         {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "0.1", "--z-scale=0.888888896"}},
+         {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "0.004", "--z-scale=0.888888896"},
+         grid},
+        // 200 grid steps along the curves: a tenth of one, 0.1, is below a thousandth of 0:200.
+        {{}, {"-x", "0:1", "-y", "0:200", "-n", "1", "-s", "0.1", "--z-scale=33.3333321"}, tall},
     };
     int n = 0;
     for (const Case& c : cases) {
         Arguments given = c.given, spelt_out = c.spelt_out;
-        given.push_back("--data=" + grid);
-        spelt_out.push_back("--data=" + grid);
+        given.push_back("--data=" + c.file);
+        spelt_out.push_back("--data=" + c.file);
         const std::string given_out = scratch_file("given-" + std::to_string(++n) + ".png");
         const std::string spelt_out_out = scratch_file("spelt-out-" + std::to_string(n) + ".png");
         const Picture want =

@@ -67,6 +67,9 @@ TEST(SurfaceProgram, HelpAndVersionGoToStandardOutput)
                                "--step", "--scale", "--z-scale", "--top", "--under", "--axes",
                                "--size", "--output", "--data", "--z-range", "--version"})
         EXPECT_NE(help.standard_output.find(option), std::string::npos) << "help names " << option;
+    // The ranges' sides are a rectangle's, as the man page and README call it.
+    EXPECT_NE(help.standard_output.find("the rectangle's side along x"), std::string::npos);
+    EXPECT_EQ(help.standard_output.find("square"), std::string::npos) << help.standard_output;
 }
 
 // Every fault is found before anything is drawn: one line (an expression's report adds the
@@ -81,6 +84,10 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         "0-15 or one of black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, "
         "lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow, white";
     const std::string size_bounds = "is not WIDTHxHEIGHT from 64x48 to 3840x2160\n";
+    // A file that is no regular file, in a folder that takes new files: only the screen,
+    // opening, finds that the picture cannot go there.
+    const std::string fifo = scratch_file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
     const std::string too_many =
         " points to sample, more than the limit of 1000000000: give a larger --step or fewer "
         "--curves\n";
@@ -93,7 +100,14 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{""}, "surface: expression: empty expression at column 1\n\n^\n"},
         {{}, "surface: no expression given (surface --help shows how)\n"},
         {{"x", "y"},
-         "surface: one expression expected, got 2 words (put the expression in quotes)\n"},
+         "surface: one expression expected, got 2 words: 'x' 'y' (put the expression in "
+         "quotes)\n"},
+        {{"sin", "(", "x", ")", "*", "2"},
+         "surface: one expression expected, got 6 words: 'sin' '(' 'x' ')' ... (put the "
+         "expression in quotes)\n"},
+        {{"--", "-x^2", "-o", "f.png"},
+         "surface: one expression expected after --, got 3 words: '-x^2' '-o' 'f.png' "
+         "(everything after -- is the expression: options go before --)\n"},
         // Options and their numbers.
         {{"--frob", "x"},
          "surface: unknown or ambiguous option '--frob' (surface --help lists them)\n"},
@@ -111,6 +125,29 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--plane=10000", "x"},
          "surface: --plane=10000 is not below --eye=10000: the plane lies between the origin "
          "and the eye\n"},
+        // Corners of the surface's box (its heights times --z-scale) at or behind the eye,
+        // seen from the view; the distance suggested lies beyond every corner.
+        {{"-x", "100000:100010", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
+         "--eye beyond 101000\n"},
+        {{"-x", "0:1e5", "-y", "0:1e5", "sin(x/1e4)*1e4"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
+         "--eye beyond 142000\n"},
+        {{"--eye=6", "--plane=1", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 6 from the origin; give --eye "
+         "beyond 7.15\n"},
+        {{"--eye=100", "--plane=50", "--z-scale=1000", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 100 from the origin; give --eye "
+         "beyond 1000\n"},
+        {{"--eye=100", "--plane=50", "--z-scale=-1000", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 100 from the origin; give --eye "
+         "beyond 1000\n"},
+        {{"--view=0,0,-1", "--eye=50", "--plane=10", "x*x+y*y-60"},
+         "surface: the surface reaches past the eye at distance 50 from the origin; give --eye "
+         "beyond 60.5\n"},
+        {{"--z-scale=1e38", "x"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; it lies "
+         "too far out for any --eye: give smaller ranges or a smaller --z-scale\n"},
         // Ranges.
         {{"-x", "5:-5", "x"}, "surface: --x-range: '5:-5' is not MIN:MAX with MIN below MAX\n"},
         {{"-y", "1:1", "x"}, "surface: --y-range: '1:1' is not MIN:MAX with MIN below MAX\n"},
@@ -127,14 +164,24 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"-s", "0", "x"}, "surface: --step: '0' is not a positive number\n"},
         {{"-s", "-0.01", "x"}, "surface: --step: '-0.01' is not a positive number\n"},
         {{"-s", "1e-7", "x"},
-         "surface: --step=1e-07 is too small for --x-range=-5:5: -5 + 1e-07 is -5 again, so a "
+         "surface: --step=1e-07 is too small for --y-range=-5:5: -5 + 1e-07 is -5 again, so a "
          "curve would never end\n"},
-        {{"-x", "1e6:1000001", "x"},
+        // Steps are checked for the family the view draws: from (3, 1, 0.5) curves of
+        // constant x, along y; from (1, 3, 0.5) curves of constant y, along x.
+        {{"-y", "1e6:1000001", "x"},
+         "surface: --step=0.001 is too small for --y-range=1e+06:1000001: 1e+06 + 0.001 is "
+         "1e+06 again, so a curve would never end\n"},
+        {{"--view=1,3,0.5", "-x", "1e6:1000001", "-s", "0.01", "x"},
          "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
          "again, so a curve would never end\n"},
-        {{"-y", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
+        {{"-x", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
+         "surface: --curves=1000 is too many for --x-range=1e+06:1000010: the step between "
+         "curves does not move 1e+06\n"},
+        {{"--view=1,3,0.5", "-y", "1e6:1000010", "-n", "1000", "x"},
          "surface: --curves=1000 is too many for --y-range=1e+06:1000010: the step between "
          "curves does not move 1e+06\n"},
+        {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
+         "surface: about 1.02e+09" + too_many},
         {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
         {{"-n", "10000000", "x"}, "surface: about 1e+10" + too_many},
         // Sizes, colours, view, scale.
@@ -146,6 +193,9 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: --top: 'purple' is not a colour: " + colours + ", or height\n"},
         {{"--top=16", "x"}, "surface: --top: '16' is not a colour: " + colours + ", or height\n"},
         {{"--under=height", "x"}, "surface: --under: 'height' is not a colour: " + colours + "\n"},
+        {{"--top=greyish", "x"},
+         "surface: --top: 'greyish' is not a colour: " + colours + ", or height\n"},
+        {{"--under=HEIGHT", "x"}, "surface: --under: 'HEIGHT' is not a colour: " + colours + "\n"},
         {{"--view=0,0,0", "x"},
          "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
         {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
@@ -162,6 +212,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "or directory\n"},
         {{"-o", "/", "x"}, "surface: --output: '/' is a folder, not a file\n"},
         {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
+        {{"-o", fifo, "x"},
+         "surface: --output: cannot open the png screen: " + fifo + " is not a regular file\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -233,6 +285,29 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
         {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+        // The eye close, or the surface reaching past the plane: before the eye, all is drawn
+        // in perspective.
+        {{"--eye=9", "--plane=7.2", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
+        {{"--eye=20", "--plane=1", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
+        {{"-x", "0:3999", "-y", "0:3999", "sin(x/300)*cos(y/300)*500"},
+         640,
+         480,
+         {green, white},
+         {}},
+        {{"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
+        // Only the family the view draws is checked: curves of constant y would step too
+        // finely along x here, or have too many points; those of constant x are drawn.
+        {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},
+         640,
+         480,
+         {white},
+         {}},
+        {{"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6", "--plane=1e5",
+          "sin(x/800)*100"},
+         640,
+         480,
+         {green, white},
+         {}},
     };
     int n = 0;
     for (const Case& c : cases) {

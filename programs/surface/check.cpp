@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -59,25 +61,17 @@ double estimated_points(const Options& o, const Range& along)
     return (double(o.curve_count) + 2.0) * points_per_curve;
 }
 
-std::string check_point_count(const Options& o)
+std::string check_point_count(const Options& o, Family drawn, const Range& along)
 {
-    const SurfaceSettings settings = surface_settings(o);
-    double most = 0.0;
-    bool too_many = false;
-    for (const Family family : {Family::constant_x, Family::constant_y}) {
-        const FamilySize size = family_size(settings, family, max_points);
-        most = std::max(most,
-                        estimated_points(o, family == Family::constant_x ? o.y_range : o.x_range));
-        if (size.curves == 0 || size.points_per_curve == 0 ||
-            size.curves * size.points_per_curve > max_points)
-            too_many = true;
-    }
-    if (!too_many) return {};
+    const FamilySize size = family_size(surface_settings(o), drawn, max_points);
+    if (size.curves != 0 && size.points_per_curve != 0 &&
+        size.curves * size.points_per_curve <= max_points)
+        return {};
     char text[200];
     std::snprintf(text, sizeof text,
                   "about %.3g points to sample, more than the limit of %lld: "
                   "give a larger --step or fewer --curves",
-                  most, static_cast<long long>(max_points));
+                  estimated_points(o, along), static_cast<long long>(max_points));
     return text;
 }
 
@@ -96,6 +90,26 @@ std::string check_output(const std::string& path)
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return "--output: cannot write into the folder '" + folder + "': " + std::strerror(errno);
     return {};
+}
+
+constexpr double suggestion_digits = 3;    // significant digits of a suggested distance
+constexpr double largest_distance = 1e37;  // farthest corner a suggestion is made for: an
+                                           // --eye beyond it is still a float
+// How much nearer than the eye, of its distance, every point must be: more than the eye's
+// position and the view's unit direction are off by when held as floats.
+constexpr double eye_room = 1e-6;
+
+// A short number above `distance` (> 0): its first three significant digits, the last one up
+// ("142000", "7.15"): a thousandth or more above it.
+std::string just_beyond(double distance)
+{
+    const double exponent = std::floor(std::log10(distance)) - (suggestion_digits - 1);
+    const double unit = std::pow(10.0, exponent);
+    const double above = (std::floor(distance / unit) + 1.0) * unit;
+    const int decimals = exponent < 0.0 ? int(-exponent) : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, above);
+    return text;
 }
 
 }  // namespace
@@ -118,18 +132,42 @@ SurfaceSettings surface_settings(const Options& o)
     return s;
 }
 
-std::string check_options(const Options& o)
+std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights)
+{
+    const double z_scale = o.z_scale;
+    double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
+    double farthest = 0.0;  // of the corners from the origin, whichever way the eye lies
+    for (const double x : {o.x_range.min, o.x_range.max})
+        for (const double y : {o.y_range.min, o.y_range.max})
+            for (const double z : {heights.lowest * z_scale, heights.highest * z_scale}) {
+                farthest_along =
+                    std::max(farthest_along, double(toward_eye.x) * x + double(toward_eye.y) * y +
+                                                 double(toward_eye.z) * z);
+                farthest = std::max(farthest, std::sqrt(x * x + y * y + z * z));
+            }
+    if (farthest_along < double(o.eye_distance) * (1.0 - eye_room)) return {};
+    const std::string what = "the surface reaches past the eye at distance " +
+                             number(o.eye_distance) + " from the origin; ";
+    if (!(farthest <= largest_distance))
+        return what +
+               "it lies too far out for any --eye: give smaller ranges or a smaller "
+               "--z-scale";
+    return what + "give --eye beyond " + just_beyond(farthest);
+}
+
+std::string check_options(const Options& o, Family drawn)
 {
     if (!(o.plane_distance < o.eye_distance))
         return "--plane=" + number(o.plane_distance) +
                " is not below --eye=" + number(o.eye_distance) +
                ": the plane lies between the origin and the eye";
-    const NamedRange ranges[] = {{"--x-range", o.x_range}, {"--y-range", o.y_range}};
-    for (const NamedRange& r : ranges) {
-        // Either family may be drawn, so steps go along and across both ranges.
-        if (std::string why = check_sample_step(o.sample_step, r); !why.empty()) return why;
-        if (std::string why = check_curve_step(o.curve_count, r); !why.empty()) return why;
-    }
-    if (std::string why = check_point_count(o); !why.empty()) return why;
+    // Curves of constant x run along y, those of constant y along x.
+    const NamedRange x{"--x-range", o.x_range}, y{"--y-range", o.y_range};
+    const bool constant_x = drawn == Family::constant_x;
+    const NamedRange& along = constant_x ? y : x;
+    const NamedRange& across = constant_x ? x : y;
+    if (std::string why = check_sample_step(o.sample_step, along); !why.empty()) return why;
+    if (std::string why = check_curve_step(o.curve_count, across); !why.empty()) return why;
+    if (std::string why = check_point_count(o, drawn, along.range); !why.empty()) return why;
     return check_output(o.output);
 }

@@ -12,8 +12,20 @@ constexpr std::int64_t max_points = 1'000'000'000;  // sampled points of one fam
 SurfaceSettings surface_settings(const Options& o);
 std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 
-// Checks what no single option shows: the eye beyond the plane, steps that move every
-// coordinate of the square (so that every sampling loop ends), at most max_points points in
-// either family, and a folder for the output file that can be written. Empty when all is
-// well; else one line saying what is wrong, without the program's name.
-std::string check_options(const Options& o);
+// Checks what no single option shows: the eye beyond the plane; for the family `drawn` (the
+// one the starting view draws), steps that move every coordinate along and across its
+// curves (so that every sampling loop ends) and at most max_points points; and a folder for
+// the output file that can be written. Empty when all is well; else one line saying what is
+// wrong, without the program's name. The other family is not checked: where it cannot be
+// sampled, the kept surface keeps it empty and draws nothing of it.
+std::string check_options(const Options& o, Family drawn);
+
+// Checks, once the heights are known, that the whole box the surface lies in (the ranges'
+// rectangle, from the lowest to the highest height times the z-scale) lies in front of the
+// eye, seen along `toward_eye` (unit length): every corner nearer the origin than the eye,
+// with room for rounding. Then the ray from the eye through every point meets the plane, on
+// the point's side of the eye, and the point is drawn where it lies in perspective. (Points
+// between the plane and the eye need nothing more: the same rays, met nearer the eye.) Empty
+// when it does; else one line saying how far the eye must go: a distance beyond every
+// corner, so that it holds from every side.
+std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights);

@@ -12,6 +12,15 @@ constexpr std::array<std::string_view, palette_colours> names = {
     "brown",    "lightgray",    "darkgray", "lightblue", "lightgreen", "lightcyan",
     "lightred", "lightmagenta", "yellow",   "white"};
 
+// Other spellings: grey as gray; gray alone is light gray, as console palettes call colour 7.
+struct Alias {
+    std::string_view name;
+    int index;
+};
+constexpr Alias aliases[] = {{"gray", 7}, {"grey", 7}, {"lightgrey", 7}, {"darkgrey", 8}};
+
+constexpr std::string_view height_name = "height";
+
 bool same_letters(std::string_view text, std::string_view lower_name)
 {
     if (text.size() != lower_name.size()) return false;
@@ -34,7 +43,14 @@ std::optional<int> colour_from_text(std::string_view text)
         return index >= 0 && index < palette_colours ? std::optional<int>(index) : std::nullopt;
     for (int i = 0; i < palette_colours; ++i)
         if (same_letters(text, names[std::size_t(i)])) return i;
+    for (const Alias& a : aliases)
+        if (same_letters(text, a.name)) return a.index;
     return std::nullopt;
+}
+
+bool names_height(std::string_view text)
+{
+    return same_letters(text, height_name);
 }
 
 std::string colour_names()

@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 constexpr Range default_z_range{0.0f, 1.0f};  // a PNG tile's darkest and brightest grey
 constexpr double steps_per_grid_step = 10.0;  // points along a curve between two grid lines
+constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
 constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
 
 // Up to `wanted` bytes from the start of `fd`, fewer only at its end; nullopt on a read error.
@@ -106,8 +107,13 @@ void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
     const int steps_along = constant_x ? grid.rows - 1 : grid.columns - 1;
     const Range along = constant_x ? o.y_range : o.x_range;
     if (!o.given.curves) o.curve_count = float(curve_steps);
-    if (!o.given.step)
-        o.sample_step = float((double(along.max) - along.min) / steps_along / steps_per_grid_step);
+    // A tenth of a grid step leaves gaps between the points of a small grid's curves on the
+    // screen, and far curves show through them: never more than the expression's default.
+    if (!o.given.step) {
+        const double length = double(along.max) - along.min;
+        o.sample_step =
+            float(std::min(length / steps_along / steps_per_grid_step, length / steps_per_range));
+    }
     if (!o.given.z_scale) {
         const data::HeightRange heights = data::height_range(grid);
         const double tallest = heights.ok ? double(heights.highest) - heights.lowest : 0.0;

@@ -15,6 +15,6 @@ std::optional<data::Grid> read_grid(const Options& o, std::string& error);
 
 // What the command line left out, as the grid suggests: the ranges 0:columns-1 and 0:rows-1
 // (a grid step a unit), a curve on every grid line of the family `drawn`, a step along
-// the curves a tenth of a grid step, and heights scaled so that the tallest difference is a
-// third of the wider side.
+// the curves the smaller of a tenth of a grid step and a thousandth of the range they run
+// along, and heights scaled so that the tallest difference is a third of the wider side.
 void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o);

@@ -103,11 +103,15 @@ void report_nothing_finite(const Options& o)
 }
 
 // The screen the options ask for: their size, and their file before GFX_SCREEN's choice.
+// A file that cannot be written is said by the caller, as bad input.
 bool open_screen(const Options& o)
 {
     set_screen_size(o.width, o.height);
     set_live_input(o.output.empty());
-    if (!o.output.empty()) select_screen(("png:" + o.output).c_str());
+    if (!o.output.empty()) {
+        select_screen(("png:" + o.output).c_str());
+        report_screen_failure(false);
+    }
     return open_graphics() == 1;
 }
 
@@ -136,7 +140,9 @@ int main(int argc, char** argv)
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
     if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
-    if (const std::string why = check_options(o); !why.empty()) return bad_input(why);
+    if (const std::string why = check_options(o, curve_order(view_state.view_dir).family);
+        !why.empty())
+        return bad_input(why);
 
     KeptSurface surface(heights.source(), surface_settings(o));
     const std::optional<PointCounts> counts =
@@ -146,9 +152,16 @@ int main(int argc, char** argv)
         report_nothing_finite(o);
         return exit_nothing_to_draw;
     }
+    if (const std::string why = check_eye(
+            o, view_state.view_dir, surface.height_bounds(curve_order(view_state.view_dir).family));
+        !why.empty())
+        return bad_input(why);
     report_skipped(*counts, o);
 
-    if (!open_screen(o)) end_without_screen();
+    if (!open_screen(o)) {
+        if (o.output.empty()) end_without_screen();
+        return bad_input("--output: " + std::string(screen_failure()));
+    }
     draw_picture(o, surface);
     return run_live(o, surface);  // on a screen without input, it ends at once
 }

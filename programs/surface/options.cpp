@@ -199,7 +199,7 @@ private:
 
     bool colour(int& to, bool may_be_height)
     {
-        if (may_be_height && text == "height") {
+        if (may_be_height && names_height(text)) {
             to = colour_by_height;
             return true;
         }
@@ -275,6 +275,19 @@ std::string wrapped(const std::string& text, std::size_t width)
     return lines;
 }
 
+constexpr int words_named = 4;  // words a message about too many of them names, at most
+
+// The words argv[first..argc-1], each in quotes, the first words_named of them.
+std::string quoted_words(int first, int argc, char** argv)
+{
+    std::string words;
+    for (int i = first; i < argc; ++i) {
+        if (i - first == words_named) return words + " ...";
+        words += (words.empty() ? "'" : " '") + std::string(argv[i]) + "'";
+    }
+    return words;
+}
+
 ParsedCommandLine fault(std::string message)
 {
     ParsedCommandLine parsed;
@@ -292,9 +305,11 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
     ValueReader reader(o, parsed.message);
     opterr = 0;  // the messages are ours
     optind = 0;  // GNU: start afresh, so that a second call reads its own argv
+    const char* last_value = nullptr;  // the last option's value, told apart from a "--"
     for (;;) {
         const int code = getopt_long(argc, argv, short_options, long_options, nullptr);
         if (code == -1) break;
+        last_value = optarg;
         switch (code) {
         case 'h': parsed.request = Request::help; return parsed;
         case 'V': parsed.request = Request::version; return parsed;
@@ -323,9 +338,16 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
     }
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
     if (expressions == 0) return fault("no expression given (surface --help shows how)");
+    // getopt_long leaves a "--" it stopped at just before the words it did not read.
+    const bool after_dashes =
+        optind > 1 && argv[optind - 1] != last_value && std::string_view(argv[optind - 1]) == "--";
     if (expressions > 1)
-        return fault("one expression expected, got " + std::to_string(expressions) +
-                     " words (put the expression in quotes)");
+        return fault("one expression expected" + std::string(after_dashes ? " after --" : "") +
+                     ", got " + std::to_string(expressions) +
+                     " words: " + quoted_words(optind, argc, argv) +
+                     (after_dashes ? " (everything after -- is the expression: options go "
+                                     "before --)"
+                                   : " (put the expression in quotes)"));
     o.expression = argv[optind];
     if (!o.given.step)
         o.sample_step = float((double(o.y_range.max) - o.y_range.min) / default_steps_per_range);
@@ -335,17 +357,18 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
 std::string help_text()
 {
     return "Usage: surface [OPTION]... EXPRESSION\n"
+           "  or:  surface [OPTION]... -- '-x^2'   (an expression starting with '-')\n"
            "  or:  surface [OPTION]... --data=FILE\n"
            "Draws z = EXPRESSION, a function of x and y, or the heights of a grid, in\n"
            "perspective with hidden parts removed: in a window, in the terminal, or into a\n"
            "PNG file.\n"
            "\n"
-           "  -x, --x-range=MIN:MAX  the square's side along x (default -5:5)\n"
-           "  -y, --y-range=MIN:MAX  the square's side along y (default -5:5)\n"
+           "  -x, --x-range=MIN:MAX  the rectangle's side along x (default -5:5)\n"
+           "  -y, --y-range=MIN:MAX  the rectangle's side along y (default -5:5)\n"
            "      --view=X,Y,Z       direction from the origin towards the eye (3,1,0.5)\n"
            "      --eye=D            the eye's distance from the origin (10000)\n"
            "      --plane=D          the projection plane's distance, below the eye's (2000)\n"
-           "  -n, --curves=N         steps between the curves across the square (100)\n"
+           "  -n, --curves=N         steps between the curves across the rectangle (100)\n"
            "  -s, --step=H           step along each curve (a thousandth of the y range)\n"
            "      --scale=PX|fit     pixels per unit on the plane, or fit the picture (fit)\n"
            "      --z-scale=K        heights multiplied by K before projecting (1)\n"
@@ -362,12 +385,16 @@ std::string help_text()
            "\n"
            "EXPRESSION: numbers, x, y, pi, e, + - * / ^ (right to left, above unary minus),\n"
            "parentheses, and sin cos tan asin acos atan atan2 sinh cosh tanh exp log log10\n"
-           "sqrt abs floor ceil min max. An expression that starts with '-' follows '--'.\n" +
-           wrapped("COLOUR: 0-15 or " + colour_names() + ".", help_width) +
+           "sqrt abs floor ceil min max. An expression that starts with '-' follows '--',\n"
+           "after every option.\n" +
+           wrapped("COLOUR: 0-15 or " + colour_names() +
+                       ", in any case; grey for gray (gray or grey alone: lightgray).",
+                   help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
-           "every grid line, a step a tenth of a grid step, heights scaled so that the\n"
-           "tallest difference is a third of the wider side.\n"
+           "every grid line, a step a tenth of a grid step or a thousandth of the range\n"
+           "along the curves, whichever is smaller, heights scaled so that the tallest\n"
+           "difference is a third of the wider side.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --axes 'sin(x)*cos(y)'\n";
 }

@@ -26,8 +26,8 @@ struct Options {
     std::string expression;          // z in terms of x and y; empty when `data` is given
     std::string data;                // --data: a grid's file, "-" standard input; empty: none
     std::optional<Range> z_range;    // --z-range: heights of a PNG tile's darkest, brightest grey
-    Range x_range{-5.0f, 5.0f};      // the square's side along x, world units
-    Range y_range{-5.0f, 5.0f};      // the square's side along y, world units
+    Range x_range{-5.0f, 5.0f};      // the rectangle's side along x, world units
+    Range y_range{-5.0f, 5.0f};      // the rectangle's side along y, world units
     Vec3 view{3.0f, 1.0f, 0.5f};     // from the origin towards the eye, as given; never zero
     float eye_distance = 10000.0f;   // eye's distance from the origin, world units
     float plane_distance = 2000.0f;  // projection plane's distance, world units; below the eye's
