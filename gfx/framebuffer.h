@@ -24,6 +24,17 @@ inline constexpr Rgb palette[palette_size] = {
 };
 // clang-format on
 
+// Colour indices row after row, as a screen or an encoder reads them.
+struct IndexedImage {
+    const std::uint8_t* pixels;  // colour indices 0..15 into the default palette
+    int width, height;           // pixels
+    int stride;                  // bytes from one row to the next
+    std::uint8_t at(int x, int y) const
+    {
+        return pixels[std::size_t(y) * stride + x] & colour_mask;
+    }
+};
+
 // Rows first..last of the screen; first > last: none.
 struct RowSpan {
     int first, last;
@@ -43,6 +54,7 @@ public:
     const std::uint8_t* row(int y) const { return &pixels_[std::size_t(y) * std::size_t(width_)]; }
     const std::uint8_t* pixels() const { return pixels_.data(); }  // row after row, the top first
     std::uint8_t at(int x, int y) const { return row(y)[x]; }      // (x, y) on the screen
+    IndexedImage image() const { return {pixels_.data(), width_, height_, width_}; }
 
     // (x, y) on the screen, colour 0..15.
     void set(int x, int y, int colour)

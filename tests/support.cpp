@@ -136,6 +136,25 @@ Picture read_png(const std::string& path)
     return picture;
 }
 
+Picture decode_png(const std::vector<unsigned char>& file)
+{
+    Picture picture;
+    constexpr std::size_t header_size = 26;  // bytes: the signature and IHDR up to the colour type
+    if (file.size() < header_size) return picture;
+    picture.bit_depth = file[24];
+    picture.colour_type = file[25];
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return picture;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.ok = true;
+    return picture;
+}
+
 std::size_t differing_pixels(const Picture& a, const Picture& b)
 {
     std::size_t differing = 0;

@@ -39,6 +39,7 @@ struct Picture {
 };
 
 Picture read_png(const std::string& path);
+Picture decode_png(const std::vector<unsigned char>& file);  // a PNG file in memory
 
 // A picture of grey levels, or of other colour types, to be written as a PNG file.
 struct Tile {

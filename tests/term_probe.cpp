@@ -1,6 +1,8 @@
 // A small picture, then the way out argv[1] names: key, fault, not_initialised (drawing after
 // closegraph), threads (a report on them), or slow (ten seconds more drawing, then a key);
-// argv[2], when given, the screen's size, WxH.
+// argv[2], when given, the screen's size, WxH. The way `noise` first fills the screen with
+// pixels of every colour, a row every 3 ms, a picture that compresses badly, then waits for
+// a key.
 #include <dirent.h>
 #include <signal.h>
 #include <time.h>
@@ -19,6 +21,20 @@ namespace {
 constexpr int green = 2;
 constexpr int white = 15;
 constexpr int exit_no_screen = 2;
+constexpr useconds_t noise_row_us = 3000;  // between rows of noise
+
+// Rows of colours no compressor makes much smaller of, slowly.
+void draw_noise()
+{
+    unsigned state = 1;
+    for (int y = 0; y <= getmaxy(); ++y) {
+        for (int x = 0; x <= getmaxx(); ++x) {
+            state = state * 1103515245u + 12345u;
+            putpixel(x, y, int(state >> 16 & 15u));
+        }
+        usleep(noise_row_us);
+    }
+}
 
 // Prints how many threads besides this one there are, and how many of them do not block
 // SIGWINCH (as /proc tells their blocked masks).
@@ -68,6 +84,7 @@ int main(int argc, char** argv)
     for (int x = 100; x < 540; ++x) putpixel(x, 120, green);
     for (int i = 0; i < 300; ++i) putpixel(170 + i, 150 + i, white);
     for (int i = 0; i < 50; ++i) putpixel(5 + i, 5 + i, white);  // on the smallest screen too
+    if (std::strcmp(way, "noise") == 0) draw_noise();
     if (std::strcmp(way, "slow") == 0) draw_slowly();
     const int key = getch();
     if (std::strcmp(way, "threads") == 0) report_threads();

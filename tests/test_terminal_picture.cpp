@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace {
 
@@ -39,6 +42,14 @@ TEST(DetectAbilities, FromTheEnvironment)
         {{"TERM=xterm-kitty"}, true, K::kitty, D::truecolor},
         {{"TERM=foot"}, true, K::sixel, D::indexed_256},
         {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, true, K::iterm2, D::truecolor},
+        // A name that tells its colours: no more than it says.
+        {{"TERM=xterm-16color"}, true, K::symbols, D::indexed_16},
+        {{"TERM=xterm-16color", "COLORTERM=truecolor"}, true, K::symbols, D::indexed_16},
+        {{"TERM=rxvt-16color"}, true, K::symbols, D::indexed_16},
+        {{"TERM=screen-16color"}, true, K::symbols, D::indexed_16},
+        {{"TERM=rxvt-88color"}, true, K::symbols, D::indexed_16},
+        {{"TERM=xterm-8color"}, true, K::symbols, D::indexed_8},
+        {{"TERM=linux"}, true, K::symbols, D::indexed_16},
     };
     for (const Detection& c : cases) {
         std::vector<const char*> env = c.environment;
@@ -110,46 +121,41 @@ TEST(LayOut, WholeCellsWhenTheCellIsKnownOtherwiseFitted)
     }
 }
 
-// A tiny line-art picture: one-pixel lines on black, drawn four times smaller than it is.
-constexpr int fixture_width = 128;
-constexpr int fixture_height = 64;
-constexpr int fixture_columns = 8;  // cells: each covers 16 x 16 pixels
-constexpr int fixture_rows = 4;
-constexpr int cell_pixels = 16;
-constexpr int white = 15;
-constexpr int green = 2;
-// Brighter than this shows on black; nothing is brighter where no line runs.
-constexpr int dark_level = 30;
-constexpr int full_level = 200;  // a white line in true colour, not greyed by averaging
-constexpr int across_y = 20;     // the white line across, in cell row 1
-constexpr int across_row = across_y / cell_pixels;
+constexpr ColourDepth symbol_depths[] = {ColourDepth::truecolor, ColourDepth::indexed_256,
+                                         ColourDepth::indexed_16, ColourDepth::indexed_8};
 
-struct LineArt {
-    std::uint8_t pixels[fixture_height][fixture_width] = {};
-    bool on_line[fixture_rows][fixture_columns] = {};
-
-    void set(int x, int y, std::uint8_t colour)
-    {
-        pixels[y][x] = colour;
-        on_line[y / cell_pixels][x / cell_pixels] = true;
-    }
-};
-
-LineArt line_art()
+const char* depth_name(ColourDepth depth)
 {
-    LineArt art;
-    for (int x = 8; x < 120; ++x) art.set(x, across_y, white);
-    for (int y = 4; y < 60; ++y) art.set(88, y, green);                // down
-    for (int x = 0; x < fixture_width; ++x) art.set(x, x / 2, white);  // a slope
-    return art;
+    switch (depth) {
+    case ColourDepth::truecolor: return "true colour";
+    case ColourDepth::indexed_256: return "256 colours";
+    case ColourDepth::indexed_16: return "16 colours";
+    case ColourDepth::indexed_8: return "8 colours";
+    case ColourDepth::two_colours: return "2 colours";
+    }
+    return "?";
 }
 
-constexpr std::uint32_t no_colour = 0xffffffff;  // chafa's -1: the terminal's own colour
-
-int brightest_channel(std::uint32_t rgb)
+// What the terminal is told for each palette colour, by depth: its RGB; the nearest of
+// xterm's 240 fixed colours; its ANSI number (the same 16 colours in another order, brown
+// ANSI 3); the ANSI number without its bright half, dark grey as light grey.
+int told(ColourDepth depth, int index)
 {
-    if (rgb == no_colour) return 0;  // the default background here is dark
-    return std::max({int(rgb >> 16 & 0xff), int(rgb >> 8 & 0xff), int(rgb & 0xff)});
+    static const int rgb[palette_size] = {
+        0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+    static const int xterm_240[palette_size] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                                240, 63, 83, 87, 203, 207, 227, 231};
+    static const int ansi[palette_size] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    static const int ansi_8[palette_size] = {0, 4, 2, 6, 1, 5, 3, 7, 7, 4, 2, 6, 1, 5, 3, 7};
+    switch (depth) {
+    case ColourDepth::truecolor: return rgb[index];
+    case ColourDepth::indexed_256: return xterm_240[index];
+    case ColourDepth::indexed_16: return ansi[index];
+    case ColourDepth::indexed_8: return ansi_8[index];
+    case ColourDepth::two_colours: break;
+    }
+    return -1;
 }
 
 bool blank(char32_t symbol)
@@ -157,48 +163,173 @@ bool blank(char32_t symbol)
     return symbol == U' ' || symbol == U'\u2800';  // a space, or braille with no dots
 }
 
-TEST(SymbolPicture, ThinLinesStayVisible)
+// Whether a cell shows `ink` on `ground` as the terminal is told them: a symbol in the ink
+// on the ground, or its inverse.
+bool shows(const SymbolCell& c, int ink, int ground)
 {
-    const LineArt art = line_art();
+    if (blank(c.symbol)) return c.background == ink;
+    return (c.foreground == ink && c.background == ground) ||
+           (c.foreground == ground && c.background == ink);
+}
+
+bool dark(const SymbolCell& c, int black)
+{
+    return blank(c.symbol) ? c.background == black : c.foreground == black && c.background == black;
+}
+
+std::vector<SymbolCell> symbols_of(const std::uint8_t* pixels, int width, int height, int stride,
+                                   ColourDepth depth, const PictureLayout& layout)
+{
     const char* const environment[] = {"TERM=xterm-256color", nullptr};
-    for (ColourDepth depth :
-         {ColourDepth::truecolor, ColourDepth::indexed_256, ColourDepth::indexed_16}) {
-        PictureLayout layout;
-        layout.columns = fixture_columns;
-        layout.rows = fixture_rows;
-        TerminalPicture picture({PictureKind::symbols, depth, true}, layout, environment);
-        const std::string text =
-            picture.frame({&art.pixels[0][0], fixture_width, fixture_height, fixture_width}, 0,
-                          fixture_height - 1);
-        EXPECT_FALSE(text.empty());
-        const std::vector<SymbolCell> cells = picture.cells();
-        ASSERT_EQ(cells.size(), std::size_t(fixture_columns) * fixture_rows);
-        std::string map;  // the cells as seen, '#' lit and '.' dark, for the failure message
-        bool right = true;
-        int dimmest_across = 255;  // of the cells the white line across runs through
-        for (int row = 0; row < fixture_rows; ++row) {
-            for (int column = 0; column < fixture_columns; ++column) {
-                const SymbolCell& c =
-                    cells[std::size_t(row) * fixture_columns + std::size_t(column)];
-                const int ink = blank(c.symbol) ? 0 : brightest_channel(c.foreground);
-                const int light = std::max(ink, brightest_channel(c.background));
-                const bool lit = light > dark_level;
-                map += lit ? '#' : '.';
-                right = right && lit == art.on_line[row][column];
-                if (row == across_row) dimmest_across = std::min(dimmest_across, light);
-            }
-            map += '\n';
+    TerminalPicture picture({PictureKind::symbols, depth, true}, layout, environment);
+    const std::string text = picture.frame({pixels, width, height, stride}, 0, height - 1);
+    EXPECT_FALSE(text.empty());
+    return picture.cells();
+}
+
+// One-pixel lines on black in each colour, the picture drawn at half its size: line c runs
+// across cell row c, over its first c % 8 + 1 cells, high in the cells of odd rows and low
+// in those of even ones.
+constexpr int lines_width = 128;
+constexpr int lines_height = 256;
+constexpr int lines_columns = 8;  // cells: each covers 16 x 16 pixels
+constexpr int lines_rows = 16;
+constexpr int cell_pixels = 16;
+
+struct Lines {
+    std::uint8_t pixels[lines_height][lines_width] = {};
+    Lines()
+    {
+        for (int c = 1; c < palette_size; ++c) {
+            const int y = c * cell_pixels + (c % 2 ? 2 : 13);
+            for (int x = 0; x < (c % lines_columns + 1) * cell_pixels; ++x)
+                pixels[y][x] = std::uint8_t(c);
         }
+    }
+    static bool on_line(int row, int column) { return row > 0 && column <= row % lines_columns; }
+};
+
+TEST(SymbolPicture, EachCellShowsTheColoursInIt)
+{
+    static const Lines lines;
+    PictureLayout layout;
+    layout.columns = lines_columns;
+    layout.rows = lines_rows;
+    for (ColourDepth depth : symbol_depths) {
+        const std::vector<SymbolCell> cells =
+            symbols_of(&lines.pixels[0][0], lines_width, lines_height, lines_width, depth, layout);
+        ASSERT_EQ(cells.size(), std::size_t(lines_columns * lines_rows));
+        const int black = told(depth, 0);
         std::string expected;
-        for (const auto& line : art.on_line) {
-            for (const bool on : line) expected += on ? '#' : '.';
+        std::string got;
+        for (int row = 0; row < lines_rows; ++row) {
+            for (int column = 0; column < lines_columns; ++column) {
+                const SymbolCell& c = cells[std::size_t(row) * lines_columns + std::size_t(column)];
+                const bool line = Lines::on_line(row, column);
+                const std::string want = line ? std::to_string(told(depth, row)) : ".";
+                expected += want + ' ';
+                if (line ? shows(c, told(depth, row), black) : dark(c, black)) {
+                    got += want;
+                } else {
+                    got += '[';
+                    got += std::to_string(c.foreground);
+                    got += '/';
+                    got += std::to_string(c.background);
+                    got += ']';
+                }
+                got += ' ';
+            }
             expected += '\n';
+            got += '\n';
         }
-        EXPECT_TRUE(right) << "depth " << int(depth) << "\nexpected\n"
-                           << expected << "got\n"
-                           << map;
-        if (depth == ColourDepth::truecolor) {
-            EXPECT_GE(dimmest_across, full_level) << "the line across lost its colour on shrinking";
+        EXPECT_EQ(got, expected) << depth_name(depth) << " (a cell's ink, '.' none; [fg/bg] wrong)";
+    }
+}
+
+// The committed pictures as palette indices.
+struct Indexed {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+Indexed indexed(const std::string& name)
+{
+    const Picture picture = read_png(docs_dir() + "/" + name);
+    Indexed out;
+    if (!picture.ok) return out;
+    out.width = picture.width;
+    out.height = picture.height;
+    for (std::size_t i = 0; i < picture.rgb.size(); i += 3) {
+        int index = 0;
+        for (int p = 0; p < palette_size; ++p)
+            if (palette[p].r == picture.rgb[i] && palette[p].g == picture.rgb[i + 1] &&
+                palette[p].b == picture.rgb[i + 2])
+                index = p;
+        out.pixels.push_back(std::uint8_t(index));
+    }
+    return out;
+}
+
+struct ThinLines {
+    const char* picture;
+    int colour;  // the cells whose pixels are this colour and black only
+    const char* name;
+};
+
+// On a 120 x 40 terminal of 9 x 17 pixel cells, where a cell covers about 6 x 12 pixels:
+// of the cells holding one colour on black, at least 95% show that colour on black.
+TEST(SymbolPicture, ThinLinesKeepTheirColour)
+{
+    const ThinLines cases[] = {
+        {"eggcrate.png", 15, "eggcrate's white"},
+        {"eggcrate.png", 2, "eggcrate's green"},
+        {"ripple.png", 2, "ripple's green"},
+        {"ripple.png", 6, "ripple's brown"},
+    };
+    constexpr double least_share = 0.95;
+    for (const ThinLines& t : cases) {
+        const Indexed picture = indexed(t.picture);
+        ASSERT_FALSE(picture.pixels.empty()) << t.picture;
+        const PictureLayout layout =
+            lay_out(PictureKind::symbols, picture.width, picture.height, 120, 40, {9, 17});
+        const int drawn_width = layout.columns * 8;
+        const int drawn_height = layout.rows * 8;
+        for (ColourDepth depth :
+             {ColourDepth::truecolor, ColourDepth::indexed_256, ColourDepth::indexed_16}) {
+            const std::vector<SymbolCell> cells = symbols_of(
+                picture.pixels.data(), picture.width, picture.height, picture.width, depth, layout);
+            int counted = 0;
+            int right = 0;
+            for (int row = 0; row < layout.rows; ++row)
+                for (int column = 0; column < layout.columns; ++column) {
+                    // The picture's pixels under the cell, as the screen scales them.
+                    const int x0 = column * 8 * picture.width / drawn_width;
+                    const int x1 = std::max(x0 + 1, (column + 1) * 8 * picture.width / drawn_width);
+                    const int y0 = row * 8 * picture.height / drawn_height;
+                    const int y1 = std::max(y0 + 1, (row + 1) * 8 * picture.height / drawn_height);
+                    bool only = true;
+                    bool some = false;
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x) {
+                            const int p =
+                                picture.pixels[std::size_t(y) * std::size_t(picture.width) +
+                                               std::size_t(x)];
+                            if (p == t.colour) some = true;
+                            else if (p != 0) only = false;
+                        }
+                    if (!some || !only) continue;
+                    ++counted;
+                    if (shows(cells[std::size_t(row) * std::size_t(layout.columns) +
+                                    std::size_t(column)],
+                              told(depth, t.colour), told(depth, 0)))
+                        ++right;
+                }
+            ASSERT_GT(counted, 0) << t.name;
+            const double share = double(right) / counted;
+            std::cout << t.name << " in " << depth_name(depth) << ": " << right << " of " << counted
+                      << " cells\n";
+            EXPECT_GE(share, least_share) << t.name << " in " << depth_name(depth) << ": " << right
+                                          << " of " << counted << " cells";
         }
     }
 }

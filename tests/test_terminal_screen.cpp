@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
 #include "pty_run.h"
 #include "support.h"
@@ -26,6 +31,7 @@ constexpr int ctrl_backslash = 28;
 constexpr int ctrl_z = 26;
 constexpr int exit_not_initialised = 255;
 constexpr int exit_float_fault = 3;
+constexpr int exit_no_program = 127;
 
 std::vector<std::string> terminal_environment(const std::string& term = "xterm-256color")
 {
@@ -342,85 +348,318 @@ TEST(TerminalScreen, ADumbTerminalHasNoScreen)
     EXPECT_EQ(run.settings(), run.settings_before());
 }
 
-// The last kitty image in `out`: its header (a=T,...) and its pixels, decoded.
-struct KittyImage {
-    std::string header;
-    std::vector<unsigned char> rgba;
-};
-
-KittyImage last_kitty_image(const std::string& out)
+std::vector<unsigned char> from_base64(const std::string& text)
 {
     static const std::string alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    KittyImage image;
-    std::size_t at = out.rfind("\033_Ga=T");
-    if (at == std::string::npos) return image;
+    std::vector<unsigned char> bytes;
     unsigned bits = 0;
     int bit_count = 0;
-    for (bool more = true; more && at != std::string::npos;) {
-        const std::size_t end = out.find("\033\\", at);
-        if (end == std::string::npos) break;
-        const std::string sequence = out.substr(at + 3, end - at - 3);  // after ESC _ G
-        const std::size_t semicolon = sequence.find(';');
-        const std::string control = sequence.substr(0, semicolon);
-        if (image.header.empty()) image.header = control;
-        more = control.find("m=1") != std::string::npos;
-        bits = 0;  // each chunk is encoded on its own
-        bit_count = 0;
-        if (semicolon != std::string::npos)
-            for (char c : sequence.substr(semicolon + 1)) {
-                const std::size_t value = alphabet.find(c);
-                if (value == std::string::npos) continue;  // '=' padding
-                bits = bits << 6 | unsigned(value);
-                bit_count += 6;
-                if (bit_count >= 8) {
-                    bit_count -= 8;
-                    image.rgba.push_back(static_cast<unsigned char>(bits >> bit_count));
-                }
-            }
-        at = out.find("\033_G", end);
+    for (char c : text) {
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos) continue;  // '=' padding
+        bits = bits << 6 | unsigned(value);
+        bit_count += 6;
+        if (bit_count >= 8) {
+            bit_count -= 8;
+            bytes.push_back(static_cast<unsigned char>(bits >> bit_count));
+        }
     }
-    return image;
+    return bytes;
 }
 
-// Where the cell size is known, an image shows the framebuffer pixel for pixel on whole
-// cells: 640 x 480 padded to 72 x 29 cells of 9 x 17 pixels (a sixel image to whole bands).
-TEST(TerminalScreen, ImagesArePixelForPixel)
-{
-    PtyOptions options{terminal_environment("xterm-kitty"), 100, 36, 9, 17};
-    options.environment.emplace_back("KITTY_WINDOW_ID=1");
-    PtyRun kitty({EGG_EGGCRATE}, options);
-    ASSERT_TRUE(kitty.wait_for(enter_alternate));
-    kitty.type("q");
-    EXPECT_EQ(kitty.wait_exit(), 0);
-    expect_terminal_restored(kitty);
-    const KittyImage image = last_kitty_image(kitty.output());
-    EXPECT_EQ(image.header, "a=T,f=32,s=648,v=493,c=72,r=29,m=1");
-    const Picture want = read_png(docs_dir() + "/eggcrate.png");
-    ASSERT_TRUE(want.ok);
-    ASSERT_EQ(image.rgba.size(), std::size_t(648 * 493 * 4));
-    std::size_t differing = 0;
-    for (int y = 0; y < 493; ++y)
-        for (int x = 0; x < 648; ++x) {
-            const unsigned char* got = &image.rgba[std::size_t(y * 648 + x) * 4];
-            const bool inside = x < 640 && y < 480;
-            const unsigned char* expected =
-                inside ? &want.rgb[std::size_t(y * 640 + x) * 3] : nullptr;
-            for (int c = 0; c < 3; ++c)
-                if (got[c] != (expected ? expected[c] : 0)) {
-                    ++differing;
-                    break;
-                }
-        }
-    EXPECT_EQ(differing, 0u) << "pixels differ from the committed picture or its black margin";
+// An image the terminal screen sent: the sequence's header and its pixels as palette indices.
+struct SentImage {
+    std::string header;     // kitty: the keys of the first sequence; iTerm2: the arguments;
+                            // sixel: the raster attributes
+    std::size_t bytes = 0;  // of its sequences
+    int width = 0, height = 0;
+    std::vector<int> pixels;  // palette index of each, row after row; -1: none of the palette
+};
 
-    PtyRun sixel({EGG_EGGCRATE}, {terminal_environment("foot"), 100, 36, 9, 17});
-    ASSERT_TRUE(sixel.wait_for(enter_alternate));
-    sixel.type("q");
-    EXPECT_EQ(sixel.wait_exit(), 0);
-    expect_terminal_restored(sixel);
-    EXPECT_NE(sixel.output().find("\"1;1;648;492"), std::string::npos)
-        << "sixel image not 648 x 492";
+int palette_index(int r, int g, int b)
+{
+    for (int i = 0; i < palette_size; ++i)
+        if (palette[i].r == r && palette[i].g == g && palette[i].b == b) return i;
+    return -1;
+}
+
+void from_png(const std::vector<unsigned char>& file, SentImage& image)
+{
+    const Picture picture = decode_png(file);
+    if (!picture.ok) return;
+    image.width = picture.width;
+    image.height = picture.height;
+    for (std::size_t i = 0; i < picture.rgb.size(); i += 3)
+        image.pixels.push_back(
+            palette_index(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]));
+}
+
+// Kitty's images, their data in chunks of sequences that say m=1 while more follow.
+std::vector<SentImage> kitty_images(const std::string& out)
+{
+    std::vector<SentImage> images;
+    for (std::size_t at = out.find("\033_Ga=T"); at != std::string::npos;
+         at = out.find("\033_Ga=T", at + 1)) {
+        SentImage image;
+        std::string data;
+        std::size_t from = at;
+        for (bool more = true; more;) {
+            const std::size_t end = out.find("\033\\", from);
+            if (end == std::string::npos) break;
+            const std::string sequence = out.substr(from + 3, end - from - 3);  // after ESC _ G
+            const std::size_t semicolon = sequence.find(';');
+            const std::string control = sequence.substr(0, semicolon);
+            if (image.header.empty()) image.header = control;
+            more = control.find("m=1") != std::string::npos;
+            if (semicolon != std::string::npos) data += sequence.substr(semicolon + 1);
+            image.bytes = end + 2 - at;
+            from = out.find("\033_G", end);
+            if (from == std::string::npos) break;
+        }
+        if (image.header.find("f=100") != std::string::npos) from_png(from_base64(data), image);
+        images.push_back(image);
+    }
+    return images;
+}
+
+// iTerm2's images: ESC ] 1337 ; File = ARGUMENTS : BASE64 BEL, here PNG files.
+std::vector<SentImage> iterm2_images(const std::string& out)
+{
+    std::vector<SentImage> images;
+    const std::string begin = "\033]1337;File=";
+    for (std::size_t at = out.find(begin); at != std::string::npos; at = out.find(begin, at + 1)) {
+        const std::size_t colon = out.find(':', at);
+        const std::size_t end = out.find('\a', at);
+        if (colon == std::string::npos || end == std::string::npos) break;
+        SentImage image;
+        image.header = out.substr(at + begin.size(), colon - at - begin.size());
+        image.bytes = end + 1 - at;
+        from_png(from_base64(out.substr(colon + 1, end - colon - 1)), image);
+        images.push_back(image);
+    }
+    return images;
+}
+
+// Sixel images: DCS ... q, raster attributes, colour registers in percent, six rows a band.
+std::vector<SentImage> sixel_images(const std::string& out)
+{
+    std::vector<SentImage> images;
+    for (std::size_t at = out.find("\033P"); at != std::string::npos;
+         at = out.find("\033P", at + 1)) {
+        const std::size_t q = out.find('q', at);
+        const std::size_t end = out.find("\033\\", at);
+        if (q == std::string::npos || end == std::string::npos) break;
+        SentImage image;
+        image.bytes = end + 2 - at;
+        std::vector<int> registers(256, -1);
+        int colour = -1;
+        int x = 0;
+        int band = 0;
+        auto number = [&](std::size_t& i) {
+            int n = 0;
+            while (i < end && std::isdigit(static_cast<unsigned char>(out[i])))
+                n = n * 10 + (out[i++] - '0');
+            return n;
+        };
+        auto put = [&](int bits, int count) {
+            for (int k = 0; k < count; ++k, ++x)
+                for (int row = 0; row < 6; ++row)
+                    if (bits >> row & 1) {
+                        const int y = band * 6 + row;
+                        if (x < image.width && y < image.height)
+                            image.pixels[std::size_t(y) * std::size_t(image.width) +
+                                         std::size_t(x)] = colour;
+                    }
+        };
+        for (std::size_t i = q + 1; i < end;) {
+            const char c = out[i];
+            if (c == '"') {
+                const std::size_t from = ++i;
+                std::vector<int> n;
+                for (;;) {
+                    n.push_back(number(i));
+                    if (out[i] != ';') break;
+                    ++i;
+                }
+                image.header = out.substr(from, i - from);
+                if (n.size() == 4) {
+                    image.width = n[2];
+                    image.height = n[3];
+                    image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), 0);
+                }
+            } else if (c == '#') {
+                ++i;
+                colour = number(i);
+                if (out[i] == ';') {  // #N;2;R;G;B: a colour defined, in percent
+                    int v[4] = {};
+                    for (int& part : v) {
+                        ++i;
+                        part = number(i);
+                    }
+                    auto level = [](int percent) { return (percent * 255 + 50) / 100; };
+                    int best = 0;
+                    for (int p = 1; p < palette_size; ++p) {  // the palette colour it stands for
+                        auto off = [&](int i2) {
+                            return std::abs(palette[i2].r - level(v[1])) +
+                                   std::abs(palette[i2].g - level(v[2])) +
+                                   std::abs(palette[i2].b - level(v[3]));
+                        };
+                        if (off(p) < off(best)) best = p;
+                    }
+                    registers[std::size_t(colour)] = best;
+                }
+                colour = registers[std::size_t(colour)];
+            } else if (c == '!') {
+                ++i;
+                const int count = number(i);
+                put(out[i] - '?', count);
+                ++i;
+            } else if (c == '$') {
+                x = 0;
+                ++i;
+            } else if (c == '-') {
+                x = 0;
+                ++band;
+                ++i;
+            } else {
+                if (c >= '?' && c <= '~') put(c - '?', 1);
+                ++i;
+            }
+        }
+        images.push_back(image);
+    }
+    return images;
+}
+
+// Pixels of `image` that differ from `want` on black out to the image's size.
+std::size_t differing_pixels(const SentImage& image, const Picture& want)
+{
+    std::size_t differing = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            int expected = 0;
+            if (x < want.width && y < want.height) {
+                const unsigned char* rgb =
+                    &want.rgb[(std::size_t(y) * std::size_t(want.width) + std::size_t(x)) * 3];
+                expected = palette_index(rgb[0], rgb[1], rgb[2]);
+            }
+            if (image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] !=
+                expected)
+                ++differing;
+        }
+    return differing;
+}
+
+bool all_black(const SentImage& image)
+{
+    return std::all_of(image.pixels.begin(), image.pixels.end(), [](int p) { return p == 0; });
+}
+
+constexpr std::size_t most_bytes_for_ripple = 40'000;
+constexpr auto frame_interval = std::chrono::milliseconds(100);  // the screen's pace while drawing
+
+struct ImageTerminal {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<SentImage> (*images)(const std::string& out);
+    const char* header;  // of the last image
+    int width, height;   // pixels of the last image
+};
+
+// On a 120 x 40 terminal of 9 x 17 pixel cells, an image shows the framebuffer pixel for
+// pixel on whole cells: 640 x 480 padded to 72 x 29 cells, a sixel image to whole bands
+// (492 rows). No image is all black, and the last is the committed picture exactly. A whole
+// run of ripple, drawn in well under a tenth of a second, costs at most 40 KB: the first
+// pixels, then the picture. Where the machine is slow, each further tenth of a second of
+// the run may add one frame, no larger than the picture, and no more.
+TEST(TerminalScreen, ImagesArePixelForPixelAndCostWhatThePictureCosts)
+{
+    const ImageTerminal cases[] = {
+        {"kitty",
+         {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"},
+         kitty_images,
+         "a=T,f=100,s=648,v=493,c=72,r=29,m=1",
+         648,
+         493},
+        {"iterm2",
+         {"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"},
+         iterm2_images,
+         "inline=1;width=72;height=29;preserveAspectRatio=0",
+         648,
+         493},
+        {"sixel", {"TERM=foot"}, sixel_images, "1;1;648;492", 648, 492},
+    };
+    const Picture want = read_png(docs_dir() + "/ripple.png");
+    ASSERT_TRUE(want.ok);
+    for (const ImageTerminal& c : cases) {
+        PtyOptions options{terminal_environment(), 120, 40, 9, 17};
+        options.environment.erase(options.environment.begin());  // TERM, set here
+        for (const std::string& e : c.environment) options.environment.push_back(e);
+        const auto start = std::chrono::steady_clock::now();
+        PtyRun run({EGG_RIPPLE}, options);
+        ASSERT_TRUE(run.wait_for(enter_alternate)) << c.name;
+        run.type("q");  // taken once the finished picture has gone out
+        EXPECT_EQ(run.wait_exit(), 0) << c.name;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        expect_terminal_restored(run);
+        const std::string& out = run.output();
+        const std::vector<SentImage> images = c.images(out);
+        ASSERT_FALSE(images.empty()) << c.name << ": no image sent";
+        std::size_t image_bytes = 0;
+        for (const SentImage& image : images) image_bytes += image.bytes;
+        std::cout << c.name << ": " << out.size() << " bytes in all, " << images.size()
+                  << " images of " << image_bytes << " bytes\n";
+        const std::size_t slow_frames = images.size() > 2 ? images.size() - 2 : 0;
+        EXPECT_LE(slow_frames, std::size_t(elapsed / frame_interval))
+            << c.name << ": more than ten frames a second";
+        EXPECT_LE(out.size(), most_bytes_for_ripple + slow_frames * images.back().bytes)
+            << c.name << ": " << images.size() << " images";
+        for (std::size_t i = 0; i < images.size(); ++i)
+            EXPECT_FALSE(all_black(images[i])) << c.name << ": image " << i << " shows nothing";
+        const SentImage& last = images.back();
+        EXPECT_EQ(last.header, c.header) << c.name;
+        ASSERT_EQ(last.width, c.width) << c.name;
+        ASSERT_EQ(last.height, c.height) << c.name;
+        EXPECT_EQ(differing_pixels(last, want), 0u)
+            << c.name << ": pixels differ from the committed picture or its black margin";
+    }
+}
+
+// A terminal that stops reading while the picture is drawn holds nothing up, and gets no
+// backlog: the probe draws noise for 1.4 s, a row every 3 ms, whose kitty images are too large
+// for the pseudo-terminal to hold; nothing is read for 2 s. Then the rest of the frame that
+// was going out comes, and the finished picture: a few images, where drawing that waited
+// for each frame would send one every tenth of a second, fourteen or more.
+TEST(TerminalScreen, ATerminalThatStopsReadingGetsTheNewestPictureNotABacklog)
+{
+    PtyOptions options{terminal_environment("xterm-kitty"), 120, 40, 9, 17};
+    options.environment.emplace_back("KITTY_WINDOW_ID=1");
+    const std::string reference = scratch_dir() + "/noise.png";
+    const ChildResult made = run_in_child([&] {
+        setenv("GFX_SCREEN", ("png:" + reference).c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(exit_no_program);  // its "key 0"
+        execl(EGG_PROBE, EGG_PROBE, "noise", static_cast<char*>(nullptr));
+        _exit(exit_no_program);
+    });
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Picture want = read_png(reference);
+    ASSERT_TRUE(want.ok);
+
+    PtyRun run({EGG_PROBE, "noise"}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the terminal reads nothing
+    run.type("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    const std::vector<SentImage> images = kitty_images(run.output());
+    std::cout << images.size() << " images, " << run.output().size() << " bytes\n";
+    ASSERT_FALSE(images.empty());
+    EXPECT_LE(images.size(), 4u) << "frames queued while the terminal read nothing";
+    const SentImage& last = images.back();
+    ASSERT_EQ(last.width, 648);
+    ASSERT_EQ(last.height, 493);
+    EXPECT_EQ(differing_pixels(last, want), 0u) << "the last image is not the finished picture";
 }
 
 // A screen of another size is shown at that size: 100 x 60 pixels on 12 x 4 cells of 9 x 17.
@@ -433,11 +672,14 @@ TEST(TerminalScreen, AScreenOfAnotherSizeIsShownAtItsSize)
     kitty.type("q");
     EXPECT_EQ(kitty.wait_exit(), 0);
     expect_terminal_restored(kitty);
-    const KittyImage image = last_kitty_image(kitty.output());
-    EXPECT_EQ(image.header, "a=T,f=32,s=108,v=68,c=12,r=4,m=1");
-    ASSERT_EQ(image.rgba.size(), std::size_t(108 * 68 * 4));
+    const std::vector<SentImage> images = kitty_images(kitty.output());
+    ASSERT_FALSE(images.empty());
+    const SentImage& image = images.back();
+    EXPECT_EQ(image.header, "a=T,f=100,s=108,v=68,c=12,r=4,m=1");
+    ASSERT_EQ(image.width, 108);
+    ASSERT_EQ(image.height, 68);
     const auto lit = [&](int x, int y) {
-        return image.rgba[std::size_t(y * 108 + x) * 4 + 1] != 0;
+        return image.pixels[std::size_t(y) * 108 + std::size_t(x)] != 0;
     };
     EXPECT_FALSE(lit(99, 0));
     EXPECT_TRUE(lit(10, 10)) << "the probe's diagonal crosses the picture";

@@ -162,6 +162,35 @@ shows() {
     return 1
 }
 
+# shows_lit EXPECTED LABEL: polls the window's picture until it is lit (not black) exactly
+# where EXPECTED is, pixel for pixel: the colours a smaller picture takes are the unit
+# tests' to check, and that no line is lost, this test's.
+shows_lit() {
+    local expected=$1 label=$2 size want shot="$work/shot.png" differ="?"
+    want=$(identify -format '%wx%h' "$expected")
+    for _ in $(seq 100); do
+        if timeout 5 import -window "$window" "png:$shot" 2>/dev/null; then
+            size=$(identify -format '%wx%h' "$shot")
+            if [ "$size" != "$want" ]; then
+                differ="window is $size, picture is $want"
+            else
+                convert "$shot" -fill white +opaque black "$work/lit.png"
+                differ=$(compare -metric AE "$work/lit.png" "$expected" null: 2>&1)
+                if [ "$differ" = 0 ]; then
+                    pass "$label"
+                    return 0
+                fi
+                differ="$differ pixels differ in being lit"
+            fi
+        fi
+        sleep 0.2
+    done
+    local kept="${TMPDIR:-/tmp}/window_test-$(date +%s)-$$.png"
+    cp "$shot" "$kept" 2>/dev/null
+    fail "$label: after 20 s $differ (last screenshot: $kept)"
+    return 1
+}
+
 # ends_with_zero LABEL: the program ends within 5 s with status 0.
 ends_with_zero() {
     local status
@@ -197,6 +226,11 @@ for program in "$@"; do
     convert "$reference" -sample 200% "$work/$name-x2.png"
     convert "$reference" -background black -gravity center -extent 1000x700 \
         "$work/$name-margins.png"
+    # Half the size: a pixel lit wherever one of the four it covers is.
+    half_width=$(( $(identify -format '%w' "$reference") / 2 ))
+    half_height=$(( $(identify -format '%h' "$reference") / 2 ))
+    convert "$reference" -fill white +opaque black -filter box -resize 50% -threshold 0 \
+        "$work/$name-half-lit.png"
 
     # 1024 x 768: scale 1; a modifier alone is no key; space is (q for surface).
     if start "$program" "$small"; then
@@ -230,6 +264,12 @@ for program in "$@"; do
         if shows "$work/$name-x2.png" "$name: 1600x1200 display shows the picture at scale 2"; then
             xdotool windowsize "$window" 1000 700
             shows "$work/$name-margins.png" "$name: resized to 1000x700, scale 1 in black margins"
+            xdotool windowsize "$window" "$half_width" "$half_height"
+            shows_lit "$work/$name-half-lit.png" \
+                "$name: resized to half, the picture whole at half size, every line kept"
+            xdotool windowsize "$window" "$(identify -format '%w' "$reference")" \
+                "$(identify -format '%h' "$reference")"
+            shows "$reference" "$name: back to the picture's size, scale 1"
         fi
         "$work/close_window" "$window"
         ends_with_zero "$name: closing the window ends the program with status 0"

@@ -54,15 +54,15 @@ void pack_row(const std::uint8_t* pixels, int width, png_byte* packed)
 }
 
 // Everything that can end in libpng's longjmp, with nothing here that needs destroying.
-bool write_picture(png_structp png, png_infop info, const Framebuffer& picture,
+bool write_picture(png_structp png, png_infop info, const IndexedImage& picture,
                    const PngCompression& compression, png_byte* packed)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_color colours[palette_size];
     for (int i = 0; i < palette_size; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
-    png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()),
-                 bits_per_pixel, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), bits_per_pixel,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, palette_size);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
@@ -70,8 +70,9 @@ bool write_picture(png_structp png, png_infop info, const Framebuffer& picture,
     png_set_compression_level(png, compression.level);
     png_set_compression_buffer_size(png, deflate_buffer);
     png_write_info(png, info);
-    for (int y = 0; y < picture.height(); ++y) {
-        pack_row(picture.row(y), picture.width(), packed);
+    for (int y = 0; y < picture.height; ++y) {
+        pack_row(picture.pixels + std::size_t(y) * std::size_t(picture.stride), picture.width,
+                 packed);
         png_write_row(png, packed);
     }
     png_write_end(png, info);
@@ -80,17 +81,16 @@ bool write_picture(png_structp png, png_infop info, const Framebuffer& picture,
 
 }  // namespace
 
-std::string encode_png(const Framebuffer& picture, std::vector<std::uint8_t>& file,
+std::string encode_png(const IndexedImage& picture, std::vector<std::uint8_t>& file,
                        const PngCompression& compression)
 {
     file.clear();
     // Room for the pixels stored, not compressed: the callbacks then never reallocate.
     constexpr std::size_t chunks_and_palette = 1024;  // bytes, more than they take
-    file.reserve(std::size_t(picture.width() + 2) / pixels_per_byte *
-                     std::size_t(picture.height()) +
+    file.reserve(std::size_t(picture.width + 2) / pixels_per_byte * std::size_t(picture.height) +
                  chunks_and_palette);
     Output out{&file, {}};
-    std::vector<png_byte> packed(std::size_t(picture.width() + 1) / pixels_per_byte);
+    std::vector<png_byte> packed(std::size_t(picture.width + 1) / pixels_per_byte);
     const HeldFloatTraps held;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, on_error, on_warning);
     if (!png) return "out of memory";

@@ -19,5 +19,10 @@ extern const PngCompression best_png_compression;
 
 // The PNG file showing `picture` in the default palette, 4 bits a pixel, into `file`
 // (replacing what it held): "" when done, else the reason.
-std::string encode_png(const Framebuffer& picture, std::vector<std::uint8_t>& file,
+std::string encode_png(const IndexedImage& picture, std::vector<std::uint8_t>& file,
                        const PngCompression& compression = best_png_compression);
+inline std::string encode_png(const Framebuffer& picture, std::vector<std::uint8_t>& file,
+                              const PngCompression& compression = best_png_compression)
+{
+    return encode_png(picture.image(), file, compression);
+}

@@ -9,6 +9,8 @@
 
 #include "gfx/framebuffer.h"
 #include "gfx/platform/fp_hold.h"
+#include "gfx/screens/png/png_encoder.h"
+#include "gfx/screens/shrink.h"
 
 namespace {
 
@@ -18,23 +20,36 @@ constexpr double default_cell_ratio = 0.5;  // width / height of a cell whose si
 constexpr int bytes_per_rgba = 4;
 constexpr int sixel_height = 6;  // pixel rows in one band of sixels
 constexpr std::uint8_t opaque = 255;
+constexpr int dark_grey = 8;               // palette index
+constexpr int ansi_primaries = 8;          // ANSI colours 0..7, without their bright forms
+constexpr std::size_t kitty_chunk = 4096;  // bytes of base 64 in one kitty sequence, at most
 
 // Symbols fit for line art: blocks, borders, diagonals, dots and the like. None that are
 // double width or from the legacy computing block, which many fonts lack, and no letters
 // or digits, which read as text scattered over the picture.
 constexpr auto dropped_symbols = ChafaSymbolTags(CHAFA_SYMBOL_TAG_LEGACY | CHAFA_SYMBOL_TAG_WIDE |
                                                  CHAFA_SYMBOL_TAG_ALNUM | CHAFA_SYMBOL_TAG_LATIN);
+// The horizontal scan lines (U+23BA..U+23BD), which few fonts have: without them a line one
+// pixel thin is drawn with eighth blocks and the like instead.
+constexpr gunichar first_scan_line = 0x23ba;
+constexpr gunichar last_scan_line = 0x23bd;
 
 // Sequences with no counterpart in chafa 1.12's terminal database (xterm's, widely followed).
 constexpr char enter_alternate_screen[] = "\033[?1049h";
 constexpr char leave_alternate_screen[] = "\033[?1049l";
 constexpr char cancel_sequence[] = "\030";  // CAN: ends an escape sequence cut short
 constexpr char kitty_delete_images[] = "\033_Ga=d,d=A\033\\";  // every placement, and its data
+// Sixels: pixels of colour 0 kept as sent (1), the raster attributes giving the size; the
+// colours in percent of full.
+constexpr char begin_sixels[] = "\033P0;1;0q";
+constexpr char end_sixels[] = "\033\\";
+constexpr int sixel_offset = 63;     // '?': no pixel of the six
+constexpr int rgb_colour_space = 2;  // a sixel colour given as red, green, blue
+constexpr int shortest_repeat = 4;   // sixels: a run this long or longer is written !N
 
-ChafaCanvasMode canvas_mode(const TerminalAbilities& a)
+ChafaCanvasMode canvas_mode(ColourDepth depth)
 {
-    if (a.picture != PictureKind::symbols) return CHAFA_CANVAS_MODE_TRUECOLOR;
-    switch (a.depth) {
+    switch (depth) {
     case ColourDepth::truecolor: return CHAFA_CANVAS_MODE_TRUECOLOR;
     case ColourDepth::indexed_256:  // 240 of them: leaves the 16 a user may have changed
         return CHAFA_CANVAS_MODE_INDEXED_240;
@@ -43,17 +58,6 @@ ChafaCanvasMode canvas_mode(const TerminalAbilities& a)
     case ColourDepth::two_colours: return CHAFA_CANVAS_MODE_FGBG;
     }
     return CHAFA_CANVAS_MODE_INDEXED_16;
-}
-
-ChafaPixelMode pixel_mode(PictureKind kind)
-{
-    switch (kind) {
-    case PictureKind::symbols: return CHAFA_PIXEL_MODE_SYMBOLS;
-    case PictureKind::kitty: return CHAFA_PIXEL_MODE_KITTY;
-    case PictureKind::sixel: return CHAFA_PIXEL_MODE_SIXELS;
-    case PictureKind::iterm2: return CHAFA_PIXEL_MODE_ITERM2;
-    }
-    return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
 std::string sequence(ChafaTermInfo* term, ChafaTermSeq seq)
@@ -78,34 +82,126 @@ std::string sequence(ChafaTermInfo* term, ChafaTermSeq seq)
     return end ? std::string(buffer, end) : std::string();
 }
 
-// Source pixels [first, last) under drawn pixel `at` when `source` pixels become `drawn`.
-struct Span {
-    int first, last;
-};
+// The ANSI colour number of each palette colour: the same 16 colours in another order.
+constexpr int ansi_number[palette_size] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr int ansi_grey = 7;  // with 8 colours, dark grey: black would hide it
 
-Span covered(int at, int drawn, int source)
+// The 240 colours above the first 16 in xterm's 256: a 6 x 6 x 6 cube of these levels,
+// then 24 greys from 8 in steps of 10.
+constexpr int cube_levels[] = {0, 95, 135, 175, 215, 255};
+constexpr int cube_size = 6;
+constexpr int first_cube_colour = 16;
+constexpr int first_grey = 232;
+constexpr int grey_count = 24;
+constexpr int darkest_grey = 8;
+constexpr int grey_step = 10;
+
+constexpr int full_percent = 100;
+constexpr int full_level = 255;
+
+constexpr int percent(int level)
 {
-    const int first = int((long long)at * source / drawn);
-    const int last = std::max(first + 1, int((long long)(at + 1) * source / drawn));
-    return {first, std::min(last, source)};
+    return (level * full_percent + full_level / 2) / full_level;
 }
 
-// The colour that stands out among the source pixels: the commonest other than black
-// (0). A line one pixel thin so keeps its full colour however much the picture shrinks.
-int prominent(const IndexedImage& image, Span columns, Span rows)
+constexpr int square(int v)
 {
-    constexpr int mask = palette_size - 1;
-    if (columns.last - columns.first == 1 && rows.last - rows.first == 1)
-        return image.pixels[std::size_t(rows.first) * image.stride + columns.first] & mask;
-    int count[palette_size] = {};
-    for (int y = rows.first; y < rows.last; ++y) {
-        const std::uint8_t* row = image.pixels + std::size_t(y) * image.stride;
-        for (int x = columns.first; x < columns.last; ++x) ++count[row[x] & mask];
+    return v * v;
+}
+
+constexpr int distance(Rgb a, int r, int g, int b)
+{
+    return square(a.r - r) + square(a.g - g) + square(a.b - b);
+}
+
+// The nearest of the 240 to palette colour `index`.
+constexpr int nearest_of_240(int index)
+{
+    const Rgb c = palette[index];
+    int best = first_cube_colour;
+    int best_distance = distance(c, 0, 0, 0);
+    for (int i = 0; i < cube_size * cube_size * cube_size; ++i) {
+        const int d = distance(c, cube_levels[i / (cube_size * cube_size)],
+                               cube_levels[i / cube_size % cube_size], cube_levels[i % cube_size]);
+        if (d < best_distance) best = first_cube_colour + i, best_distance = d;
     }
-    int best = 0;  // black only when nothing else is there
-    for (int i = 1; i < palette_size; ++i)
-        if (count[i] > (best == 0 ? 0 : count[best])) best = i;
+    for (int i = 0; i < grey_count; ++i) {
+        const int level = darkest_grey + grey_step * i;
+        const int d = distance(c, level, level, level);
+        if (d < best_distance) best = first_grey + i, best_distance = d;
+    }
     return best;
+}
+
+// Palette colour `index` as chafa's canvas of this depth holds a colour: packed RGB in true
+// colour, else the terminal's colour number.
+int raw_colour(ColourDepth depth, int index)
+{
+    const Rgb c = palette[index];
+    switch (depth) {
+    case ColourDepth::truecolor: return c.r << 16 | c.g << 8 | c.b;
+    case ColourDepth::indexed_256: return nearest_of_240(index);
+    case ColourDepth::indexed_16: return ansi_number[index];
+    case ColourDepth::indexed_8:
+        return index == dark_grey ? ansi_grey : ansi_number[index] % ansi_primaries;
+    case ColourDepth::two_colours: break;
+    }
+    return 0;
+}
+
+// The distance of chafa's packed RGB `colour` (negative: the terminal's own, taken as black)
+// from palette colour `index`.
+int distance_from(int colour, int index)
+{
+    if (colour < 0) colour = 0;
+    return distance(palette[index], colour >> 16 & 0xff, colour >> 8 & 0xff, colour & 0xff);
+}
+
+// Whether chafa's symbol draws the ink in its foreground: chafa's colours for the two are
+// mixtures of what the symbol's strokes and the rest cover, nearer the ink where it drew it.
+bool ink_in_foreground(int foreground, int background, CellColours c)
+{
+    return distance_from(foreground, c.ink) + distance_from(background, c.ground) <=
+           distance_from(foreground, c.ground) + distance_from(background, c.ink);
+}
+
+// `ink`, the commonest colour in a cell other than black (black when it has none), and
+// `ground`, the commonest of the rest; a cell of one colour is drawn in it alone.
+CellColours cell_colours(const int (&count)[palette_size])
+{
+    CellColours c;
+    for (int i = 1; i < palette_size; ++i)
+        if (count[i] > 0 && (c.ink == 0 || count[i] > count[c.ink])) c.ink = std::uint8_t(i);
+    c.ground = c.ink;
+    int ground_count = 0;
+    for (int i = 0; i < palette_size; ++i)
+        if (i != c.ink && count[i] > ground_count)
+            c.ground = std::uint8_t(i), ground_count = count[i];
+    return c;
+}
+
+// Pixel colour `index` in a cell drawn in `c`: on black, every other colour as the ink;
+// else what is not ink is ground.
+int two_colour(int index, CellColours c)
+{
+    if (c.ground == 0) return index == 0 ? 0 : c.ink;
+    return index == c.ink ? c.ink : c.ground;
+}
+
+// `data` in base 64.
+std::string base64(const std::vector<std::uint8_t>& data)
+{
+    gchar* encoded = g_base64_encode(data.data(), data.size());
+    std::string text(encoded);
+    g_free(encoded);
+    return text;
+}
+
+bool ends_with(const char* text, const char* end)
+{
+    const std::size_t length = std::strlen(text);
+    const std::size_t end_length = std::strlen(end);
+    return length >= end_length && std::strcmp(text + length - end_length, end) == 0;
 }
 
 // Environment variables as chafa wants them.
@@ -138,6 +234,13 @@ TerminalAbilities detect_abilities(const char* const* environment)
     else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_8)) a.depth = ColourDepth::indexed_8;
     else a.depth = ColourDepth::two_colours;
     chafa_term_info_unref(info);
+    // A name that tells its colours says more than the database's entry for its family
+    // (chafa takes xterm-16color for xterm); 88 colours index another cube than 256.
+    if ((ends_with(term, "-16color") || ends_with(term, "-88color")) &&
+        a.depth < ColourDepth::indexed_16)
+        a.depth = ColourDepth::indexed_16;
+    if (ends_with(term, "-8color") && a.depth < ColourDepth::indexed_8)
+        a.depth = ColourDepth::indexed_8;
     return a;
 }
 
@@ -196,7 +299,10 @@ struct TerminalPicture::Chafa {
     ChafaTermInfo* term = nullptr;
     ChafaSymbolMap* symbols = nullptr;
     ChafaCanvasConfig* config = nullptr;
-    ChafaCanvas* canvas = nullptr;
+    ChafaCanvas* canvas = nullptr;  // symbols chosen here, in true colour (two: as they are)
+    ChafaCanvasConfig* told_config = nullptr;
+    ChafaCanvas* told = nullptr;  // with fewer colours: the symbols in the terminal's numbers
+    ChafaCanvas* printed() const { return told ? told : canvas; }
 };
 
 TerminalPicture::TerminalPicture(const TerminalAbilities& abilities, const PictureLayout& layout,
@@ -206,27 +312,43 @@ TerminalPicture::TerminalPicture(const TerminalAbilities& abilities, const Pictu
     const HeldFloatTraps held;  // chafa's worker threads start under it, and so never trap
     Chafa& c = *chafa_;
     c.term = chafa_term_db_detect(chafa_term_db_get_default(), as_envp(environment));
+    // Images are of our own making: PNG files for kitty and iTerm2, sixels; chafa draws symbols.
+    if (abilities.picture != PictureKind::symbols) return;
     c.symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(c.symbols, CHAFA_SYMBOL_TAG_ALL);
     chafa_symbol_map_remove_by_tags(c.symbols, dropped_symbols);
+    chafa_symbol_map_remove_by_range(c.symbols, first_scan_line, last_scan_line);
     c.config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(c.config, layout.columns, layout.rows);
     if (layout.cell_width > 0 && layout.cell_height > 0)
         chafa_canvas_config_set_cell_geometry(c.config, layout.cell_width, layout.cell_height);
-    chafa_canvas_config_set_pixel_mode(c.config, pixel_mode(abilities.picture));
-    chafa_canvas_config_set_canvas_mode(c.config, canvas_mode(abilities));
+    chafa_canvas_config_set_pixel_mode(c.config, CHAFA_PIXEL_MODE_SYMBOLS);
+    // Chafa matches its symbols against each cell's two colours best in true colour.
+    chafa_canvas_config_set_canvas_mode(c.config, abilities.depth == ColourDepth::two_colours
+                                                      ? CHAFA_CANVAS_MODE_FGBG
+                                                      : CHAFA_CANVAS_MODE_TRUECOLOR);
     chafa_canvas_config_set_symbol_map(c.config, c.symbols);
-    // Averaging the colours keeps thin lines visible.
     chafa_canvas_config_set_color_extractor(c.config, CHAFA_COLOR_EXTRACTOR_AVERAGE);
     chafa_canvas_config_set_preprocessing_enabled(c.config, FALSE);  // the palette's own colours
     chafa_canvas_config_set_dither_mode(c.config, CHAFA_DITHER_MODE_NONE);
     c.canvas = chafa_canvas_new(c.config);
+    if (abilities.depth == ColourDepth::truecolor || abilities.depth == ColourDepth::two_colours)
+        return;
+    c.told_config = chafa_canvas_config_copy(c.config);
+    chafa_canvas_config_set_canvas_mode(c.told_config, canvas_mode(abilities.depth));
+    c.told = chafa_canvas_new(c.told_config);
+    // Chafa makes a canvas's cells when it first draws: once, in black, before they are set.
+    const std::vector<std::uint8_t> black(bytes_per_rgba, 0);
+    chafa_canvas_draw_all_pixels(c.told, CHAFA_PIXEL_RGBA8_UNASSOCIATED, black.data(), 1, 1,
+                                 bytes_per_rgba);
 }
 
 TerminalPicture::~TerminalPicture()
 {
     const HeldFloatTraps held;
     Chafa& c = *chafa_;
+    if (c.told) chafa_canvas_unref(c.told);
+    if (c.told_config) chafa_canvas_config_unref(c.told_config);
     if (c.canvas) chafa_canvas_unref(c.canvas);
     if (c.config) chafa_canvas_config_unref(c.config);
     if (c.symbols) chafa_symbol_map_unref(c.symbols);
@@ -256,67 +378,226 @@ std::string TerminalPicture::leave_sequence() const
 std::string TerminalPicture::clear_sequence() const
 {
     const HeldFloatTraps held;
-    std::string s = sequence(chafa_->term, CHAFA_TERM_SEQ_RESET_ATTRIBUTES) +
-                    sequence(chafa_->term, CHAFA_TERM_SEQ_CLEAR);
+    std::string s = cancel_sequence;
+    s += sequence(chafa_->term, CHAFA_TERM_SEQ_RESET_ATTRIBUTES);
+    s += sequence(chafa_->term, CHAFA_TERM_SEQ_CLEAR);
     if (abilities_.picture == PictureKind::kitty) s += kitty_delete_images;
     return s;
 }
 
 std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int last_row)
 {
-    // Symbols get exactly the pixels chafa matches its symbols against, so that chafa
-    // scales nothing; an image gets the framebuffer pixel for pixel.
     const bool symbols = abilities_.picture == PictureKind::symbols;
-    const int drawn_width = symbols ? layout_.columns * CHAFA_SYMBOL_WIDTH_PIXELS : image.width;
-    const int drawn_height = symbols ? layout_.rows * CHAFA_SYMBOL_HEIGHT_PIXELS : image.height;
-    const int width = std::max(drawn_width, layout_.padded_width);
-    const int height = std::max(drawn_height, layout_.padded_height);
-    const std::size_t size = std::size_t(width) * height * bytes_per_rgba;
-    if (rgba_.size() != size) {
-        rgba_.assign(size, 0);
-        for (std::size_t i = bytes_per_rgba - 1; i < size; i += bytes_per_rgba) rgba_[i] = opaque;
+    // What goes to the terminal, in pixels: for symbols exactly the pixels chafa matches its
+    // symbols against; for an image the picture on its whole cells, or made to fit them,
+    // or as it is when the cells' size is unknown.
+    int width = image.width;
+    int height = image.height;
+    if (symbols) {
+        width = layout_.columns * CHAFA_SYMBOL_WIDTH_PIXELS;
+        height = layout_.rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
+    } else if (layout_.padded_width > 0) {
+        width = layout_.padded_width;
+        height = layout_.padded_height;
+    } else if (layout_.cell_width > 0 && layout_.cell_height > 0) {
+        width = layout_.columns * layout_.cell_width;
+        height = layout_.rows * layout_.cell_height;
+        if (abilities_.picture == PictureKind::sixel) height -= height % sixel_height;
+    }
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    if (shown_.size() != size || image.width != source_width_ || image.height != source_height_) {
+        shown_.assign(size, 0);
+        source_width_ = image.width;
+        source_height_ = image.height;
         first_row = 0;
         last_row = image.height - 1;
     }
     first_row = std::max(first_row, 0);
     last_row = std::min(last_row, image.height - 1);
-    // Drawn rows over the changed rows, one more each side for the rounding.
-    const int top = std::max(0, int((long long)first_row * drawn_height / image.height) - 1);
-    const int bottom = std::min(drawn_height - 1,
-                                int((long long)(last_row + 1) * drawn_height / image.height) + 1);
-    for (int y = top; y <= bottom; ++y) {
-        const Span rows = covered(y, drawn_height, image.height);
-        std::uint8_t* to = rgba_.data() + std::size_t(y) * width * bytes_per_rgba;
-        for (int x = 0; x < drawn_width; ++x, to += bytes_per_rgba) {
-            const Rgb& colour =
-                palette[prominent(image, covered(x, drawn_width, image.width), rows)];
-            to[0] = colour.r;
-            to[1] = colour.g;
-            to[2] = colour.b;
-        }
+    RowSpan rows{first_row, last_row};
+    if (width >= image.width && height >= image.height && !symbols) {  // pixel for pixel
+        for (int y = first_row; y <= last_row; ++y)
+            std::memcpy(&shown_[std::size_t(y) * std::size_t(width)],
+                        image.pixels + std::size_t(y) * std::size_t(image.stride),
+                        std::size_t(image.width));
+    } else {
+        rows = rows_showing(rows, image.height, height);
+        shrink_rows(image, width, height, rows.first, rows.last, shown_.data(), width);
     }
+    const IndexedImage shown{shown_.data(), width, height, width};
 
     const HeldFloatTraps held;
+    switch (abilities_.picture) {
+    case PictureKind::symbols: return symbol_frame(shown, rows);
+    case PictureKind::sixel: return sixel_frame(shown);
+    case PictureKind::kitty:
+    case PictureKind::iterm2: break;
+    }
+    return png_frame(shown);
+}
+
+std::string TerminalPicture::move_to(int column, int row) const
+{
+    char position[CHAFA_TERM_SEQ_LENGTH_MAX + 1] = {};
+    gchar* end =
+        chafa_term_info_emit_cursor_to_pos(chafa_->term, position, guint(column), guint(row));
+    return std::string(position, std::size_t(end - position));
+}
+
+void TerminalPicture::to_rgba(const IndexedImage& shown, RowSpan rows)
+{
+    const std::size_t size = std::size_t(shown.width) * std::size_t(shown.height) * bytes_per_rgba;
+    if (rgba_.size() != size) {
+        rgba_.assign(size, 0);
+        for (std::size_t i = bytes_per_rgba - 1; i < size; i += bytes_per_rgba) rgba_[i] = opaque;
+        rows = {0, shown.height - 1};
+    }
+    const int columns = layout_.columns;
+    for (int y = rows.first; y <= rows.last; ++y) {
+        std::uint8_t* to = &rgba_[std::size_t(y) * std::size_t(shown.width) * bytes_per_rgba];
+        for (int x = 0; x < shown.width; ++x, to += bytes_per_rgba) {
+            const int index = two_colour(
+                shown.at(x, y),
+                chosen_[std::size_t(y / CHAFA_SYMBOL_HEIGHT_PIXELS) * std::size_t(columns) +
+                        std::size_t(x / CHAFA_SYMBOL_WIDTH_PIXELS)]);
+            to[0] = palette[index].r;
+            to[1] = palette[index].g;
+            to[2] = palette[index].b;
+        }
+    }
+}
+
+std::string TerminalPicture::png_frame(const IndexedImage& shown)
+{
+    std::string out = move_to(layout_.left, layout_.top);
+    if (!encode_png(shown, png_).empty()) return out;  // no memory: nothing to show
+    const std::string data = base64(png_);
     Chafa& c = *chafa_;
-    chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width,
-                                 height, width * bytes_per_rgba);
-    GString* printed = chafa_canvas_print(c.canvas, c.term);
+    char seq[CHAFA_TERM_SEQ_LENGTH_MAX + 1] = {};
+    auto emitted = [&](gchar* end) { return std::string(seq, std::size_t(end - seq)); };
+    if (abilities_.picture == PictureKind::iterm2) {
+        out += emitted(chafa_term_info_emit_begin_iterm2_image(c.term, seq, guint(layout_.columns),
+                                                               guint(layout_.rows)));
+        return out + data + emitted(chafa_term_info_emit_end_iterm2_image(c.term, seq));
+    }
+    constexpr guint png_format = 100;  // kitty's f=100: the data is a PNG file
+    out += kitty_delete_images;
+    out += emitted(chafa_term_info_emit_begin_kitty_immediate_image_v1(
+        c.term, seq, png_format, guint(shown.width), guint(shown.height), guint(layout_.columns),
+        guint(layout_.rows)));
+    for (std::size_t at = 0; at < data.size(); at += kitty_chunk) {
+        out += emitted(chafa_term_info_emit_begin_kitty_image_chunk(c.term, seq));
+        out.append(data, at, kitty_chunk);
+        out += emitted(chafa_term_info_emit_end_kitty_image_chunk(c.term, seq));
+    }
+    return out + emitted(chafa_term_info_emit_end_kitty_image(c.term, seq));
+}
+
+std::string TerminalPicture::sixel_frame(const IndexedImage& shown)
+{
+    // Each band of six rows is written colour by colour, each colour from the left edge,
+    // in runs; black too, as pixels left out keep what was there.
+    std::string out = move_to(layout_.left, layout_.top);
+    out += begin_sixels;
+    auto put = [&out](char before, int number) {
+        out += before;
+        out += std::to_string(number);
+    };
+    out += "\"1;1";
+    put(';', shown.width);
+    put(';', shown.height);
+    for (int i = 0; i < palette_size; ++i) {
+        put('#', i);
+        put(';', rgb_colour_space);
+        put(';', percent(palette[i].r));
+        put(';', percent(palette[i].g));
+        put(';', percent(palette[i].b));
+    }
+    std::vector<std::uint8_t> sixels(std::size_t(shown.width) * palette_size);
+    for (int top = 0; top < shown.height; top += sixel_height) {
+        std::fill(sixels.begin(), sixels.end(), 0);
+        bool present[palette_size] = {};
+        for (int row = 0; row < sixel_height && top + row < shown.height; ++row)
+            for (int x = 0; x < shown.width; ++x) {
+                const int colour = shown.at(x, top + row);
+                sixels[std::size_t(colour) * std::size_t(shown.width) + std::size_t(x)] |=
+                    std::uint8_t(1 << row);
+                present[colour] = true;
+            }
+        bool first = true;
+        for (int colour = 0; colour < palette_size; ++colour) {
+            if (!present[colour]) continue;
+            if (!first) out += '$';  // back to the band's left edge
+            first = false;
+            put('#', colour);
+            const std::uint8_t* line = &sixels[std::size_t(colour) * std::size_t(shown.width)];
+            int end = shown.width;
+            while (end > 0 && line[end - 1] == 0) --end;  // nothing to draw after this
+            for (int x = 0; x < end;) {
+                int run = 1;
+                while (x + run < end && line[x + run] == line[x]) ++run;
+                const char sixel = char(sixel_offset + line[x]);
+                if (run >= shortest_repeat) {
+                    put('!', run);
+                    out += sixel;
+                } else {
+                    out.append(std::size_t(run), sixel);
+                }
+                x += run;
+            }
+        }
+        out += '-';  // the next band
+    }
+    return out + end_sixels;
+}
+
+std::string TerminalPicture::symbol_frame(const IndexedImage& shown, RowSpan rows)
+{
+    // Each cell's two colours from the colours in it; chafa then chooses the symbol that
+    // best draws the cell in those two, and is given them exactly, so that a few pixels of
+    // one colour are never mixed into a dimmer one.
+    const int columns = layout_.columns;
+    const int first_cell = rows.first / CHAFA_SYMBOL_HEIGHT_PIXELS;
+    const int last_cell = rows.last / CHAFA_SYMBOL_HEIGHT_PIXELS;
+    rows = {first_cell * CHAFA_SYMBOL_HEIGHT_PIXELS,
+            (last_cell + 1) * CHAFA_SYMBOL_HEIGHT_PIXELS - 1};
+    chosen_.resize(std::size_t(columns) * std::size_t(layout_.rows));
+    for (int row = first_cell; row <= last_cell; ++row)
+        for (int column = 0; column < columns; ++column) {
+            int count[palette_size] = {};
+            for (int y = 0; y < CHAFA_SYMBOL_HEIGHT_PIXELS; ++y)
+                for (int x = 0; x < CHAFA_SYMBOL_WIDTH_PIXELS; ++x)
+                    ++count[shown.at(column * CHAFA_SYMBOL_WIDTH_PIXELS + x,
+                                     row * CHAFA_SYMBOL_HEIGHT_PIXELS + y)];
+            chosen_[std::size_t(row) * std::size_t(columns) + std::size_t(column)] =
+                cell_colours(count);
+        }
+    to_rgba(shown, rows);
+
+    Chafa& c = *chafa_;
+    chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
+                                 shown.width, shown.height, shown.width * bytes_per_rgba);
+    if (abilities_.depth != ColourDepth::two_colours)
+        for (int row = 0; row < layout_.rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const CellColours chosen =
+                    chosen_[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+                gint fg = 0;
+                gint bg = 0;
+                chafa_canvas_get_colors_at(c.canvas, column, row, &fg, &bg);
+                const bool ink_first = ink_in_foreground(fg, bg, chosen);
+                if (c.told)
+                    chafa_canvas_set_char_at(c.told, column, row,
+                                             chafa_canvas_get_char_at(c.canvas, column, row));
+                chafa_canvas_set_raw_colors_at(
+                    c.printed(), column, row,
+                    raw_colour(abilities_.depth, ink_first ? chosen.ink : chosen.ground),
+                    raw_colour(abilities_.depth, ink_first ? chosen.ground : chosen.ink));
+            }
+    GString* printed = chafa_canvas_print(c.printed(), c.term);
     const std::string text(printed->str, printed->len);
     g_string_free(printed, TRUE);
 
-    char position[CHAFA_TERM_SEQ_LENGTH_MAX + 1] = {};
-    auto move_to = [&](int column, int row) {
-        gchar* end =
-            chafa_term_info_emit_cursor_to_pos(c.term, position, guint(column), guint(row));
-        return std::string(position, std::size_t(end - position));
-    };
-    if (abilities_.picture != PictureKind::symbols) {
-        std::string out = move_to(layout_.left, layout_.top);
-        if (abilities_.picture == PictureKind::kitty) out += kitty_delete_images;
-        return out + text;
-    }
-    const int first_cell = top / CHAFA_SYMBOL_HEIGHT_PIXELS;
-    const int last_cell = bottom / CHAFA_SYMBOL_HEIGHT_PIXELS;
     const std::string reset = sequence(c.term, CHAFA_TERM_SEQ_RESET_ATTRIBUTES);
     std::string out;
     std::size_t start = 0;
@@ -339,9 +620,9 @@ std::vector<SymbolCell> TerminalPicture::cells() const
         for (int x = 0; x < layout_.columns; ++x) {
             gint fg = 0;
             gint bg = 0;
-            chafa_canvas_get_colors_at(chafa_->canvas, x, y, &fg, &bg);
-            result.push_back({char32_t(chafa_canvas_get_char_at(chafa_->canvas, x, y)),
-                              std::uint32_t(fg), std::uint32_t(bg)});
+            ChafaCanvas* canvas = chafa_->printed();
+            chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+            result.push_back({char32_t(chafa_canvas_get_char_at(canvas, x, y)), fg, bg});
         }
     return result;
 }

@@ -6,8 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "gfx/framebuffer.h"
+
 enum class PictureKind { symbols, kitty, sixel, iterm2 };
-enum class ColourDepth { truecolor, indexed_256, indexed_16, indexed_8, two_colours };
+enum class ColourDepth {
+    truecolor,
+    indexed_256,
+    indexed_16,
+    indexed_8,
+    two_colours
+};  // most first
 
 struct TerminalAbilities {
     PictureKind picture = PictureKind::symbols;
@@ -15,7 +23,8 @@ struct TerminalAbilities {
     bool usable = false;  // false: a terminal with no cursor addressing, or none named
 };
 
-// From TERM, COLORTERM and the like, through chafa's terminal database.
+// From TERM, COLORTERM and the like, through chafa's terminal database; a TERM ending in
+// -16color or -88color has at most 16 colours, in -8color at most 8.
 // TERM unset, empty or "dumb" is not usable.
 TerminalAbilities detect_abilities(const char* const* environment);
 
@@ -41,16 +50,16 @@ struct PictureLayout {
 PictureLayout lay_out(PictureKind kind, int image_width, int image_height, int term_columns,
                       int term_rows, CellSize cell);
 
-struct IndexedImage {
-    const std::uint8_t* pixels;  // colour indices 0..15 into the default palette
-    int width, height;           // pixels
-    int stride;                  // bytes from one row to the next
-};
-
 struct SymbolCell {
     char32_t symbol;
-    std::uint32_t foreground;  // 0xRRGGBB
-    std::uint32_t background;  // 0xRRGGBB
+    int foreground;  // as cells() says
+    int background;
+};
+
+// The two colours a cell of symbols is drawn in, as palette indices.
+struct CellColours {
+    std::uint8_t ink = 0;     // of the symbol's strokes
+    std::uint8_t ground = 0;  // around them
 };
 
 class TerminalPicture {
@@ -64,18 +73,33 @@ public:
 
     std::string enter_sequence() const;  // clears the screen, hides the cursor, stops line wrap
     std::string leave_sequence() const;  // undoes enter_sequence, leaving no colour behind
-    std::string clear_sequence() const;  // an empty screen, before the whole picture is sent again
+    // An empty screen, before the whole picture is sent again; it first ends any sequence
+    // a frame left unfinished.
+    std::string clear_sequence() const;
 
     // The text that shows `image`. Symbols write only the cell rows over the pixel rows
     // `first_row..last_row`; an image is always sent whole.
     std::string frame(const IndexedImage& image, int first_row, int last_row);
 
-    std::vector<SymbolCell> cells() const;  // after frame(), row by row; symbols only
+    // After frame(), row by row; symbols only. The colours as the terminal is told them:
+    // packed RGB in true colour, else the terminal's colour numbers.
+    std::vector<SymbolCell> cells() const;
 
 private:
     struct Chafa;
+    std::string png_frame(const IndexedImage& shown);
+    std::string sixel_frame(const IndexedImage& shown);
+    std::string symbol_frame(const IndexedImage& shown, RowSpan rows);
+    std::string move_to(int column, int row) const;
+    void to_rgba(const IndexedImage& shown,
+                 RowSpan rows);  // rows into rgba_, each cell in its two colours
+
     std::unique_ptr<Chafa> chafa_;
     TerminalAbilities abilities_;
     PictureLayout layout_;
-    std::vector<std::uint8_t> rgba_;
+    int source_width_ = 0, source_height_ = 0;  // pixels of the picture last shown
+    std::vector<std::uint8_t> shown_;           // colour indices of what goes out, at its own size
+    std::vector<std::uint8_t> rgba_;            // symbols: the same for chafa
+    std::vector<std::uint8_t> png_;             // an image's PNG file
+    std::vector<CellColours> chosen_;           // symbols: each cell's two colours, row by row
 };

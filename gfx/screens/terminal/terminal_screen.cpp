@@ -18,7 +18,6 @@
 
 #include "frame_sender.h"
 #include "gfx/platform/clock.h"
-#include "gfx/platform/write_all.h"
 #include "gfx/screens/screen.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
@@ -29,6 +28,7 @@ extern "C" char** environ;
 namespace {
 
 constexpr long redraw_interval_ns = 100'000'000;  // at most ten pictures a second
+constexpr long retry_interval_ns = 10'000'000;    // for more of a frame the terminal is taking
 constexpr long long nanoseconds_per_ms = 1'000'000;
 constexpr std::size_t read_size = 256;  // bytes of input read at once
 constexpr char reset_attributes[] = "\033[0m";
@@ -66,7 +66,11 @@ class TerminalScreen final : public Screen {
 public:
     TerminalScreen(Framebuffer& framebuffer, int in_fd, int out_fd,
                    const TerminalAbilities& abilities)
-        : framebuffer_(framebuffer), in_fd_(in_fd), out_fd_(out_fd), abilities_(abilities)
+        : framebuffer_(framebuffer),
+          in_fd_(in_fd),
+          out_fd_(out_fd),
+          abilities_(abilities),
+          sender_(std::make_unique<FrameSender>(out_fd))
     {
         lay_out_picture();
     }
@@ -82,7 +86,9 @@ public:
                            why))
             return false;
         open_ = true;
-        show(true);
+        // The screen is clear: the first frame goes out with the first pixels drawn, whole.
+        framebuffer_.take_changed();
+        whole_ = true;
         return true;
     }
 
@@ -98,7 +104,6 @@ public:
 
     int wait_key() override
     {
-        show(false);
         // A resize or a return from a stop between the look at the flag and the wait
         // must still end the wait: both are let in only while waiting.
         sigset_t wake{};
@@ -112,11 +117,18 @@ public:
         sigdelset(&during_wait, SIGCONT);
         int key = 0;
         for (;;) {
-            if (redraw_requested()) show(true);
-            pollfd p{in_fd_, POLLIN, 0};
+            // The newest picture, once the terminal has taken the frame before it; a key
+            // is taken once the picture has all gone out.
+            show(redraw_requested());
+            const bool writing = sender_->busy();
+            pollfd p = writing ? pollfd{sender_->fd(), POLLOUT, 0} : pollfd{in_fd_, POLLIN, 0};
             const int ready = ppoll(&p, 1, nullptr, &during_wait);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) break;
+            if (writing) {
+                sender_->write_some();
+                continue;
+            }
             unsigned char byte = 0;
             const ssize_t n = read(in_fd_, &byte, 1);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -127,11 +139,7 @@ public:
         return key;
     }
 
-    void start_live() override
-    {
-        sender_ = std::make_unique<FrameSender>(out_fd_);
-        add_terminal_sequences(mouse_reports_on, mouse_reports_off);
-    }
+    void start_live() override { add_terminal_sequences(mouse_reports_on, mouse_reports_off); }
 
     bool read_input(InputEvent& event, int timeout_ms) override
     {
@@ -176,7 +184,7 @@ public:
                 wait.tv_sec = time_t(left / nanoseconds_per_second);
                 wait.tv_nsec = long(left % nanoseconds_per_second);
             }
-            const bool writing = sender_ && sender_->busy();
+            const bool writing = sender_->busy();
             pollfd p[2] = {{in_fd_, POLLIN, 0}, {writing ? sender_->fd() : -1, POLLOUT, 0}};
             const int ready = ppoll(p, 2, until >= 0 ? &wait : nullptr, &during_wait);
             if (ready < 0 && errno == EINTR) continue;
@@ -251,7 +259,7 @@ private:
     // A picture presented while the one before it was still going out, sent once it has.
     void send_waiting()
     {
-        if (waiting_ && !held_ && !sender_->busy()) show(waiting_whole_);
+        if (waiting_ && !held_ && !sender_->busy()) show(false);
     }
 
     // The overlay's lines in the terminal's own text, over the symbols' top left.
@@ -265,23 +273,33 @@ private:
         return text;
     }
 
-    // Sends the picture when it changed; `whole`: all of it, after a resize or a stop.
+    // Sends the picture when it changed and the terminal has taken the frame before;
+    // otherwise the rows changed wait for the next frame, the newest picture then. `whole`:
+    // all of it, on a clear screen, after a resize or a stop; the rest of a frame for the
+    // screen before is dropped.
     void show(bool whole)
     {
-        if (sender_ && sender_->busy()) {  // live: only the newest picture, once this one is out
-            waiting_ = true;
-            waiting_whole_ = waiting_whole_ || whole;
-            return;
+        if (!open_) return;
+        whole_ = whole_ || whole;
+        if (whole) sender_->drop();
+        if (sender_->busy()) {
+            sender_->write_some();
+            if (sender_->busy()) {
+                waiting_ = true;
+                next_due_ = now_ns() + retry_interval_ns;
+                return;
+            }
         }
-        whole = whole || waiting_whole_;
-        waiting_ = waiting_whole_ = false;
+        waiting_ = false;
         std::string text;
-        if (whole) {
+        RowSpan rows = framebuffer_.take_changed();
+        if (whole_) {
             if (terminal_size(out_fd_) != size_) lay_out_picture();
             text = picture_->clear_sequence();
+            whole_ = false;
+            all_rows_ = true;
         }
-        RowSpan rows = framebuffer_.take_changed();
-        if (whole || std::exchange(all_rows_, false)) rows = {0, framebuffer_.height() - 1};
+        if (std::exchange(all_rows_, false)) rows = {0, framebuffer_.height() - 1};
         if (rows.empty()) return;
         const bool symbols = abilities_.picture == PictureKind::symbols;
         IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
@@ -300,9 +318,7 @@ private:
             text += picture_->frame(image, rows.first, rows.last);
         }
         if (symbols && !overlay_.empty()) text += overlay_text();
-        if (sender_) sender_->send(std::move(text));
-        else
-            write_all(out_fd_, text.data(), text.size());  // when the terminal went away, no matter
+        sender_->send(std::move(text));  // when the terminal went away, no matter
         next_due_ = now_ns() + redraw_interval_ns;
     }
 
@@ -312,10 +328,10 @@ private:
     TerminalAbilities abilities_;
     TerminalSize size_;
     PictureLayout layout_;                 // where the picture lies on the terminal
-    std::unique_ptr<FrameSender> sender_;  // live: frames sent without waiting; else nullptr
+    std::unique_ptr<FrameSender> sender_;  // one frame going out at a time; nullptr once closed
     bool held_ = false;                    // between hold_presentation and present
     bool waiting_ = false;                 // a newer picture waits for the last to go out
-    bool waiting_whole_ = false;           // ... and it is to be sent whole
+    bool whole_ = false;                   // the next frame clears the screen, sends every row
     bool all_rows_ = false;                // the next frame sends every row
     TerminalInputReader input_;            // escape sequences and drags in progress
     std::deque<InputEvent> events_;        // live input not yet returned by read_input

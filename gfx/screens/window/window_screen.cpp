@@ -1,4 +1,5 @@
-// The window screen: the framebuffer shown in an SDL2 window, enlarged by a whole number.
+// The window screen: the framebuffer shown in an SDL2 window, enlarged by a whole number, or
+// made smaller to fit a window smaller than the picture, keeping its thin lines.
 //
 // A shared object of its own, loaded only when chosen: SDL2 and X11 are loaded with it.
 //
@@ -23,6 +24,7 @@
 #include "gfx/platform/clock.h"
 #include "gfx/platform/fp_hold.h"
 #include "gfx/screens/screen.h"
+#include "gfx/screens/shrink.h"
 #include "window_input.h"
 #include "x11_errors.h"
 
@@ -77,6 +79,19 @@ int fitting_scale(const Framebuffer& picture, int width, int height)
     return std::max(1, std::min(width / picture.width(), height / picture.height()));
 }
 
+struct Size {
+    int width, height;  // pixels
+};
+
+// A `picture` made smaller to fit `width` x `height`, keeping its proportions; at least 1 x 1.
+Size fitted(const Framebuffer& picture, int width, int height)
+{
+    const long long w = picture.width();
+    const long long h = picture.height();
+    if (width * h <= height * w) return {std::max(1, width), std::max(1, int(h * width / w))};
+    return {std::max(1, int(w * height / h)), std::max(1, height)};
+}
+
 class WindowScreen final : public Screen {
 public:
     explicit WindowScreen(Framebuffer& framebuffer)
@@ -84,7 +99,8 @@ public:
           width_(framebuffer.width()),
           height_(framebuffer.height()),
           pitch_(width_ * int(sizeof(std::uint32_t))),
-          converted_(std::size_t(width_) * std::size_t(height_))
+          converted_(std::size_t(width_) * std::size_t(height_)),
+          shown_(std::size_t(width_) * std::size_t(height_))
     {
         for (int i = 0; i < palette_size; ++i)
             argb_[i] = 0xff000000u | std::uint32_t(palette[i].r) << 16 |
@@ -247,14 +263,17 @@ private:
         SDL_Rect usable{0, 0, width_, height_};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
         int scale = fitting_scale(framebuffer_, usable.w, usable.h);
+        // A picture larger than the display: a window that fits, the picture made smaller.
+        const Size size = usable.w < width_ || usable.h < height_
+                              ? fitted(framebuffer_, usable.w, usable.h)
+                              : Size{width_ * scale, height_ * scale};
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                   SDL_WINDOWPOS_CENTERED_DISPLAY(0), width_ * scale,
-                                   height_ * scale, SDL_WINDOW_RESIZABLE);
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height,
+                                   SDL_WINDOW_RESIZABLE);
         if (!window_) {
             why = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, width_, height_);
 
         // The frame a window manager adds is known only now; shrink the window if it no
         // longer fits with it.
@@ -275,8 +294,7 @@ private:
             why = std::string("cannot draw in the window: ") + SDL_GetError();
             return false;
         }
-        if (SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0 ||
-            SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0 ||
+        if (SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0 ||
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE) != 0) {
             why = std::string("cannot scale the window: ") + SDL_GetError();
             return false;
@@ -289,6 +307,7 @@ private:
         }
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        if (!fit_to_window(why)) return false;
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
         SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
@@ -301,6 +320,8 @@ private:
     // exit() destroys this screen again.
     void stop()
     {
+        if (SDL_Texture* texture = std::exchange(small_texture_, nullptr))
+            SDL_DestroyTexture(texture);
         if (SDL_Texture* texture = std::exchange(texture_, nullptr)) SDL_DestroyTexture(texture);
         if (SDL_Renderer* renderer = std::exchange(renderer_, nullptr))
             SDL_DestroyRenderer(renderer);
@@ -331,16 +352,77 @@ private:
                 in = composed_.data();
             }
             for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
+            std::memcpy(&shown_[std::size_t(y) * std::size_t(width_)], in, std::size_t(width_));
         }
         const SDL_Rect rows{0, changed.first, width_, changed.last - changed.first + 1};
         SDL_UpdateTexture(texture_, &rows,
                           &converted_[std::size_t(changed.first) * std::size_t(width_)], pitch_);
+        if (small_texture_) shrink(rows_showing(changed, height_, small_.height));
+    }
+
+    // Rows of the smaller picture, from the framebuffer, to its texture.
+    void shrink(RowSpan rows)
+    {
+        const int w = small_.width;
+        shrink_rows({shown_.data(), width_, height_, width_}, w, small_.height, rows.first,
+                    rows.last, small_indices_.data(), w);
+        for (int y = rows.first; y <= rows.last; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+                small_converted_[at] = argb_[small_indices_[at]];
+            }
+        const SDL_Rect changed{0, rows.first, w, rows.last - rows.first + 1};
+        SDL_UpdateTexture(small_texture_, &changed,
+                          &small_converted_[std::size_t(rows.first) * std::size_t(w)],
+                          w * int(sizeof(std::uint32_t)));
+    }
+
+    // A window at least as large as the picture shows it enlarged by the largest whole number
+    // that fits, in black margins; a smaller one shows it whole, made smaller to fit.
+    bool fit_to_window(std::string& why)
+    {
+        fit_pending_ = false;
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = width_, h = height_;
+        if (w >= width_ && h >= height_) {
+            if (SDL_Texture* texture = std::exchange(small_texture_, nullptr))
+                SDL_DestroyTexture(texture);
+            if (SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0) {
+                why = std::string("cannot scale the window: ") + SDL_GetError();
+                return false;
+            }
+            return true;
+        }
+        const Size size = fitted(framebuffer_, w, h);
+        SDL_RenderSetLogicalSize(renderer_, 0, 0);  // drawn as it is, in the window's pixels
+        small_target_ = {(w - size.width) / 2, (h - size.height) / 2, size.width, size.height};
+        if (small_texture_ && size.width == small_.width && size.height == small_.height)
+            return true;
+        if (SDL_Texture* texture = std::exchange(small_texture_, nullptr))
+            SDL_DestroyTexture(texture);
+        small_ = size;
+        const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
+        small_indices_.assign(pixels, 0);
+        small_converted_.assign(pixels, 0);
+        small_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+        if (!small_texture_) {
+            why = std::string("cannot make the window's picture: ") + SDL_GetError();
+            return false;
+        }
+        SDL_SetTextureBlendMode(small_texture_, SDL_BLENDMODE_NONE);
+        shrink({0, size.height - 1});
+        return true;
     }
 
     void show()
     {
+        std::string why;
+        if (fit_pending_) fit_to_window(why);  // failing, the picture is shown as before
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (small_texture_) SDL_RenderCopy(renderer_, small_texture_, nullptr, &small_target_);
+        else SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         redraw_ = false;
     }
@@ -367,7 +449,7 @@ private:
 
     void handle(const SDL_Event& event)
     {
-        if (live_ && events_.size() < event_buffer_size) input_.take(event, events_);
+        if (live_ && events_.size() < event_buffer_size) input_.take(in_picture(event), events_);
         switch (event.type) {
         case SDL_QUIT: closed(); break;
         case SDL_WINDOWEVENT:
@@ -375,12 +457,18 @@ private:
             case SDL_WINDOWEVENT_CLOSE: closed(); break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED: redraw_ = true; break;
+            case SDL_WINDOWEVENT_RESIZED:
+                redraw_ = true;
+                fit_pending_ = true;
+                break;
             default: break;
             }
             break;
-        case SDL_RENDER_TARGETS_RESET:  // the texture may have lost its contents
+        case SDL_RENDER_TARGETS_RESET:  // the textures may have lost their contents
             SDL_UpdateTexture(texture_, nullptr, converted_.data(), pitch_);
+            if (small_texture_)
+                SDL_UpdateTexture(small_texture_, nullptr, small_converted_.data(),
+                                  small_.width * int(sizeof(std::uint32_t)));
             redraw_ = true;
             break;
         case SDL_SYSWMEVENT: end_if_window_destroyed(event); break;
@@ -392,6 +480,24 @@ private:
             break;
         default: break;
         }
+    }
+
+    // The mouse's position in picture pixels: the renderer's logical size makes it so, but
+    // for the smaller picture, which is drawn in the window's own pixels.
+    SDL_Event in_picture(SDL_Event event) const
+    {
+        if (!small_texture_) return event;
+        auto to_picture = [](Sint32& at, int origin, int shown, int picture) {
+            at = Sint32((long long)(at - origin) * picture / shown);
+        };
+        if (event.type == SDL_MOUSEMOTION) {
+            to_picture(event.motion.x, small_target_.x, small_.width, width_);
+            to_picture(event.motion.y, small_target_.y, small_.height, height_);
+        } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+            to_picture(event.button.x, small_target_.x, small_.width, width_);
+            to_picture(event.button.y, small_target_.y, small_.height, height_);
+        }
+        return event;
     }
 
     void closed()
@@ -410,10 +516,17 @@ private:
     int pitch_;                 // bytes per converted row
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;              // the picture as it is
+    SDL_Texture* small_texture_ = nullptr;        // made smaller for a smaller window; else nullptr
+    Size small_{0, 0};                            // its pixels
+    SDL_Rect small_target_{};                     // where it goes in the window
+    std::vector<std::uint8_t> small_indices_;     // its colour indices, row after row
+    std::vector<std::uint32_t> small_converted_;  // the same as ARGB
+    bool fit_pending_ = false;  // the window's size changed: fit the picture again
     bool video_started_ = false;
     std::uint32_t argb_[palette_size];
     std::vector<std::uint32_t> converted_;  // the whole picture as ARGB, row after row
+    std::vector<std::uint8_t> shown_;       // the same as colour indices, the overlay over it
     std::deque<int> keys_;                  // pressed and not yet returned by wait_key
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again

@@ -1,0 +1,136 @@
+// The terminal screen's frames of the committed pictures, made for each kind of terminal:
+// their time, and their size on the wire as the counter `bytes`. Beside them, kitty's other
+// way of cutting an image's cost, its pixels compressed with zlib (o=z), which it rejects.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gfx/framebuffer.h"
+#include "gfx/screens/terminal/terminal_picture.h"
+
+namespace {
+
+constexpr int columns = 120;  // the terminal, in cells of 9 x 17 pixels
+constexpr int rows = 40;
+constexpr CellSize cell{9, 17};
+constexpr int base64_in = 3;  // bytes become 4 characters in base 64
+constexpr int base64_out = 4;
+
+// The committed picture `name` (docs/NAME.png) as colour indices; empty when unreadable.
+std::vector<std::uint8_t> committed_picture(const std::string& name, int& width, int& height)
+{
+    std::vector<std::uint8_t> pixels;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const std::string path = std::string(BENCH_DOCS_DIR) + "/" + name + ".png";
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return pixels;
+    width = int(image.width);
+    height = int(image.height);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        int index = 0;
+        for (int p = 0; p < palette_size; ++p)
+            if (palette[p].r == rgb[i] && palette[p].g == rgb[i + 1] && palette[p].b == rgb[i + 2])
+                index = p;
+        pixels.push_back(std::uint8_t(index));
+    }
+    return pixels;
+}
+
+struct Kind {
+    const char* name;
+    TerminalAbilities abilities;
+};
+
+const Kind kinds[] = {
+    {"kitty", {PictureKind::kitty, ColourDepth::truecolor, true}},
+    {"iterm2", {PictureKind::iterm2, ColourDepth::truecolor, true}},
+    {"sixel", {PictureKind::sixel, ColourDepth::truecolor, true}},
+    {"symbols_truecolor", {PictureKind::symbols, ColourDepth::truecolor, true}},
+    {"symbols_256", {PictureKind::symbols, ColourDepth::indexed_256, true}},
+    {"symbols_16", {PictureKind::symbols, ColourDepth::indexed_16, true}},
+};
+
+void frame(benchmark::State& state, const std::string& name, const Kind& kind)
+{
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> pixels = committed_picture(name, width, height);
+    if (pixels.empty()) {
+        state.SkipWithError("cannot read the committed picture");
+        return;
+    }
+    const char* const environment[] = {"TERM=xterm-kitty", "TERM_PROGRAM=iTerm.app", nullptr};
+    const PictureLayout layout =
+        lay_out(kind.abilities.picture, width, height, columns, rows, cell);
+    TerminalPicture picture(kind.abilities, layout, environment);
+    const IndexedImage image{pixels.data(), width, height, width};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = picture.frame(image, 0, height - 1);  // whole, as each image is
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// Kitty's o=z: the picture on its 72 x 29 cells as RGB (f=24), compressed at `level`.
+void kitty_zlib(benchmark::State& state, const std::string& name, int level)
+{
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> pixels = committed_picture(name, width, height);
+    if (pixels.empty()) {
+        state.SkipWithError("cannot read the committed picture");
+        return;
+    }
+    const int padded_width = (width + cell.width - 1) / cell.width * cell.width;
+    const int padded_height = (height + cell.height - 1) / cell.height * cell.height;
+    std::vector<std::uint8_t> rgb(std::size_t(padded_width) * std::size_t(padded_height) * 3, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb& c = palette[pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]];
+            std::uint8_t* to =
+                &rgb[(std::size_t(y) * std::size_t(padded_width) + std::size_t(x)) * 3];
+            to[0] = c.r;
+            to[1] = c.g;
+            to[2] = c.b;
+        }
+    std::vector<Bytef> compressed(compressBound(uLong(rgb.size())));
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = uLongf(compressed.size());
+        compress2(compressed.data(), &size, rgb.data(), uLong(rgb.size()), level);
+        benchmark::DoNotOptimize(compressed.data());
+    }
+    state.counters["bytes"] = double((size + base64_in - 1) / base64_in * base64_out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (const char* picture : {"ripple", "eggcrate"}) {
+        for (const Kind& k : kinds)
+            benchmark::RegisterBenchmark(
+                (std::string("terminal/") + picture + "/" + k.name).c_str(),
+                [picture, &k](benchmark::State& state) { frame(state, picture, k); })
+                ->Unit(benchmark::kMicrosecond);
+        for (int level : {1, 6})
+            benchmark::RegisterBenchmark(
+                (std::string("terminal/") + picture + "/kitty_zlib_rgb/" + std::to_string(level))
+                    .c_str(),
+                [picture, level](benchmark::State& state) { kitty_zlib(state, picture, level); })
+                ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
