@@ -96,14 +96,15 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
     const char* choice =
         selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
     screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
-    failure = screen ? "" : escape_controls(why);
+    failure = screen ? "" : why;
     if (screen && live_input_wanted()) screen->start_live();
     if (!screen) {
         if (report_failure) {
             // What the user set is part of the reason: shown with its control characters
             // escaped.
-            const std::string line = std::string(program_invocation_short_name) + ": " + failure +
-                                     " (set GFX_SCREEN to " + screen_choices() + ")\n";
+            const std::string line = std::string(program_invocation_short_name) + ": " +
+                                     escape_controls(failure) + " (set GFX_SCREEN to " +
+                                     screen_choices() + ")\n";
             write_text(STDERR_FILENO, line.c_str());
         }
         last_result = grNotDetected;

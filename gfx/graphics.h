@@ -33,8 +33,8 @@ void select_screen(const char* choice);
 // (true, the default), or leaves that to the program, which reads screen_failure().
 void report_screen_failure(bool report);
 // Why the last initgraph opened no screen, in full, one line without the program's name
-// ("cannot open the png screen: cannot write a.png: Permission denied"), its control
-// characters escaped; "" after one that opened, and before any.
+// ("cannot open the png screen: cannot write a.png: Permission denied"), as it stands:
+// escape its control characters before showing it; "" after one that opened, and before any.
 const char* screen_failure();
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number

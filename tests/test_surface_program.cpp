@@ -1,6 +1,7 @@
 // Whole runs of surface: help, bad input, the pictures it writes, skipped points, -o.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -214,6 +215,14 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
         {{"-o", fifo, "x"},
          "surface: --output: cannot open the png screen: " + fifo + " is not a regular file\n"},
+        // What the user typed is shown with its control characters escaped.
+        {{"x+\x01"}, "surface: expression: unexpected '\\x01' at column 3\nx+\\x01\n  ^\n"},
+        {{"-o", "/nonexistent\x1b[2J/x.png", "x"},
+         "surface: --output: cannot write into the folder '/nonexistent\\x1b[2J': No such "
+         "file or directory\n"},
+        {{"-o", "/proc/a\x02.png", "x"},
+         "surface: --output: cannot open the png screen: cannot write /proc/a\\x02.png: No "
+         "such file or directory\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -230,6 +239,33 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         EXPECT_EQ(run.standard_output, "") << shown(arguments);
         EXPECT_FALSE(file_exists(out)) << shown(arguments);
         EXPECT_FALSE(file_exists(chosen)) << shown(arguments);
+    }
+}
+
+// With standard error a pipe nobody reads, the message is lost but never the status.
+TEST(SurfaceProgram, ClosedStandardErrorKeepsTheStatus)
+{
+    struct Case {
+        Arguments arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"sin(x*y))"}, 2},
+        {{"--eye=abc", "x"}, 2},
+        {{"log(-1-x*x)"}, 1},
+    };
+    const auto stderr_to_a_closed_pipe = [] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(99);
+        close(ends[0]);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+    };
+    for (const Case& c : cases) {
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"-o", scratch_file("closed-stderr.png")});
+        const ChildResult run = run_program("surface", {}, arguments, stderr_to_a_closed_pipe);
+        EXPECT_EQ(run.status, c.status) << shown(arguments);
     }
 }
 

@@ -1,4 +1,6 @@
 // surface: draws z = f(x, y), typed on the command line or read as a grid, from any side.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include "gfx/console.h"
 #include "gfx/graphics.h"
 #include "gfx/input.h"
+#include "gfx/platform/escape.h"
+#include "gfx/platform/write_all.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
@@ -27,9 +31,28 @@ namespace {
 constexpr int exit_nothing_to_draw = 1;
 constexpr int exit_bad_input = 2;
 
+// One message on standard error, "surface: " first: what the user typed is shown with its
+// control characters escaped (tabs kept, so that a caret still lines up), and a closed
+// stderr costs the message, never the status.
+void say(const std::string& message)
+{
+    std::string shown = "surface: ";
+    std::size_t start = 0;
+    while (start < message.size()) {
+        const std::size_t cut = message.find_first_of("\t\n", start);
+        const std::size_t end = cut == std::string::npos ? message.size() : cut;
+        shown += escape_controls(std::string_view(message).substr(start, end - start));
+        if (cut == std::string::npos) break;
+        shown += message[cut];
+        start = cut + 1;
+    }
+    if (!shown.ends_with('\n')) shown += '\n';
+    write_text(STDERR_FILENO, shown.c_str());
+}
+
 int bad_input(const std::string& message)
 {
-    std::fprintf(stderr, "surface: %s%s", message.c_str(), message.ends_with('\n') ? "" : "\n");
+    say(message);
     return exit_bad_input;
 }
 
@@ -74,10 +97,7 @@ std::optional<PointCounts> sampled(KeptSurface& surface, Family family)
     try {
         return surface.counts(family);
     } catch (const std::bad_alloc&) {
-        std::fputs(
-            "surface: not enough memory to keep the heights; give a larger --step or "
-            "fewer --curves\n",
-            stderr);
+        say("not enough memory to keep the heights; give a larger --step or fewer --curves");
         return std::nullopt;
     }
 }
@@ -86,20 +106,19 @@ std::optional<PointCounts> sampled(KeptSurface& surface, Family family)
 void report_skipped(const PointCounts& counts, const Options& o)
 {
     if (counts.skipped == 0) return;
-    std::fprintf(stderr, "surface: skipped %lld point%s %s\n",
-                 static_cast<long long>(counts.skipped), counts.skipped == 1 ? "" : "s",
-                 o.data.empty() ? "where the function is not finite"
-                                : "in cells of the grid with a missing value");
+    say("skipped " + std::to_string(counts.skipped) +
+        (counts.skipped == 1 ? " point " : " points ") +
+        (o.data.empty() ? "where the function is not finite"
+                        : "in cells of the grid with a missing value"));
 }
 
 // Says that nothing can be drawn, and why.
 void report_nothing_finite(const Options& o)
 {
     if (o.data.empty())
-        std::fprintf(stderr, "surface: %s is not finite for any x in %s, y in %s; nothing drawn\n",
-                     o.expression.c_str(), range_text(o.x_range).c_str(),
-                     range_text(o.y_range).c_str());
-    else std::fputs("surface: every cell of the grid has a missing value; nothing drawn\n", stderr);
+        say(o.expression + " is not finite for any x in " + range_text(o.x_range) + ", y in " +
+            range_text(o.y_range) + "; nothing drawn");
+    else say("every cell of the grid has a missing value; nothing drawn");
 }
 
 // The screen the options ask for: their size, and their file before GFX_SCREEN's choice.
