@@ -100,38 +100,24 @@ void sample_once(benchmark::State& state, const ProgramSettings* s)
     }
 }
 
+// Each benchmark on one core (argument 0) and on the most workers, in milliseconds.
+void on_one_core_and_the_workers(benchmark::internal::Benchmark* b)
+{
+    b->Arg(0)->Arg(max_workers)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(redraw_program_view, eggcrate, &eggcrate_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(redraw_turned_view, eggcrate, &eggcrate_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(redraw_by_height, eggcrate, &eggcrate_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sample_once, eggcrate, &eggcrate_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(sample_once, eggcrate, &eggcrate_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(redraw_program_view, ripple, &ripple_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_turned_view, ripple, &ripple_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw_by_height, ripple, &ripple_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sample_once, ripple, &ripple_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(redraw_turned_view, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(redraw_by_height, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(sample_once, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK_MAIN();

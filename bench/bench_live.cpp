@@ -212,24 +212,20 @@ void terminal_turn(benchmark::State& state, const ProgramSettings& s, const Term
     close_screen(choice);
 }
 
+// Each benchmark on one core (argument 0) and on the most workers, in milliseconds.
+void on_one_core_and_the_workers(benchmark::internal::Benchmark* b)
+{
+    b->Arg(0)->Arg(max_workers)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(turn_without_screen, eggcrate, &eggcrate_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)
-    ->Arg(0)
-    ->Arg(max_workers)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK(present_in_window)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -40,6 +40,28 @@ int terminal_fd(int standard, int flags)
     return open("/dev/tty", flags | O_CLOEXEC | O_NOCTTY);
 }
 
+// For its lifetime a resize and a return from a stop are held, except inside a wait that
+// passes `during_wait`: one that comes between a look at the flags and the wait still ends it.
+struct WakingSignals {
+    WakingSignals()
+    {
+        sigset_t wake{};
+        sigemptyset(&wake);
+        sigaddset(&wake, SIGWINCH);
+        sigaddset(&wake, SIGCONT);
+        sigprocmask(SIG_BLOCK, &wake, &before);
+        during_wait = before;
+        sigdelset(&during_wait, SIGWINCH);
+        sigdelset(&during_wait, SIGCONT);
+    }
+    ~WakingSignals() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    WakingSignals(const WakingSignals&) = delete;
+    WakingSignals& operator=(const WakingSignals&) = delete;
+
+    sigset_t before{};       // the mask to put back
+    sigset_t during_wait{};  // the mask to wait with
+};
+
 struct TerminalSize {
     int columns = 0, rows = 0;
     CellSize cell;
@@ -106,15 +128,7 @@ public:
     {
         // A resize or a return from a stop between the look at the flag and the wait
         // must still end the wait: both are let in only while waiting.
-        sigset_t wake{};
-        sigset_t before{};
-        sigemptyset(&wake);
-        sigaddset(&wake, SIGWINCH);
-        sigaddset(&wake, SIGCONT);
-        sigprocmask(SIG_BLOCK, &wake, &before);
-        sigset_t during_wait = before;
-        sigdelset(&during_wait, SIGWINCH);
-        sigdelset(&during_wait, SIGCONT);
+        const WakingSignals signals;
         int key = 0;
         for (;;) {
             // The newest picture, once the terminal has taken the frame before it; a key
@@ -122,7 +136,7 @@ public:
             show(redraw_requested());
             const bool writing = sender_->busy();
             pollfd p = writing ? pollfd{sender_->fd(), POLLOUT, 0} : pollfd{in_fd_, POLLIN, 0};
-            const int ready = ppoll(&p, 1, nullptr, &during_wait);
+            const int ready = ppoll(&p, 1, nullptr, &signals.during_wait);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) break;
             if (writing) {
@@ -135,7 +149,6 @@ public:
             if (n == 1) key = byte;
             break;  // a key, or no more keys to come
         }
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         return key;
     }
 
@@ -146,15 +159,7 @@ public:
         const long long start = now_ns(CLOCK_MONOTONIC);
         const long long deadline = start + timeout_ms * nanoseconds_per_ms;
         // As in wait_key: a resize or a return from a stop always wakes the wait.
-        sigset_t wake{};
-        sigset_t before{};
-        sigemptyset(&wake);
-        sigaddset(&wake, SIGWINCH);
-        sigaddset(&wake, SIGCONT);
-        sigprocmask(SIG_BLOCK, &wake, &before);
-        sigset_t during_wait = before;
-        sigdelset(&during_wait, SIGWINCH);
-        sigdelset(&during_wait, SIGCONT);
+        const WakingSignals signals;
         bool got = false;
         for (;;) {
             if (redraw_requested()) {
@@ -186,7 +191,7 @@ public:
             }
             const bool writing = sender_->busy();
             pollfd p[2] = {{in_fd_, POLLIN, 0}, {writing ? sender_->fd() : -1, POLLOUT, 0}};
-            const int ready = ppoll(p, 2, until >= 0 ? &wait : nullptr, &during_wait);
+            const int ready = ppoll(p, 2, until >= 0 ? &wait : nullptr, &signals.during_wait);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) {  // the wait itself failed: no more input will come
                 event = {};
@@ -214,7 +219,6 @@ public:
                         events_);
             if (input_.waiting()) escape_deadline_ = now_ns(CLOCK_MONOTONIC) + lone_escape_wait_ns;
         }
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         return got;
     }
 
