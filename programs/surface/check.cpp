@@ -128,31 +128,38 @@ SurfaceSettings surface_settings(const Options& o)
     s.y_max = o.y_range.max;
     s.curve_count = o.curve_count;
     s.sample_step = o.sample_step;
-    s.z_scale = o.z_scale;
+    s.z_scale = o.z_fit ? 1.0f : o.z_scale;  // a fit is worked out from the heights sampled
+    s.z_offset = o.z_fit ? 0.0f : o.z_offset;
+    if (o.clip) {
+        s.clip_min = o.clip->min;
+        s.clip_max = o.clip->max;
+    }
     return s;
 }
 
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights)
 {
-    const double z_scale = o.z_scale;
+    const double z_scale = o.z_scale, z_offset = o.z_offset;
     double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
-    double farthest = 0.0;  // of the corners from the origin, whichever way the eye lies
+    double flat_along = farthest_along;  // of the rectangle's corners, at height 0
+    double farthest = 0.0;  // of the rectangle's corners from the origin, any way the eye lies
     for (const double x : {o.x_range.min, o.x_range.max})
-        for (const double y : {o.y_range.min, o.y_range.max})
-            for (const double z : {heights.lowest * z_scale, heights.highest * z_scale}) {
-                farthest_along =
-                    std::max(farthest_along, double(toward_eye.x) * x + double(toward_eye.y) * y +
-                                                 double(toward_eye.z) * z);
-                farthest = std::max(farthest, std::sqrt(x * x + y * y + z * z));
-            }
-    if (farthest_along < double(o.eye_distance) * (1.0 - eye_room)) return {};
+        for (const double y : {o.y_range.min, o.y_range.max}) {
+            const double along = double(toward_eye.x) * x + double(toward_eye.y) * y;
+            flat_along = std::max(flat_along, along);
+            farthest = std::max(farthest, std::sqrt(x * x + y * y));
+            for (const double z :
+                 {(heights.lowest - z_offset) * z_scale, (heights.highest - z_offset) * z_scale})
+                farthest_along = std::max(farthest_along, along + double(toward_eye.z) * z);
+        }
+    const double eye = double(o.eye_distance) * (1.0 - eye_room);
+    if (farthest_along < eye) return {};
     const std::string what = "the surface reaches past the eye at distance " +
                              number(o.eye_distance) + " from the origin; ";
-    if (!(farthest <= largest_distance))
-        return what +
-               "it lies too far out for any --eye: give smaller ranges or a smaller "
-               "--z-scale";
-    return what + "give --eye beyond " + just_beyond(farthest);
+    if (flat_along < eye)  // the heights reach past: draw them lower, or fewer of them
+        return what + "give --z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX";
+    if (!(farthest <= largest_distance)) return what + "the ranges lie too far out for any --eye";
+    return what + "the rectangle alone does: give --eye beyond " + just_beyond(farthest);
 }
 
 std::string check_options(const Options& o, Family drawn)

@@ -86,7 +86,9 @@ std::string redraw_command(const Options& o)
         words.push_back("--curves=" + number(o.curve_count));
     if (grid || o.sample_step != default_step(o.y_range))
         words.push_back("--step=" + number(o.sample_step));
-    if (grid || o.z_scale != d.z_scale) words.push_back("--z-scale=" + number(o.z_scale));
+    if (!o.z_fit) words.push_back("--z-scale=" + number(o.z_scale));  // fit: the default
+    if (!o.z_fit && o.z_offset != 0.0f) words.push_back("--z-offset=" + number(o.z_offset));
+    if (o.clip) words.push_back("--clip=" + range(*o.clip));
     if (o.top_colour != d.top_colour) words.push_back("--top=" + colour(o.top_colour));
     if (o.under_colour != d.under_colour) words.push_back("--under=" + colour(o.under_colour));
     if (o.axes) words.emplace_back("--axes");

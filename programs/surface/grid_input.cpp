@@ -18,7 +18,6 @@ constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 constexpr Range default_z_range{0.0f, 1.0f};  // a PNG tile's darkest and brightest grey
 constexpr double steps_per_grid_step = 10.0;  // points along a curve between two grid lines
 constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
-constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
 
 // Up to `wanted` bytes from the start of `fd`, fewer only at its end; nullopt on a read error.
 std::optional<std::string> first_bytes(int fd, std::size_t wanted)
@@ -113,12 +112,5 @@ void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
         const double length = double(along.max) - along.min;
         o.sample_step =
             float(std::min(length / steps_along / steps_per_grid_step, length / steps_per_range));
-    }
-    if (!o.given.z_scale) {
-        const data::HeightRange heights = data::height_range(grid);
-        const double tallest = heights.ok ? double(heights.highest) - heights.lowest : 0.0;
-        const double wider =
-            std::max(double(o.x_range.max) - o.x_range.min, double(o.y_range.max) - o.y_range.min);
-        o.z_scale = tallest > 0.0 ? float(wider * height_per_side / tallest) : 1.0f;
     }
 }

@@ -19,6 +19,7 @@
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
+#include "programs/surface/height_fit.h"
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
@@ -112,6 +113,50 @@ void report_skipped(const PointCounts& counts, const Options& o)
                         : "in cells of the grid with a missing value"));
 }
 
+constexpr std::int64_t pole_sample = 1 << 20;  // heights the search for poles looks at, about
+
+// With --z-scale=fit, the heights' shift and scale from the heights sampled, and, when no
+// --clip is given and the heights would reach past the eye as they are, a clip round their
+// poles if they have any (pole_clip). Then the heights are drawn so.
+void fit_heights_drawn(Options& o, KeptSurface& surface, Family family, bool& clipped_poles)
+{
+    clipped_poles = false;
+    if (!o.z_fit) return;
+    o.z_fit = false;
+    if (!o.clip) {
+        const HeightBounds all = surface.height_bounds(family);
+        Options as_sampled = o;
+        as_sampled.z_scale = 1.0f;
+        as_sampled.z_offset = 0.0f;
+        if (!check_eye(as_sampled, view_state.view_dir, all).empty()) {
+            const std::int64_t finite = surface.counts(family).finite;
+            const auto every = std::size_t(std::max<std::int64_t>(1, finite / pole_sample));
+            o.clip = pole_clip(surface.finite_heights(family, every), all.lowest, all.highest);
+            clipped_poles = o.clip.has_value();
+        }
+    }
+    if (o.clip) surface.set_heights_drawn(0.0f, 1.0f, o.clip->min, o.clip->max);
+    const HeightBounds drawn = surface.height_bounds(family);
+    const HeightFit fit = fit_heights(drawn.lowest, drawn.highest, o.x_range, o.y_range);
+    o.z_scale = fit.scale;
+    o.z_offset = fit.offset;
+    const SurfaceSettings& s = surface.settings();
+    surface.set_heights_drawn(fit.offset, fit.scale, s.clip_min, s.clip_max);
+}
+
+// One line when heights were left out by the clip: the one given, or the one round poles.
+void report_clipped(const PointCounts& counts, const Options& o, bool clipped_poles)
+{
+    if (counts.clipped == 0 || !o.clip) return;
+    const std::string points =
+        std::to_string(counts.clipped) + (counts.clipped == 1 ? " point" : " points");
+    if (clipped_poles)
+        say("left out " + points + " beyond " + range_text(*o.clip) +
+            ", poles that would dwarf the rest (--clip=" + range_text(*o.clip) +
+            " draws the same; --clip=MIN:MAX sets another)");
+    else say("skipped " + points + " outside the clip " + range_text(*o.clip));
+}
+
 // Says that nothing can be drawn, and why.
 void report_nothing_finite(const Options& o)
 {
@@ -171,11 +216,19 @@ int main(int argc, char** argv)
         report_nothing_finite(o);
         return exit_nothing_to_draw;
     }
-    if (const std::string why = check_eye(
-            o, view_state.view_dir, surface.height_bounds(curve_order(view_state.view_dir).family));
+    const Family drawn = curve_order(view_state.view_dir).family;
+    bool clipped_poles = false;
+    fit_heights_drawn(o, surface, drawn, clipped_poles);
+    const PointCounts clipped = surface.counts(drawn);
+    if (clipped.finite == clipped.clipped) {
+        say("every height lies outside the clip " + range_text(*o.clip) + "; nothing drawn");
+        return exit_nothing_to_draw;
+    }
+    if (const std::string why = check_eye(o, view_state.view_dir, surface.height_bounds(drawn));
         !why.empty())
         return bad_input(why);
     report_skipped(*counts, o);
+    report_clipped(clipped, o, clipped_poles);
 
     if (!open_screen(o)) {
         if (o.output.empty()) end_without_screen();

@@ -19,6 +19,8 @@ enum LongOnly : int {
     opt_plane,
     opt_scale,
     opt_z_scale,
+    opt_z_offset,
+    opt_clip,
     opt_top,
     opt_under,
     opt_axes,
@@ -37,6 +39,8 @@ const option long_options[] = {
     {"step", required_argument, nullptr, 's'},
     {"scale", required_argument, nullptr, opt_scale},
     {"z-scale", required_argument, nullptr, opt_z_scale},
+    {"z-offset", required_argument, nullptr, opt_z_offset},
+    {"clip", required_argument, nullptr, opt_clip},
     {"top", required_argument, nullptr, opt_top},
     {"under", required_argument, nullptr, opt_under},
     {"axes", no_argument, nullptr, opt_axes},
@@ -117,7 +121,9 @@ public:
         case 'n': return o.given.curves = curves();
         case 's': return o.given.step = positive(o.sample_step);
         case opt_scale: return scale();
-        case opt_z_scale: return o.given.z_scale = real(o.z_scale);
+        case opt_z_scale: return o.given.z_scale = z_scale();
+        case opt_z_offset: return real(o.z_offset);
+        case opt_clip: return clip();
         case opt_top: return colour(o.top_colour, true);
         case opt_under: return colour(o.under_colour, false);
         case opt_size: return size();
@@ -194,6 +200,24 @@ private:
         const auto value = real_from_text(text);
         if (!value || !(*value > 0.0f)) return fail("is neither a positive number nor 'fit'");
         o.scale = *value;
+        return true;
+    }
+
+    bool z_scale()
+    {
+        o.z_fit = text == "fit";
+        if (o.z_fit) return true;
+        const auto value = real_from_text(text);
+        if (!value) return fail("is neither a finite number nor 'fit'");
+        o.z_scale = *value;
+        return true;
+    }
+
+    bool clip()
+    {
+        Range r{};
+        if (!range(r)) return false;
+        o.clip = r;
         return true;
     }
 
@@ -371,7 +395,10 @@ std::string help_text()
            "  -n, --curves=N         steps between the curves across the rectangle (100)\n"
            "  -s, --step=H           step along each curve (a thousandth of the y range)\n"
            "      --scale=PX|fit     pixels per unit on the plane, or fit the picture (fit)\n"
-           "      --z-scale=K        heights multiplied by K before projecting (1)\n"
+           "      --z-scale=K|fit    heights drawn as (z - C) K, or fitted to the rectangle:\n"
+           "                         their middle at 0, their span half the wider side (fit)\n"
+           "      --z-offset=C       C of --z-scale=K (0)\n"
+           "      --clip=MIN:MAX     leave out heights outside MIN..MAX (poles: found alone)\n"
            "      --top=COLOUR       colour of the top side, or 'height' for bands (green)\n"
            "      --under=COLOUR     colour of the underside (white)\n"
            "      --axes             draw the x, y and z axes with their labels\n"
@@ -393,8 +420,7 @@ std::string help_text()
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
            "every grid line, a step a tenth of a grid step or a thousandth of the range\n"
-           "along the curves, whichever is smaller, heights scaled so that the tallest\n"
-           "difference is a third of the wider side.\n"
+           "along the curves, whichever is smaller.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --axes 'sin(x)*cos(y)'\n";
 }

@@ -34,7 +34,10 @@ struct Options {
     float curve_count = 100.0f;      // steps between the curves, a whole number 1..max_curve_count
     float sample_step = 0.01f;       // step along each curve; default a thousandth of the y range
     std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
-    float z_scale = 1.0f;            // heights are multiplied by it before projecting
+    bool z_fit = true;               // --z-scale=fit: z_scale and z_offset from the heights
+    float z_scale = 1.0f;            // heights are drawn as (z - z_offset) z_scale
+    float z_offset = 0.0f;           // see z_scale
+    std::optional<Range> clip;       // --clip: heights outside are left out; none: all drawn
     int top_colour = 2;              // palette index of the top side (green), or colour_by_height
     int under_colour = 15;           // palette index of the underside (white)
     bool axes = false;               // draw the labelled axes
