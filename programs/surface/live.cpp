@@ -22,6 +22,7 @@ constexpr double drag_degrees = 0.5;    // per pixel of a picture this wide:
 constexpr double drag_reference_width = 640.0;
 constexpr double pi = 3.14159265358979323846;
 constexpr double degrees_per_radian = 180.0 / pi;
+constexpr double straight_up_azimuth = -90.0;  // degrees from +x: the -y side
 constexpr char save_prefix[] = "surface";
 
 const std::vector<std::string> help_lines = {
@@ -224,8 +225,12 @@ Options hand_options(const Options& start, const HandView& hand, std::optional<f
         double raised = elevation + hand.raise;
         if (raised > max_elevation) raised = std::max(elevation, max_elevation);
         if (raised < min_elevation) raised = std::min(elevation, min_elevation);
-        const double azimuth =
-            std::atan2(double(s.y), double(s.x)) * degrees_per_radian + hand.turn;
+        // Straight above or below, the eye leaves from the -y side, where the picture has
+        // +x to the right and +y up (above) or down (below) as it has there: no jump.
+        const double start_azimuth = across > 0.0
+                                         ? std::atan2(double(s.y), double(s.x)) * degrees_per_radian
+                                         : straight_up_azimuth;
+        const double azimuth = start_azimuth + hand.turn;
         const double a = azimuth / degrees_per_radian;
         const double e = raised / degrees_per_radian;
         o.view = {float(length * std::cos(e) * std::cos(a)),
