@@ -18,10 +18,6 @@ constexpr std::int16_t horizon_none_below = -9999;  // lower horizon of a column
 
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
 
-// Top colours from low to high: blue, cyan, green, yellow, red and the light shades between.
-constexpr int height_bands[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
-constexpr int height_band_count = int(sizeof height_bands / sizeof height_bands[0]);
-
 // Visits u = umax, then u = float(double(u) - (double(umax) - umin) / curve_count) while
 // u > umin, then exactly umin. Stops early with false when there would be more than `limit`
 // values or u stops falling.
@@ -142,7 +138,10 @@ FamilySize family_size(const SurfaceSettings& settings, Family family, std::int6
 
 KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
     : source_(source), settings_(settings)
-{}
+{
+    upper_.fill(horizon_none_above);  // nothing covered before the first draw
+    lower_.fill(horizon_none_below);
+}
 
 KeptSurface::Kept& KeptSurface::kept(Family family)
 {
@@ -267,7 +266,7 @@ struct TopColour {
     {
         if (!by_height) return plain;
         const int band = int((double(z) - lowest) * per_band);
-        return height_bands[std::clamp(band, 0, height_band_count - 1)];
+        return height_band_colours[std::clamp(band, 0, height_band_count - 1)];
     }
 };
 
@@ -284,8 +283,9 @@ void KeptSurface::draw(const SurfaceColours& colours)
         lower_[std::size_t(i)] = horizon_none_below;
     }
     const double span = double(k.highest) - k.lowest;
-    const TopColour top{colours.top, colours.top_by_height, k.lowest,
-                        span > 0.0 ? height_band_count / span : 0.0};
+    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
+    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
+    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
 
     // Every curve located first, side by side on the drawing's workers; then the horizons,
     // curve by curve in order, on this thread alone.
@@ -325,10 +325,16 @@ void KeptSurface::draw(const SurfaceColours& colours)
             }
             if (lower < p.row) {
                 lower = p.row;
-                putpixel(p.column, p.row, colours.under);
+                putpixel(p.column, p.row, under.colour(heights[j]));
             }
         }
     }
+}
+
+bool KeptSurface::covers(int column, int row) const
+{
+    if (column < 0 || column >= max_screen_width || column > getmaxx()) return false;
+    return upper_[std::size_t(column)] <= row && row <= lower_[std::size_t(column)];
 }
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)

@@ -53,10 +53,16 @@ struct FamilySize {
 };
 FamilySize family_size(const SurfaceSettings& settings, Family family, std::int64_t limit);
 
+// The bands of a side coloured by height, low to high: blue, cyan, green, yellow, red and the
+// light shades between; band i covers lowest + i (highest - lowest) / count and up.
+constexpr int height_band_colours[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
+constexpr int height_band_count = int(sizeof height_band_colours / sizeof height_band_colours[0]);
+
 struct SurfaceColours {
-    int top = 2;                 // colour of the top side, 0..15
-    int under = 15;              // colour of the underside, 0..15
-    bool top_by_height = false;  // true: the top side in bands from low (blue) to high (red)
+    int top = 2;                   // colour of the top side, 0..15
+    int under = 15;                // colour of the underside, 0..15
+    bool top_by_height = false;    // true: the top side in bands from low (blue) to high (red)
+    bool under_by_height = false;  // true: the underside in the same bands
 };
 
 struct HeightBounds {
@@ -107,6 +113,10 @@ public:
     Fit fit(int width, int height, int axes_length);
 
     const SurfaceSettings& settings() const { return settings_; }
+
+    // Whether the last draw's horizons cover the pixel: it lies between the highest and the
+    // lowest row drawn in its column, where the surface hides what lies behind it.
+    bool covers(int column, int row) const;
 
 private:
     struct Kept {

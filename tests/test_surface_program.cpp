@@ -133,12 +133,12 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         // Corners of the surface's box (its heights as drawn) at or behind the eye, seen from
         // the view: where the rectangle alone reaches past, an eye beyond every corner of it;
         // where the heights do, the ways to draw them lower or fewer.
-        {{"-x", "100000:100010", "sin(x)*cos(y)"},
+        {{"-x", "100000:100010", "--eye=5", "--plane=1", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 5 from the origin; the "
+         "rectangle alone does: give --eye beyond 7.08\n"},
+        {{"-x", "0:1e5", "-y", "0:1e5", "--eye=10000", "sin(x/1e4)*1e4"},
          "surface: the surface reaches past the eye at distance 10000 from the origin; the "
-         "rectangle alone does: give --eye beyond 101000\n"},
-        {{"-x", "0:1e5", "-y", "0:1e5", "sin(x/1e4)*1e4"},
-         "surface: the surface reaches past the eye at distance 10000 from the origin; the "
-         "rectangle alone does: give --eye beyond 142000\n"},
+         "rectangle alone does: give --eye beyond 70800\n"},
         {{"--eye=6", "--plane=1", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 6 from the origin; the "
          "rectangle alone does: give --eye beyond 7.08\n"},
@@ -162,7 +162,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--y-range=1:2:3", "x"},
          "surface: --y-range: '1:2:3' is not MIN:MAX of two finite numbers\n"},
         {{"-x", "5", "x"}, "surface: --x-range: '5' is not MIN:MAX of two finite numbers\n"},
-        // Curves and steps.
+        // Curves and steps, over the ranges about their middles.
         {{"-n", "0", "x"}, "surface: --curves: '0' is not a whole number from 1 to 16777216\n"},
         {{"-n", "2.5", "x"}, "surface: --curves: '2.5' is not a whole number from 1 to 16777216\n"},
         {{"--curves=16777217", "x"},
@@ -174,18 +174,18 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "curve would never end\n"},
         // Steps are checked for the family the view draws: from (3, 1, 0.5) curves of
         // constant x, along y; from (1, 3, 0.5) curves of constant y, along x.
-        {{"-y", "1e6:1000001", "x"},
-         "surface: --step=0.001 is too small for --y-range=1e+06:1000001: 1e+06 + 0.001 is "
-         "1e+06 again, so a curve would never end\n"},
-        {{"--view=1,3,0.5", "-x", "1e6:1000001", "-s", "0.01", "x"},
-         "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
+        {{"-y", "-1e8:1e8", "-s", "1", "x"},
+         "surface: --step=1 is too small for --y-range=-1e+08:1e+08: -1e+08 + 1 is -1e+08 "
          "again, so a curve would never end\n"},
-        {{"-x", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
-         "surface: --curves=1000 is too many for --x-range=1e+06:1000010: the step between "
-         "curves does not move 1e+06\n"},
-        {{"--view=1,3,0.5", "-y", "1e6:1000010", "-n", "1000", "x"},
-         "surface: --curves=1000 is too many for --y-range=1e+06:1000010: the step between "
-         "curves does not move 1e+06\n"},
+        {{"--view=1,3,0.5", "-x", "0:2e8", "-s", "1", "x"},
+         "surface: --step=1 is too small for --x-range=0:2e+08 (-1e+08:1e+08 about its "
+         "middle): -1e+08 + 1 is -1e+08 again, so a curve would never end\n"},
+        {{"-x", "-1e-40:1e-40", "-n", "16777216", "x"},
+         "surface: --curves=16777216 is too many for --x-range=-1e-40:1e-40: the step "
+         "between curves does not move -1e-40\n"},
+        {{"--view=1,3,0.5", "-y", "4e-40:6e-40", "-s", "0.01", "-n", "16777216", "x"},
+         "surface: --curves=16777216 is too many for --y-range=4e-40:6e-40 (-1e-40:1e-40 about "
+         "its middle): the step between curves does not move -1e-40\n"},
         {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
          "surface: about 1.02e+09" + too_many},
         {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
@@ -198,10 +198,10 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--top=purple", "x"},
          "surface: --top: 'purple' is not a colour: " + colours + ", or height\n"},
         {{"--top=16", "x"}, "surface: --top: '16' is not a colour: " + colours + ", or height\n"},
-        {{"--under=height", "x"}, "surface: --under: 'height' is not a colour: " + colours + "\n"},
+        {{"--under=greyish", "x"},
+         "surface: --under: 'greyish' is not a colour: " + colours + ", or height\n"},
         {{"--top=greyish", "x"},
          "surface: --top: 'greyish' is not a colour: " + colours + ", or height\n"},
-        {{"--under=HEIGHT", "x"}, "surface: --under: 'HEIGHT' is not a colour: " + colours + "\n"},
         {{"--view=0,0,0", "x"},
          "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
         {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
@@ -282,10 +282,10 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
     };
     const Case cases[] = {
         {{"-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown", "--z-scale=1",
-          ripple_expression},
+          "--box=off", ripple_expression},
          "ripple.png"},
-        {{"--scale", "60", "--z-scale=1", eggcrate_expression}, "eggcrate.png"},
-        {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--axes",
+        {{"--scale", "60", "--z-scale=1", "--box=off", eggcrate_expression}, "eggcrate.png"},
+        {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--title=x·y·exp(-(x² + y²)/8)",
           "x*y*exp(-(x*x + y*y)/8)"},
          "surface.png"},
     };
@@ -327,6 +327,11 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
         {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+        {{"--view=0,0,-1", "--under=HEIGHT", "--box=off", "x*x + y*y"},
+         640,
+         480,
+         {red, blue},
+         {white}},
         // The eye close, or the surface reaching past the plane: before the eye, all is drawn
         // in perspective.
         {{"--eye=9", "--plane=7.2", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
@@ -552,7 +557,7 @@ TEST(SurfaceProgram, FittedHeightsFillThePicture)
     for (const Case& c : cases) {
         const std::string out = scratch_file("fitted-" + std::to_string(++n) + ".png");
         Arguments arguments = c.arguments;
-        arguments.insert(arguments.begin(), {"--top=2", "-o", out});
+        arguments.insert(arguments.begin(), {"--top=2", "--box=off", "-o", out});
         const ChildResult run = run_program("surface", {}, arguments);
         EXPECT_EQ(run.status, 0) << shown(arguments);
         EXPECT_EQ(run.output, c.message) << shown(arguments);
@@ -590,7 +595,8 @@ TEST(SurfaceProgram, HeightsFarFromZeroDrawAsTheSameAboutZero)
         std::fputs(texts[i]->c_str(), f);
         std::fclose(f);
         const std::string out = scratch_file("offset-" + std::to_string(i) + ".png");
-        const ChildResult run = run_program("surface", {}, {"--data=" + grid, "-o", out});
+        const ChildResult run =
+            run_program("surface", {}, {"--data=" + grid, "--box=off", "-o", out});
         ASSERT_EQ(run.status, 0) << run.output;
         pictures[i] = read_png(out);
         ASSERT_TRUE(pictures[i].ok);

@@ -24,7 +24,15 @@ std::string number(float value)
 
 struct NamedRange {
     const char* option;  // the option that gives it
-    Range range;
+    Range given;         // as given
+    Range range;         // about its middle, as the curves run over it
+
+    std::string text() const  // "--x-range=0:2e+08 (-1e+08:1e+08 about its middle)"
+    {
+        const bool moved = given.min != range.min || given.max != range.max;
+        return std::string(option) + "=" + range_text(given) +
+               (moved ? " (" + range_text(range) + " about its middle)" : "");
+    }
 };
 
 // A step along the curves that leaves an end of a range where it was: the loop
@@ -34,9 +42,9 @@ std::string check_sample_step(float step, const NamedRange& r)
 {
     for (const float end : {r.range.min, r.range.max}) {
         if (end + step == end)
-            return "--step=" + number(step) + " is too small for " + r.option + "=" +
-                   range_text(r.range) + ": " + number(end) + " + " + number(step) + " is " +
-                   number(end) + " again, so a curve would never end";
+            return "--step=" + number(step) + " is too small for " + r.text() + ": " + number(end) +
+                   " + " + number(step) + " is " + number(end) +
+                   " again, so a curve would never end";
     }
     return {};
 }
@@ -47,8 +55,8 @@ std::string check_curve_step(float curve_count, const NamedRange& r)
     const double step = (double(r.range.max) - r.range.min) / curve_count;
     for (const float end : {r.range.min, r.range.max}) {
         if (float(double(end) - step) == end)
-            return "--curves=" + number(curve_count) + " is too many for " + r.option + "=" +
-                   range_text(r.range) + ": the step between curves does not move " + number(end);
+            return "--curves=" + number(curve_count) + " is too many for " + r.text() +
+                   ": the step between curves does not move " + number(end);
     }
     return {};
 }
@@ -119,13 +127,37 @@ std::string range_text(const Range& r)
     return number(r.min) + ":" + number(r.max);
 }
 
+float middle(const Range& r)
+{
+    return float((double(r.min) + r.max) / 2.0);
+}
+
+Range about_middle(const Range& r)
+{
+    const double m = middle(r);
+    return {float(r.min - m), float(r.max - m)};
+}
+
+void apply_eye_default(Options& o)
+{
+    if (o.given.eye || o.given.plane) return;
+    const Options d;
+    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
+    const double half_diagonal = std::hypot(double(x.max), double(y.max));
+    const double eye = default_eye_per_size * half_diagonal;
+    if (!(eye > d.eye_distance) || !(eye < 1e37)) return;
+    o.eye_distance = float(eye);
+    o.plane_distance = float(eye * (double(d.plane_distance) / d.eye_distance));
+}
+
 SurfaceSettings surface_settings(const Options& o)
 {
     SurfaceSettings s;
-    s.x_min = o.x_range.min;
-    s.x_max = o.x_range.max;
-    s.y_min = o.y_range.min;
-    s.y_max = o.y_range.max;
+    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
+    s.x_min = x.min;
+    s.x_max = x.max;
+    s.y_min = y.min;
+    s.y_max = y.max;
     s.curve_count = o.curve_count;
     s.sample_step = o.sample_step;
     s.z_scale = o.z_fit ? 1.0f : o.z_scale;  // a fit is worked out from the heights sampled
@@ -143,8 +175,9 @@ std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBoun
     double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
     double flat_along = farthest_along;  // of the rectangle's corners, at height 0
     double farthest = 0.0;  // of the rectangle's corners from the origin, any way the eye lies
-    for (const double x : {o.x_range.min, o.x_range.max})
-        for (const double y : {o.y_range.min, o.y_range.max}) {
+    const Range xs = about_middle(o.x_range), ys = about_middle(o.y_range);
+    for (const double x : {xs.min, xs.max})
+        for (const double y : {ys.min, ys.max}) {
             const double along = double(toward_eye.x) * x + double(toward_eye.y) * y;
             flat_along = std::max(flat_along, along);
             farthest = std::max(farthest, std::sqrt(x * x + y * y));
@@ -169,7 +202,9 @@ std::string check_options(const Options& o, Family drawn)
                " is not below --eye=" + number(o.eye_distance) +
                ": the plane lies between the origin and the eye";
     // Curves of constant x run along y, those of constant y along x.
-    const NamedRange x{"--x-range", o.x_range}, y{"--y-range", o.y_range};
+    // The curves run over the ranges about their middles.
+    const NamedRange x{"--x-range", o.x_range, about_middle(o.x_range)},
+        y{"--y-range", o.y_range, about_middle(o.y_range)};
     const bool constant_x = drawn == Family::constant_x;
     const NamedRange& along = constant_x ? y : x;
     const NamedRange& across = constant_x ? x : y;

@@ -92,6 +92,11 @@ std::string redraw_command(const Options& o)
     if (o.top_colour != d.top_colour) words.push_back("--top=" + colour(o.top_colour));
     if (o.under_colour != d.under_colour) words.push_back("--under=" + colour(o.under_colour));
     if (o.axes) words.emplace_back("--axes");
+    if (!o.box) words.emplace_back("--box=off");
+    if (o.x_label != d.x_label) words.push_back("--x-label=" + shell_quoted(o.x_label));
+    if (o.y_label != d.y_label) words.push_back("--y-label=" + shell_quoted(o.y_label));
+    if (o.z_label != d.z_label) words.push_back("--z-label=" + shell_quoted(o.z_label));
+    if (!o.title.empty()) words.push_back("--title=" + shell_quoted(o.title));
     if (o.width != d.width || o.height != d.height)
         words.push_back("--size=" + std::to_string(o.width) + "x" + std::to_string(o.height));
     if (!grid) {

@@ -57,12 +57,14 @@ int bad_input(const std::string& message)
     return exit_bad_input;
 }
 
-// Where the heights come from: a compiled expression, or a grid laid over the ranges.
+// Where the heights come from: a compiled expression, or a grid laid over the ranges; asked
+// at x + centre_x, y + centre_y of the points the kept surface samples about the middle.
 struct Heights {
     std::optional<expr::Program> program;
     std::optional<data::GridSurface> grid;
+    float centre_x = 0.0f, centre_y = 0.0f;
 
-    HeightSource source() const
+    HeightSource unshifted() const
     {
         if (grid) return {&data::GridSurface::fill, &*grid};
         auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
@@ -70,6 +72,28 @@ struct Heights {
         };
         return {fill, &*program};
     }
+
+    HeightSource source()
+    {
+        inner = unshifted();
+        if (centre_x == 0.0f && centre_y == 0.0f) return inner;
+        auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
+            const Heights& h = *static_cast<const Heights*>(context);
+            constexpr int chunk = 256;
+            float world_x[chunk], world_y[chunk];
+            for (int first = 0; first < count; first += chunk) {
+                const int n = std::min(chunk, count - first);
+                for (int i = 0; i < n; ++i) {
+                    world_x[i] = float(double(x[first + i]) + h.centre_x);
+                    world_y[i] = float(double(y[first + i]) + h.centre_y);
+                }
+                h.inner.fill(h.inner.context, n, world_x, world_y, z + first);
+            }
+        };
+        return {fill, this};
+    }
+
+    HeightSource inner{};
 };
 
 // Compiles the expression, or reads the grid and fills in the options it brings for the
@@ -204,10 +228,13 @@ int main(int argc, char** argv)
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
     if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
+    apply_eye_default(o);  // once a grid's ranges are known
     if (const std::string why = check_options(o, curve_order(view_state.view_dir).family);
         !why.empty())
         return bad_input(why);
 
+    heights.centre_x = middle(o.x_range);
+    heights.centre_y = middle(o.y_range);
     KeptSurface surface(heights.source(), surface_settings(o));
     const std::optional<PointCounts> counts =
         sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn

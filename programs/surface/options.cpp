@@ -21,6 +21,11 @@ enum LongOnly : int {
     opt_z_scale,
     opt_z_offset,
     opt_clip,
+    opt_box,
+    opt_x_label,
+    opt_y_label,
+    opt_z_label,
+    opt_title,
     opt_top,
     opt_under,
     opt_axes,
@@ -41,6 +46,11 @@ const option long_options[] = {
     {"z-scale", required_argument, nullptr, opt_z_scale},
     {"z-offset", required_argument, nullptr, opt_z_offset},
     {"clip", required_argument, nullptr, opt_clip},
+    {"box", required_argument, nullptr, opt_box},
+    {"x-label", required_argument, nullptr, opt_x_label},
+    {"y-label", required_argument, nullptr, opt_y_label},
+    {"z-label", required_argument, nullptr, opt_z_label},
+    {"title", required_argument, nullptr, opt_title},
     {"top", required_argument, nullptr, opt_top},
     {"under", required_argument, nullptr, opt_under},
     {"axes", no_argument, nullptr, opt_axes},
@@ -116,16 +126,21 @@ public:
         case 'x': return o.given.x_range = range(o.x_range);
         case 'y': return o.given.y_range = range(o.y_range);
         case opt_view: return view();
-        case opt_eye: return positive(o.eye_distance);
-        case opt_plane: return positive(o.plane_distance);
+        case opt_eye: return o.given.eye = positive(o.eye_distance);
+        case opt_plane: return o.given.plane = positive(o.plane_distance);
         case 'n': return o.given.curves = curves();
         case 's': return o.given.step = positive(o.sample_step);
         case opt_scale: return scale();
         case opt_z_scale: return o.given.z_scale = z_scale();
         case opt_z_offset: return real(o.z_offset);
         case opt_clip: return clip();
+        case opt_box: return o.given.box = on_off(o.box);
+        case opt_x_label: return assign(o.x_label);
+        case opt_y_label: return assign(o.y_label);
+        case opt_z_label: return assign(o.z_label);
+        case opt_title: return assign(o.title);
         case opt_top: return colour(o.top_colour, true);
-        case opt_under: return colour(o.under_colour, false);
+        case opt_under: return colour(o.under_colour, true);
         case opt_size: return size();
         case 'o': return output();
         case opt_data: return data();
@@ -210,6 +225,19 @@ private:
         const auto value = real_from_text(text);
         if (!value) return fail("is neither a finite number nor 'fit'");
         o.z_scale = *value;
+        return true;
+    }
+
+    bool on_off(bool& to)
+    {
+        if (text != "on" && text != "off") return fail("is neither on nor off");
+        to = text == "on";
+        return true;
+    }
+
+    bool assign(std::string& to)
+    {
+        to = text;
         return true;
     }
 
@@ -353,6 +381,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
             }
         }
     }
+    if (o.axes && !o.given.box) o.box = false;  // the axes through the origin, not the box
     const int expressions = argc - optind;
     if (!o.data.empty()) {
         if (expressions > 0)
@@ -390,8 +419,10 @@ std::string help_text()
            "  -x, --x-range=MIN:MAX  the rectangle's side along x (default -5:5)\n"
            "  -y, --y-range=MIN:MAX  the rectangle's side along y (default -5:5)\n"
            "      --view=X,Y,Z       direction from the origin towards the eye (3,1,0.5)\n"
-           "      --eye=D            the eye's distance from the origin (10000)\n"
-           "      --plane=D          the projection plane's distance, below the eye's (2000)\n"
+           "      --eye=D            the eye's distance from the rectangle's middle (10000,\n"
+           "                         or 1414 times its half diagonal where that is more)\n"
+           "      --plane=D          the projection plane's distance, below the eye's (a\n"
+           "                         fifth of the eye's)\n"
            "  -n, --curves=N         steps between the curves across the rectangle (100)\n"
            "  -s, --step=H           step along each curve (a thousandth of the y range)\n"
            "      --scale=PX|fit     pixels per unit on the plane, or fit the picture (fit)\n"
@@ -400,8 +431,11 @@ std::string help_text()
            "      --z-offset=C       C of --z-scale=K (0)\n"
            "      --clip=MIN:MAX     leave out heights outside MIN..MAX (poles: found alone)\n"
            "      --top=COLOUR       colour of the top side, or 'height' for bands (green)\n"
-           "      --under=COLOUR     colour of the underside (white)\n"
-           "      --axes             draw the x, y and z axes with their labels\n"
+           "      --under=COLOUR     colour of the underside, or 'height' (white)\n"
+           "      --box=on|off       the box round the data with numbered ticks (on)\n"
+           "      --x-label=TEXT     the box's name of x, and --y-label, --z-label (x, y, z)\n"
+           "      --title=TEXT       a title above the picture (none)\n"
+           "      --axes             axes from the rectangle's middle in place of the box\n"
            "      --size=WxH         picture size, 64x48 to 3840x2160 (640x480)\n"
            "  -o, --output=FILE.png  write the picture to FILE.png and end\n"
            "      --data=FILE|-      heights from a grid of numbers (one row a line) or a\n"

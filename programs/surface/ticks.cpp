@@ -1,6 +1,7 @@
 // Nice tick steps and their numbers.
 #include "programs/surface/ticks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,4 +145,18 @@ Ticks nice_ticks(double min, double max)
     ticks.values = best;
     ticks.labels = tick_labels(best, ticks.step);
     return ticks;
+}
+
+std::string number_like(double value, const Ticks& ticks)
+{
+    bool exponent = false;
+    int decimals = 0;
+    for (const std::string& label : ticks.labels) {
+        const std::size_t e = label.find('e');
+        exponent = exponent || e != std::string::npos;
+        const std::size_t point = label.find('.');
+        const std::size_t end = e == std::string::npos ? label.size() : e;
+        if (point != std::string::npos) decimals = std::max(decimals, int(end - point - 1));
+    }
+    return exponent ? exponential(value, decimals) : plain(value, decimals);
 }

@@ -22,3 +22,7 @@ Ticks nice_ticks(double min, double max);
 // characters shorter ("510000" stays, "200000000" does not), trailing
 // zeros dropped, "-0" as "0"; every label reads back to its value within a thousandth of step.
 std::vector<std::string> tick_labels(const std::vector<double>& values, double step);
+
+// `value` in the form of the ticks' numbers: as many decimals as the longest has after its
+// point, or as many digits before "e" where they are written so ("2e8").
+std::string number_like(double value, const Ticks& ticks);
