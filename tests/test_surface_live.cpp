@@ -288,3 +288,28 @@ TEST(HandOptions, LeavingStraightAboveOrBelowStartsFromItsPicture)
         EXPECT_EQ(y_before.row<239, c.start.z> 0) << what << ": +y not up from above";
     }
 }
+
+// `a` turns off what the start shows, the box or the axes, and turns the box on where the
+// start shows neither.
+TEST(HandOptions, KeyATogglesTheBoxOrTheAxes)
+{
+    struct Case {
+        bool start_box, start_axes, shown;  // shown: hand_.axes after the presses
+        bool box, axes;                     // what is drawn
+    };
+    const Case cases[] = {
+        {true, false, true, true, false},  {true, false, false, false, false},
+        {false, true, true, false, true},  {false, true, false, false, false},
+        {false, false, true, true, false}, {false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Options start;
+        start.box = c.start_box;
+        start.axes = c.start_axes;
+        const Options got = hand_options(start, HandView{.axes = c.shown}, std::nullopt);
+        EXPECT_EQ(got.box, c.box) << "box " << c.start_box << ", axes " << c.start_axes
+                                  << ", shown " << c.shown;
+        EXPECT_EQ(got.axes, c.axes)
+            << "box " << c.start_box << ", axes " << c.start_axes << ", shown " << c.shown;
+    }
+}

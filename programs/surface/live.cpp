@@ -30,7 +30,7 @@ const std::vector<std::string> help_lines = {
     "Up Down      raise, lower 5 degrees (Shift: 1)",
     "+ - wheel    zoom in, out",
     "drag         turn the surface with the mouse",
-    "a            axes on, off",
+    "a            box (or axes) on, off",
     "s            save as surface-NNN.png",
     "p            print the command line",
     "0 Home       back to the start",
@@ -41,7 +41,7 @@ const std::vector<std::string> help_lines = {
 bool same_options_shown(const Options& a, const Options& b)
 {
     return a.view.x == b.view.x && a.view.y == b.view.y && a.view.z == b.view.z &&
-           a.scale == b.scale && a.axes == b.axes;
+           a.scale == b.scale && a.axes == b.axes && a.box == b.box;
 }
 
 class LiveSession {
@@ -49,7 +49,7 @@ public:
     LiveSession(const Options& start, KeptSurface& surface)
         : start_(start), surface_(surface), shown_(start)
     {
-        hand_.axes = start.axes;
+        hand_.axes = start.axes || start.box;
         drawn_hand_ = hand_;
         degrees_per_pixel_ = drag_degrees * drag_reference_width / start.width;
     }
@@ -216,7 +216,13 @@ private:
 Options hand_options(const Options& start, const HandView& hand, std::optional<float> frozen_scale)
 {
     Options o = start;
-    o.axes = hand.axes;
+    // `a` turns off what the start shows, the axes or the box, or turns the box on.
+    if (!hand.axes) {
+        o.axes = false;
+        o.box = false;
+    } else if (!start.axes && !start.box) {
+        o.box = true;
+    }
     if (hand.turn != 0.0 || hand.raise != 0.0) {
         const Vec3 s = start.view;
         const double across = std::hypot(double(s.x), double(s.y));
