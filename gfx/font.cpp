@@ -1279,9 +1279,9 @@ constexpr std::uint8_t art_row(const char* row)
 constexpr void squeeze_capital(const Bitmap& letter, Bitmap& into)
 {
     int dropped = capital_bottom / 2;
-    for (int r = 1; r < capital_bottom; ++r)
-        if (letter[std::size_t(r)] == letter[std::size_t(r + 1)]) {
-            dropped = r;
+    for (std::size_t r = 1; r < std::size_t(capital_bottom); ++r)
+        if (letter[r] == letter[r + 1]) {
+            dropped = int(r);
             break;
         }
     int to = 1;

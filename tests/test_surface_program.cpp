@@ -525,6 +525,9 @@ int lit_without_neighbour(const Picture& a, const Picture& b)
 // line naming the clip, a sharp peak is kept whole.
 TEST(SurfaceProgram, FittedHeightsFillThePicture)
 {
+    const std::string goldstein_price =
+        std::string("(1 + (x+y+1)^2*(19 - 14*x + 3*x*x - 14*y + 6*x*y + 3*y*y))") +
+        "*(30 + (2*x-3*y)^2*(18 - 32*x + 12*x*x + 48*y - 36*x*y + 27*y*y))";
     struct Case {
         Arguments arguments;
         std::string message;  // standard error
@@ -540,10 +543,7 @@ TEST(SurfaceProgram, FittedHeightsFillThePicture)
         {{"-x", "-4.5:4.5", "-y", "-4.5:4.5",
           "(1.5 - x + x*y)^2 + (2.25 - x + x*y*y)^2 + (2.625 - x + x*y^3)^2"},
          ""},  // Beale
-        {{"-x", "-2:2", "-y", "-2:2",
-          "(1 + (x+y+1)^2*(19 - 14*x + 3*x*x - 14*y + 6*x*y + 3*y*y))*(30 + (2*x-3*y)^2*(18 - "
-          "32*x + 12*x*x + 48*y - 36*x*y + 27*y*y))"},
-         ""},                          // Goldstein-Price
+        {{"-x", "-2:2", "-y", "-2:2", goldstein_price}, ""},
         {{"exp(-10*(x*x+y*y))"}, ""},  // a sharp peak: not a pole
         {{"1/(x*y)"},
          "surface: left out 1919 points beyond -20:20, poles that would dwarf the rest "

@@ -96,6 +96,7 @@ std::vector<std::string> tick_labels(const std::vector<double>& values, double s
     std::vector<std::string> best;
     for (int decimals = 0; decimals <= most_digits * 2; ++decimals) {
         std::vector<std::string> labels;
+        labels.reserve(values.size());
         for (const double v : values) labels.push_back(plain(v, decimals));
         if (read_back(labels, values, step)) {
             best = labels;
@@ -104,6 +105,7 @@ std::vector<std::string> tick_labels(const std::vector<double>& values, double s
     }
     for (int digits = 0; digits <= most_digits; ++digits) {
         std::vector<std::string> labels;
+        labels.reserve(values.size());
         for (const double v : values) labels.push_back(exponential(v, digits));
         if (read_back(labels, values, step)) {
             if (best.empty() || longest(labels) + exponent_saves <= longest(best)) best = labels;
