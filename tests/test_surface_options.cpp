@@ -107,7 +107,9 @@ TEST(SurfaceOptions, EachOptionSetsItsSetting)
         {{"x*y", "--axes", "-n", "7"},
          [](const Options& o) { return o.expression == "x*y" && o.axes && o.curve_count == 7.0f; }},
         {{"--", "-x*y"}, [](const Options& o) { return o.expression == "-x*y"; }},
-        {{"--ax", "x"}, [](const Options& o) { return o.axes; }},  // a unique prefix
+        // A value that starts like an option is still the value.
+        {{"-o", "--axes.png", "x"}, [](const Options& o) { return o.output == "--axes.png"; }},
+        {{"--output", "--ax", "x"}, [](const Options& o) { return o.output == "--ax" && !o.axes; }},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine p = parse(c.words);

@@ -110,11 +110,36 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: one expression expected after --, got 3 words: '-x^2' '-o' 'f.png' "
          "(everything after -- is the expression: options go before --)\n"},
         // Options and their numbers.
-        {{"--frob", "x"},
-         "surface: unknown or ambiguous option '--frob' (surface --help lists them)\n"},
-        {{"-q", "x"}, "surface: unknown or ambiguous option '-q' (surface --help lists them)\n"},
+        {{"--frob", "x"}, "surface: unknown option '--frob' (surface --help lists them)\n"},
+        {{"-q", "x"}, "surface: unknown option '-q' (surface --help lists them)\n"},
+        // Only full names: a beginning, even of one option only, is named back in full.
         {{"--s=1", "x"},
-         "surface: unknown or ambiguous option '--s=1' (surface --help lists them)\n"},
+         "surface: unknown option '--s=1'; did you mean --step, --scale or --size? (options "
+         "are written in full)\n"},
+        {{"--ax", "x"},
+         "surface: unknown option '--ax'; did you mean --axes? (options are written in full)\n"},
+        {{"--ax=1", "x"},
+         "surface: unknown option '--ax=1'; did you mean --axes? (options are written in "
+         "full)\n"},
+        {{"x", "--z", "2"},
+         "surface: unknown option '--z'; did you mean --z-scale or --z-range? (options are "
+         "written in full)\n"},
+        {{"--eye", "20000", "--ey"},
+         "surface: unknown option '--ey'; did you mean --eye? (options are written in full)\n"},
+        // Misspelt: the nearest names.
+        {{"--veiw=1,2,3", "x"}, "surface: unknown option '--veiw=1,2,3'; did you mean --view?\n"},
+        {{"--zscale", "2", "x"}, "surface: unknown option '--zscale'; did you mean --z-scale?\n"},
+        {{"--xrange=0:1", "x"},
+         "surface: unknown option '--xrange=0:1'; did you mean --x-range?\n"},
+        {{"--colour=red", "x"},
+         "surface: unknown option '--colour=red' (surface --help lists them)\n"},
+        {{"--axis", "x"}, "surface: unknown option '--axis'; did you mean --axes?\n"},
+        {{"--curve=5", "x"},
+         "surface: unknown option '--curve=5'; did you mean --curves? (options are written in "
+         "full)\n"},
+        {{"--scal=5", "x"},
+         "surface: unknown option '--scal=5'; did you mean --scale? (options are written in "
+         "full)\n"},
         {{"--axes=1", "x"}, "surface: option --axes takes no value\n"},
         {{"x", "--eye"}, "surface: option --eye needs a value\n"},
         {{"--eye=abc", "x"}, "surface: --eye: 'abc' is not a positive number\n"},
