@@ -5,6 +5,7 @@
 
 #include "programs/surface/colours.h"
 #include "programs/surface/option_values.h"
+#include "programs/surface/writers.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ std::string read_size(std::string_view text, Options& o)
 std::string read_output(std::string_view text, Options& o)
 {
     if (text.empty()) return "is no file name";
+    if (!writer_for(text))
+        return "is no kind of picture surface writes: give a name ending in " + writer_endings() +
+               ", or - for a PNG on standard output";
     o.output = text;
     return {};
 }
@@ -269,12 +273,17 @@ const OptionRow rows[] = {
      [](const Options& o) { return o.width == defaults.width && o.height == defaults.height; },
      [](const Options& o) { return std::to_string(o.width) + "x" + std::to_string(o.height); },
      false},
-    {"output", 'o', "FILE.png", "write the picture to FILE.png and end",
+    {"output", 'o', "FILE.png|-", "write the picture to FILE.png (- standard output) and end",
      "Writes the picture to\n"
      ".I FILE.png\n"
      "as the image screen does and ends, whatever\n"
      ".B GFX_SCREEN\n"
-     "says.\n"
+     "says; with\n"
+     ".BR \\- ,\n"
+     "it writes the PNG to the standard output (which must not be a terminal).\n"
+     "The kind of file follows its name: a name that does not end in\n"
+     ".B .png\n"
+     "(in any case) is refused, as no other kind is written.\n"
      "The folder it goes into must exist and be writable; that is checked before\n"
      "anything is drawn.\n"
      "A file that cannot be written there for another reason (one that is not a\n"

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/expr.h"
 #include "programs/surface/colours.h"
 #include "programs/surface/option_table.h"
 
@@ -184,6 +185,38 @@ std::string quoted_words(int first, int argc, char** argv)
     return words;
 }
 
+// Whether the option `word` ("-x", "--eye") takes the next word as its value.
+bool takes_next_word(std::string_view word)
+{
+    for (const OptionRow& r : option_rows()) {
+        if (!r.value) continue;
+        if (word.size() == 2 && word[1] == r.letter) return true;
+        if (word.starts_with("--") && word.substr(2) == r.name) return true;
+    }
+    return false;
+}
+
+// For a command line getopt_long found faulty: when one of its words before any "--" is an
+// expression that starts with '-' (getopt_long read it as options), the way to give it.
+std::string expression_as_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") break;
+        if (takes_next_word(word)) {
+            ++i;  // its value, whatever it looks like
+            continue;
+        }
+        expr::Error error;
+        if (word.size() > 2 && word[0] == '-' && word[1] != '-' && expr::compile(word, error))
+            return "; '" + std::string(word) +
+                   "' is an expression read as options: put it after -- (surface [OPTION]... "
+                   "-- '" +
+                   std::string(word) + "')";
+    }
+    return {};
+}
+
 ParsedCommandLine fault(std::string message)
 {
     ParsedCommandLine parsed;
@@ -203,6 +236,10 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
     opterr = 0;  // the messages are ours
     optind = 0;  // GNU: start afresh, so that a second call reads its own argv
     const char* last_value = nullptr;  // the last option's value, told apart from a "--"
+    // A fault while reading options, with the way to give an expression read as them.
+    const auto option_fault = [&](const std::string& message) {
+        return fault(message + expression_as_options(argc, argv));
+    };
     for (;;) {
         int index = -1;
         const int code = getopt_long(argc, argv, letters.c_str(), table.data(), &index);
@@ -215,13 +252,13 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
                                                     : "";
         // getopt_long takes a name's unambiguous beginning too: only full names are ours.
         const bool long_word = word.starts_with("--") && (index >= 0 || code == '?' || code == ':');
-        if (long_word && !names_an_option(word)) return fault(unknown_option(word));
-        if (code == ':') return fault("option " + option_name(optopt) + " needs a value");
+        if (long_word && !names_an_option(word)) return option_fault(unknown_option(word));
+        if (code == ':') return option_fault("option " + option_name(optopt) + " needs a value");
         if (code == '?') {
             if (row_of(optopt) && !row_of(optopt)->value)
-                return fault("option " + option_name(optopt) + " takes no value");
-            return fault("unknown option '" + std::string{'-', char(optopt)} +
-                         "' (surface --help lists them)");
+                return option_fault("option " + option_name(optopt) + " takes no value");
+            return option_fault("unknown option '" + std::string{'-', char(optopt)} +
+                                "' (surface --help lists them)");
         }
         const OptionRow& row = *row_of(code);
         if (row.request != Request::draw) {
@@ -230,7 +267,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         }
         const std::string_view value = optarg ? optarg : "";
         if (std::string why = row.read(value, o); !why.empty())
-            return fault(option_name(code) + ": '" + std::string(value) + "' " + why);
+            return option_fault(option_name(code) + ": '" + std::string(value) + "' " + why);
     }
     const int expressions = argc - optind;
     if (!o.data.empty()) {
@@ -240,7 +277,11 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         return parsed;
     }
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
-    if (expressions == 0) return fault("no expression given (surface --help shows how)");
+    if (expressions == 0) {
+        const std::string hint = expression_as_options(argc, argv);
+        return fault(hint.empty() ? "no expression given (surface --help shows how)"
+                                  : "no expression given" + hint);
+    }
     // getopt_long leaves a "--" it stopped at just before the words it did not read.
     const bool after_dashes =
         optind > 1 && argv[optind - 1] != last_value && std::string_view(argv[optind - 1]) == "--";
