@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "gfx/platform/escape.h"
-#include "gfx/platform/replace_file.h"
+#include "platform/escape.h"
+#include "platform/replace_file.h"
 #include "support.h"
 
 namespace {

@@ -82,7 +82,7 @@ TEST_F(Text, DrawsGlyphsAtTheirPlaceClippedAndNeverWrapped)
          expected_from({{letter_f, 0, 0}, {hollow_box, 8, 0}, {letter_f, 16, 0}})},
     };
     for (const Case& c : cases) {
-        framebuffer.clear();
+        layer.framebuffer.clear();
         outtextxy(c.x, c.y, c.text.c_str());
         const PixelMap got = drawn_pixels();
         EXPECT_TRUE(got == c.expected)
@@ -101,7 +101,7 @@ bool latin1_without_glyph(int code)
 
 PixelMap drawn_alone(int code)
 {
-    framebuffer.clear();
+    layer.framebuffer.clear();
     const char text[] = {char(code), '\0'};
     outtextxy(0, 0, text);
     return drawn_pixels();

@@ -1,7 +1,7 @@
 // Text for the 8 x 8 font from what the user typed.
 #include "programs/surface/label_text.h"
 
-#include "gfx/platform/escape.h"
+#include "platform/escape.h"
 
 std::string font_text(std::string_view text)
 {
