@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "colours.h"
+#include "expr/number_text.h"
 
 namespace {
 
@@ -62,14 +63,15 @@ std::string option_name(int code)
     return {'-', char(code)};
 }
 
-// A finite float written in full ("0.5", "-5", "1e-3", "+2"): nothing before or after it.
+// A finite float written in full ("0.5", "-5", "1e-3", "+2"): nothing before or after it; a
+// number too small for a float is its nearest float, a zero or a subnormal (read_number).
 std::optional<float> real_from_text(std::string_view text)
 {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || text.front() == '+') return std::nullopt;
     float value = 0.0f;
     const char* end = text.data() + text.size();
-    const auto [rest, fault] = std::from_chars(text.data(), end, value);
+    const auto [rest, fault] = read_number(text.data(), end, value);
     if (fault != std::errc() || rest != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
