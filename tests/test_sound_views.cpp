@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,8 +84,9 @@ Judged judge(const std::vector<std::string>& arguments)
     if (std::string why = check_eye(o, view_state.view_dir, surface.height_bounds(family));
         !why.empty())
         return {why};
-    std::string refusal = check_precision(geometry_of(o, surface.height_bounds(family)));
-    if (!refusal.empty() && !std::getenv("SWEEP")) return {refusal};
+    if (std::string why = check_precision(geometry_of(o, surface.height_bounds(family)));
+        !why.empty())
+        return {why};
 
     set_screen_size(o.width, o.height);
     open_test_screen();
@@ -94,7 +94,6 @@ Judged judge(const std::vector<std::string>& arguments)
     closegraph();
 
     Judged j;
-    j.refusal = refusal;
     int counted = 0, near = 0;
     double low_c = HUGE_VAL, high_c = -HUGE_VAL, low_r = HUGE_VAL, high_r = -HUGE_VAL;
     for (int i = 0; i < samples_per_side; ++i)
@@ -122,45 +121,110 @@ Judged judge(const std::vector<std::string>& arguments)
     return j;
 }
 
-}  // namespace
-
-TEST(SoundViews, Explore)
+// The distances a refusal suggests, as options: "... give --eye=5e+06 --plane=1" gives
+// {"--eye=5e+06", "--plane=1"}; none when it suggests none.
+std::vector<std::string> suggested(const std::string& refusal)
 {
-    const char* env = std::getenv("SWEEP");
-    if (!env) return;
-    std::vector<std::vector<std::string>> cases;
-    for (const char* a : {"1e-3", "5", "1e4"})
-        for (const char* ratio : {"1e5", "1e6", "3e6", "1e7", "3e7"})
-            for (const char* plane : {"0.2", "1e-3", "0.9", "0.999"}) {
-                const double ad = std::atof(a);
-                const double eye = ad * std::atof(ratio);
-                char e[64], pl[64];
-                std::snprintf(e, sizeof e, "--eye=%g", eye);
-                std::snprintf(pl, sizeof pl, "--plane=%g", eye * std::atof(plane));
-                const std::string r = std::string("-") + a + ":" + a;
-                cases.push_back({"-x", r, "-y", r, e, pl, std::string("x*y/") + a});
-            }
-    for (const auto& c : cases) {
-        const Judged j = judge(c);
-        std::string line;
-        for (const auto& w : c) line += w + " ";
-        std::printf("%-70s within %.4f filled %.3f %s\n", line.c_str(), j.within, j.filled,
-                    j.refusal.c_str());
+    std::vector<std::string> options;
+    const std::size_t give = refusal.rfind("; give --");
+    if (give == std::string::npos) return options;
+    std::string rest = refusal.substr(give + 7);
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        options.push_back(rest.substr(0, space));
+        rest = space == std::string::npos ? "" : rest.substr(space + 1);
     }
+    return options;
 }
 
-TEST(SoundViews, Probe)
+std::string shown(const std::vector<std::string>& arguments)
 {
-    if (!std::getenv("PROBE")) return;
-    for (double e : {5e7, 12207.0, 24414.0, 6103.0}) {
-        Geometry g{{3, 1, 0.5}, float(e), float(e / 5), -5, 5, -5, 5, -0.2, 5, 640, 480};
-        std::printf("EYE %g %.3g\n", e, misplaced_pixels(g));
+    std::string line = "surface";
+    for (const std::string& a : arguments) line += " " + a;
+    return line;
+}
+
+// One checker for every row: refused with the expected line, or accepted and sound; and
+// what a refusal suggests, added to the row, is accepted and sound.
+void expect_judged(const std::vector<std::string>& arguments, const std::string& refusal)
+{
+    const Judged j = judge(arguments);
+    EXPECT_EQ(j.refusal, refusal) << shown(arguments);
+    if (!j.refusal.empty()) {
+        const std::vector<std::string> advice = suggested(j.refusal);
+        if (advice.empty()) return;
+        std::vector<std::string> followed = arguments;  // the advice after the options it mends
+        followed.insert(followed.end() - 1, advice.begin(), advice.end());
+        const Judged after = judge(followed);
+        EXPECT_EQ(after.refusal, "") << shown(followed) << ": the advice of " << j.refusal;
+        if (after.refusal.empty()) {
+            EXPECT_GE(after.within, sound_share) << shown(followed);
+            EXPECT_GE(after.filled, least_filled) << shown(followed);
+        }
+        return;
     }
-    for (double e = 10; e < 1e12; e *= 3.1623) {
-        Geometry g{{3, 1, 0.5}, float(e), float(e / 5), -5, 5, -5, 5, -5, 5, 640, 480};
-        Geometry g2 = g;
-        g2.plane = float(e / 1000);
-        std::printf("eye %-10g  misplaced %.3g   plane e/1000: %.3g\n", e, misplaced_pixels(g),
-                    misplaced_pixels(g2));
-    }
+    EXPECT_GE(j.within, sound_share) << shown(arguments) << ": points within a pixel";
+    EXPECT_GE(j.filled, least_filled) << shown(arguments) << ": share of the picture filled";
+}
+
+const std::string saddle = "x*y/5";  // heights -5 to 5 over the default rectangle
+
+}  // namespace
+
+// Each limit tried on both sides: the nearer side draws where doubles draw, the farther one
+// is refused, saying what to change.
+TEST(SoundViews, EachGeometryDrawsSoundlyOrIsRefusedSayingWhatToChange)
+{
+    const std::string cannot = "floats cannot place its points";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string refusal;  // empty: drawn, and sound
+    };
+    const Case cases[] = {
+        {{saddle}, ""},
+        // The eye's distance against the surface's size.
+        {{"--eye=1e6", saddle}, ""},
+        {{"--eye=1e8", saddle},
+         "the eye at distance 1e+08 and the plane at 2000 do not suit a surface 10 across: floats "
+         "would misplace its points by up to 34.9 pixels; give --eye=1.25e+07"},
+        {{"--eye=1e9", saddle},
+         "the eye at distance 1e+09 and the plane at 2000 do not suit a surface 10 across: floats "
+         "would misplace its points by up to 350 pixels; give --eye=7.81e+06"},
+        {{"--eye=1e20", saddle},
+         "the eye at distance 1e+20 and the plane at 2000 do not suit a surface 10 across: " +
+             cannot + "; give --eye=5.68e+06"},
+        {{"--eye=3e38", saddle},
+         "the eye at distance 3e+38 and the plane at 2000 do not suit a surface 10 across: " +
+             cannot + "; give --eye=3.7e+06"},
+        {{"--eye=3e38", "--plane=1e38", saddle},
+         "the eye at distance 3e+38 and the plane at 1e+38 do not suit a surface 10 across: " +
+             cannot + "; give --eye=231000 --plane=77000"},
+        // The plane's distance against the eye's.
+        {{"--plane=9000", saddle}, ""},
+        {{"--plane=9999", saddle},
+         "the eye at distance 10000 and the plane at 9999 do not suit a surface 10 across: floats "
+         "would misplace its points by up to 149 pixels; give --eye=20000"},
+        // The view's length.
+        {{"--view=1e20,0,0", saddle}, ""},
+        {{"--view=1e36,0,0", saddle},
+         "--view=1e+36,0,0 is 1e+36 long: " + cannot + "; give --view=1,0,0"},
+        {{"--view=1e30,0,0", "--plane=1e9", "--eye=2e9", saddle},
+         "--view=1e+30,0,0 is 1e+30 long: " + cannot + "; give --view=1,0,0"},
+        {{"--view=1e-30,1e-30,1e-30", saddle}, ""},
+        // Ranges small against the distances, and the same ranges with nearer ones.
+        {{"-x", "-1e-6:1e-6", "-y", "-1e-6:1e-6", "x*y*1e6"},
+         "the eye at distance 10000 and the plane at 2000 do not suit a surface 2e-06 across: "
+         "floats would misplace its points by up to 1.37e+04 pixels; give --eye=0.153 "
+         "--plane=0.0305"},
+        {{"-x", "-1e-6:1e-6", "-y", "-1e-6:1e-6", "--eye=1e-3", "--plane=2e-4", "x*y*1e6"}, ""},
+        {{"-x", "1e-30:2e-30", "-y", "1e-30:2e-30", "x"},
+         "the eye at distance 10000 and the plane at 2000 do not suit a surface 1e-30 across: " +
+             cannot + "; give --eye=6.31e-26 --plane=1.26e-26"},
+        // A larger picture shows smaller errors.
+        {{"--size=3840x2160", "--eye=5e5", saddle}, ""},
+        {{"--size=3840x2160", "--eye=1e7", saddle},
+         "the eye at distance 1e+07 and the plane at 2000 do not suit a surface 10 across: floats "
+         "would misplace its points by up to 2.21 pixels; give --eye=2.5e+06"},
+    };
+    for (const Case& c : cases) expect_judged(c.arguments, c.refusal);
 }
