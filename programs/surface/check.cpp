@@ -32,25 +32,30 @@ struct NamedRange {
 // A step along the curves that leaves an end of a range where it was: the loop
 // v = v + step would never reach the other end. Checked at both ends, where the
 // coordinates are largest.
-std::string check_sample_step(float step, const NamedRange& r)
+// A default is named as one, so that no message blames an option that was not given.
+std::string check_sample_step(float step, bool given, const NamedRange& r)
 {
     for (const float end : {r.range.min, r.range.max}) {
         if (end + step == end)
-            return "--step=" + number(step) + " is too small for " + r.option + "=" +
-                   range_text(r.range) + ": " + number(end) + " + " + number(step) + " is " +
-                   number(end) + " again, so a curve would never end";
+            return (given ? "--step=" + number(step) : "the default step " + number(step)) +
+                   " is too small for " + r.option + "=" + range_text(r.range) + ": " +
+                   number(end) + " + " + number(step) + " is " + number(end) +
+                   " again, so a curve would never end" + (given ? "" : "; give a larger --step");
     }
     return {};
 }
 
 // The same for the step from one curve to the next, as the renderer takes it.
-std::string check_curve_step(float curve_count, const NamedRange& r)
+std::string check_curve_step(float curve_count, bool given, const NamedRange& r)
 {
     const double step = (double(r.range.max) - r.range.min) / curve_count;
     for (const float end : {r.range.min, r.range.max}) {
         if (float(double(end) - step) == end)
-            return "--curves=" + number(curve_count) + " is too many for " + r.option + "=" +
-                   range_text(r.range) + ": the step between curves does not move " + number(end);
+            return (given ? "--curves=" + number(curve_count)
+                          : "the default of " + number(curve_count) + " curves") +
+                   " is too many for " + r.option + "=" + range_text(r.range) +
+                   ": the step between curves does not move " + number(end) +
+                   (given ? "" : "; give fewer --curves");
     }
     return {};
 }
@@ -391,8 +396,10 @@ std::string check_options(const Options& o, Family drawn)
     const bool constant_x = drawn == Family::constant_x;
     const NamedRange& along = constant_x ? y : x;
     const NamedRange& across = constant_x ? x : y;
-    if (std::string why = check_sample_step(o.sample_step, along); !why.empty()) return why;
-    if (std::string why = check_curve_step(o.curve_count, across); !why.empty()) return why;
+    if (std::string why = check_sample_step(o.sample_step, o.given.step, along); !why.empty())
+        return why;
+    if (std::string why = check_curve_step(o.curve_count, o.given.curves, across); !why.empty())
+        return why;
     if (std::string why = check_point_count(o, drawn, along.range); !why.empty()) return why;
     return check_output(o.output);
 }
