@@ -1,8 +1,8 @@
 // Fuzz target: any words (split at NUL bytes) as surface's command line; what it accepts,
 // redraw_command writes out and the shell's words of that read back to the same options.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@ namespace {
 ParsedCommandLine parse(std::vector<std::string> words)
 {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return parse_command_line(int(words.size()), argv.data());
@@ -51,7 +52,7 @@ std::vector<std::string> shell_words(const std::string& line)
 
 bool same_bits(float a, float b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
 bool same(const Options& a, const Options& b)

@@ -98,14 +98,14 @@ SH
 
 # check NAME WANT: WANT is "none" (no line), "turned TURN RAISE", or text the line must hold.
 check() {
-    local name=$1 want=$2 ok=1
+    local name=$1 want=$2 ok=1 words
     if [ "$status" != 0 ]; then
         ok=0
     elif [ "$want" = none ]; then
         [ -z "$line" ] || ok=0
     elif [ "${want%% *}" = turned ]; then
-        set -- $want
-        view_turned "$line" "$2" "$3" || ok=0
+        read -r -a words <<<"$want"
+        view_turned "$line" "${words[1]}" "${words[2]}" || ok=0
     else
         case "$line" in *"$want"*) ;; *) ok=0 ;; esac
     fi
@@ -130,7 +130,7 @@ run_keys "-, q" - q;                         check "- zooms out: a scale of its 
 run_keys "-, +, q" - + q;                    check "- then +: a fixed scale stays" "--scale="
 run_keys "wheel, q" -l "$wheel_up" q;        check "the wheel zooms: a scale of its own" "--scale="
 run_keys "h, q" h q;                         check "h shows help only: no line" none
-run_keys "?, Right, q" ? Right q;            check "? then Right: the turned view's line" "turned 5 0"
+run_keys "?, Right, q" "?" Right q;            check "? then Right: the turned view's line" "turned 5 0"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

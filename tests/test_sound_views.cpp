@@ -67,6 +67,7 @@ Judged judge(const std::vector<std::string>& arguments)
     std::vector<std::string> words{"surface"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size());
     for (std::string& w : words) argv.push_back(w.data());
     const ParsedCommandLine command = parse_command_line(int(argv.size()), argv.data());
     if (command.request != Request::draw) return {command.message};

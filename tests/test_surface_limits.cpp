@@ -86,7 +86,8 @@ std::string write_png_bomb(const std::string& path, int width, int height, int r
     const std::string header = big_endian(std::uint32_t(width)) +
                                big_endian(std::uint32_t(height)) + std::string{16, 0, 0, 0, 0};
     std::string raw;
-    for (int r = 0; r < rows; ++r) raw += std::string(1, '\0') + std::string(2 * width, '\x40');
+    for (int r = 0; r < rows; ++r)
+        raw += std::string(1, '\0') + std::string(std::size_t(2) * width, '\x40');
     if (raw.size() > 0xffff) std::abort();  // one stored block
     const auto length = std::uint16_t(raw.size());
     // A zlib stream: its header, then one stored block that is not the last.
@@ -145,7 +146,7 @@ TEST(SurfaceLimits, RunningOutOfMemoryEndsOnOneLineWithStatusOne)
         {"-o", "a.png", "--size=3840x2160", "x"},
         {"-o", "a.png", "-n", "2000", "--size=3840x2160", "x*y"},
     };
-    constexpr long first_limit = 12 * 1024, last_limit = 48 * 1024, limit_step = 2 * 1024;  // kB
+    constexpr long first_limit = 12L * 1024, last_limit = 48L * 1024, limit_step = 2L * 1024;  // kB
     int folders = 0;
     for (const Arguments& command : commands) {
         int out_of_memory = 0, drawn = 0;
@@ -181,7 +182,7 @@ TEST(SurfaceLimits, APngThatPromisesMoreThanItHoldsIsRefusedWithoutHoldingIt)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string bomb = write_png_bomb(folder + "/bomb.png", 10000, 10000, 3);
     const std::string size = std::to_string(file_size(bomb));
-    constexpr long limit = 80 * 1024;  // kB: the declared picture needs 200 MB
+    constexpr long limit = 80L * 1024;  // kB: the declared picture needs 200 MB
     struct Case {
         Arguments arguments;
         std::string message;
