@@ -146,7 +146,7 @@ TEST(SurfaceLimits, RunningOutOfMemoryEndsOnOneLineWithStatusOne)
         {"-o", "a.png", "--size=3840x2160", "x"},
         {"-o", "a.png", "-n", "2000", "--size=3840x2160", "x*y"},
     };
-    constexpr long first_limit = 12L * 1024, last_limit = 48L * 1024, limit_step = 2L * 1024;  // kB
+    constexpr long first_limit = 12L * 1024, last_limit = 96L * 1024, limit_step = 3L * 1024;  // kB
     int folders = 0;
     for (const Arguments& command : commands) {
         int out_of_memory = 0, drawn = 0;
