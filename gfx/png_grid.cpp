@@ -9,7 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "expr/expr.h"
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "gfx/platform/ending_signals.h"
-#include "gfx/platform/escape.h"
-#include "gfx/platform/replace_file.h"
-#include "gfx/platform/write_all.h"
+#include "platform/ending_signals.h"
+#include "platform/escape.h"
+#include "platform/replace_file.h"
+#include "platform/write_all.h"
 #include "support.h"
 
 namespace {

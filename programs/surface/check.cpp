@@ -72,15 +72,15 @@ double estimated_points(const Options& o, const Range& along)
 
 std::string check_point_count(const Options& o, Family drawn, const Range& along)
 {
-    const FamilySize size = family_size(surface_settings(o), drawn, max_points);
+    const FamilySize size = family_size(surface_settings(o), drawn, kept_point_limit);
     if (size.curves != 0 && size.points_per_curve != 0 &&
-        size.curves * size.points_per_curve <= max_points)
+        size.curves * size.points_per_curve <= kept_point_limit)
         return {};
     char text[200];
     std::snprintf(text, sizeof text,
                   "about %.3g points to sample, more than the limit of %lld: "
                   "give a larger --step or fewer --curves",
-                  estimated_points(o, along), static_cast<long long>(max_points));
+                  estimated_points(o, along), static_cast<long long>(kept_point_limit));
     return text;
 }
 

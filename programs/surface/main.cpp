@@ -14,8 +14,8 @@
 #include "gfx/console.h"
 #include "gfx/graphics.h"
 #include "gfx/input.h"
-#include "gfx/platform/escape.h"
-#include "gfx/platform/write_all.h"
+#include "platform/escape.h"
+#include "platform/write_all.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
@@ -148,7 +148,8 @@ bool open_screen(const Options& o)
 [[noreturn]] void end_without_screen()
 {
     say(std::string(screen_failure()) +
-        "; give -o FILE.png to write the picture to a file (or set GFX_SCREEN)");
+        " (give -o FILE.png to write the picture to a file, or set GFX_SCREEN to " +
+        screen_choice_list() + ")");
     putpixel(0, 0, 0);
     std::abort();  // not reached: putpixel ends the program
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/platform/escape.h"
-#include "gfx/platform/replace_file.h"
-#include "gfx/platform/write_all.h"
+#include "platform/escape.h"
+#include "platform/replace_file.h"
+#include "platform/write_all.h"
 #include "png_encoder.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
