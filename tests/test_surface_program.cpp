@@ -543,7 +543,7 @@ TEST(SurfaceProgram, OutputToStandardOutputIsThePngFile)
     };
     const ChildResult gone = run_program("surface", {}, to_output, output_to_a_closed_pipe);
     EXPECT_EQ(gone.status, 1) << shown(to_output);
-    EXPECT_EQ(gone.output, "cannot write the standard output: Broken pipe\n");
+    EXPECT_EQ(gone.output, "surface: cannot write the standard output: Broken pipe\n");
 
     // A terminal gets no PNG bytes: refused before anything is drawn.
     const auto output_to_a_terminal = [] {

@@ -223,9 +223,19 @@ bool open_screen(const Options& o)
     std::abort();  // not reached: putpixel ends the program
 }
 
-}  // namespace
+// Running out of memory anywhere once the options are read, the screen open or not: one
+// line and status 1. No picture file is left: the image screen writes only as it closes,
+// which it never does here; a terminal screen is given back first, so that the line shows.
+int out_of_memory()
+{
+    if (screen_covers_output()) closegraph();
+    say("not enough memory to draw the picture; a smaller --size, a larger --step or fewer "
+        "--curves need less");
+    return exit_nothing_to_draw;
+}
 
-int main(int argc, char** argv)
+// The steps of the program, from its command line to its status.
+int draw_surface(int argc, char** argv)
 {
     const ParsedCommandLine command = parse_command_line(argc, argv);
     switch (command.request) {
@@ -263,8 +273,10 @@ int main(int argc, char** argv)
         say("every height lies outside the clip " + range_text(*o.clip) + "; nothing drawn");
         return exit_nothing_to_draw;
     }
-    if (const std::string why = check_eye(o, view_state.view_dir, surface.height_bounds(drawn));
-        !why.empty())
+    const HeightBounds bounds = surface.height_bounds(drawn);
+    if (const std::string why = check_eye(o, view_state.view_dir, bounds); !why.empty())
+        return bad_input(why);
+    if (const std::string why = check_precision(geometry_of(o, bounds)); !why.empty())
         return bad_input(why);
     report_skipped(*counts, o);
     report_clipped(clipped, o, clipped_poles);
@@ -275,4 +287,15 @@ int main(int argc, char** argv)
     }
     draw_picture(o, surface);
     return run_live(o, surface);  // on a screen without input, it ends at once
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return draw_surface(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
 }
