@@ -17,6 +17,7 @@
 #include "platform/restore.h"
 #include "platform/write_all.h"
 #include "screens/screens.h"
+#include "vector.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
 
@@ -159,6 +160,8 @@ void putpixel(int x, int y, int colour)
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
+    if (vector_record())
+        record_shape({VectorItem::Kind::polyline, colour & colour_mask, {pixel_centre(x, y)}, {}});
 }
 
 int getpixel(int x, int y)

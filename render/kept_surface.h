@@ -9,6 +9,11 @@
 #include "gfx/graphics.h"
 #include "view/view.h"
 
+struct VectorPicture;
+
+constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector pictures
+constexpr float vector_tolerance = 0.25f;  // pixels a simplified piece may stray
+
 // Fills z[i] with the height at (x[i], y[i]); a non-finite value marks a point to skip.
 // May be called from several threads at once, each on a block of its own.
 struct HeightSource {
@@ -104,6 +109,8 @@ public:
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
     // the under colour. Needs setup_view and an open screen.
+    // While the graphics layer keeps a vector record (gfx/vector.h), the visible pieces go
+    // into it too, decided on horizons vector_sub_columns finer than the pixels'.
     void draw(const SurfaceColours& colours);
 
     // The largest scale, and the whole-number centre, at which every finite point of the
@@ -119,6 +126,8 @@ public:
     bool covers(int column, int row) const;
 
 private:
+    void draw_pieces(const SurfaceColours& colours, VectorPicture& record);
+
     struct Kept {
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)

@@ -323,7 +323,7 @@ std::string help_text()
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
            "every grid line, a step a tenth of a grid step or a thousandth of the range\n"
            "along the curves, whichever is smaller.\n"
-           "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
+           "Without -o, GFX_SCREEN chooses: window, terminal, png:PATH or svg:PATH.\n"
            "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }
 

@@ -7,6 +7,7 @@ namespace {
 
 const Writer writers[] = {
     {".png", "png"},
+    {".svg", "svg"},
 };
 
 bool ends_with_any_case(std::string_view text, std::string_view ending)
