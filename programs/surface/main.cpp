@@ -207,7 +207,7 @@ bool open_screen(const Options& o)
 {
     set_screen_size(o.width, o.height);
     set_live_input(o.output.empty());
-    if (!o.output.empty()) select_screen(output_screen(o.output).c_str());
+    if (!o.output.empty()) select_screen(output_screen(o.output, o.format).c_str());
     report_screen_failure(false);  // said by the caller, with the way to a file
     return open_graphics() == 1;
 }

@@ -48,6 +48,7 @@ struct Options {
     int width = default_width;    // picture size in pixels, min_width..max_width
     int height = default_height;  // min_height..max_height
     std::string output;           // picture file to write, "-" standard output; empty: a screen
+    std::string format;           // the kind written ("png", "svg"); empty: as output's name says
     Given given;                  // options given, so that a grid's defaults fill the rest
 };
 
