@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "data/grid_columns.h"
 #include "data/grid_text.h"
 #include "gfx/png_grid.h"
 
@@ -19,6 +20,43 @@ constexpr Range default_z_range{0.0f, 1.0f};  // a PNG tile's darkest and bright
 constexpr double steps_per_grid_step = 10.0;  // points along a curve between two grid lines
 constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
 constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
+constexpr std::size_t sniffed_bytes = 512;    // the start of a file that tells what it is
+constexpr double least_filled = 0.5;          // of their grid's points x y z rows give, at least
+
+using namespace std::string_view_literals;  // "...\0..."sv: signatures with NUL bytes
+
+// What a file that is neither text nor a PNG looks like, by its first bytes.
+struct Kind {
+    std::string_view start;  // its signature
+    const char* name;        // what the user is told it is
+};
+constexpr Kind binary_kinds[] = {
+    {"\xFF\xD8\xFF"sv, "a JPEG picture"},
+    {"GIF8"sv, "a GIF picture"},
+    {"II*\0"sv, "a TIFF picture"},
+    {"MM\0*"sv, "a TIFF picture"},
+    {"%PDF"sv, "a PDF document"},
+    {"PK\x03\x04"sv, "a ZIP archive (NumPy's .npz is one)"},
+    {"\x93NUMPY"sv, "a NumPy array (.npy)"},
+    {"\x1F\x8B"sv, "gzip-compressed data"},
+    {"CDF\x01"sv, "a NetCDF file"},
+    {"CDF\x02"sv, "a NetCDF file"},
+    {"\x89HDF"sv, "an HDF5 file"},
+};
+
+// What the first bytes of a file that is no PNG say it is, when it is no text: a known
+// signature, else "binary data" for a byte below a space other than tab, LF, CR and FF
+// (bytes above, as in UTF-8, are text); nullptr: text.
+const char* binary_kind(std::string_view bytes)
+{
+    for (const Kind& k : binary_kinds)
+        if (bytes.starts_with(k.start)) return k.name;
+    const bool control = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\n' && c != '\r' &&
+               c != '\f';
+    });
+    return control ? "binary data" : nullptr;
+}
 
 // Up to `wanted` bytes from the start of `fd`, fewer only at its end; nullopt on a read error.
 std::optional<std::string> first_bytes(int fd, std::size_t wanted)
@@ -64,30 +102,75 @@ std::optional<data::Grid> read_png_tile(int fd, const std::string& name, const O
                                   z.max);
 }
 
+// x y z rows as the grid they make, when `o.data_format` or their shape says they are
+// columns; nullopt and `error` set when columns were asked for and they make none.
+std::optional<DataGrid> text_data(data::Grid text, const std::string& name, const Options& o,
+                                  std::string& error)
+{
+    DataGrid d;
+    if (o.data_format == DataFormat::grid ||
+        (o.data_format == DataFormat::automatic && text.columns != 3)) {
+        d.grid = std::move(text);
+        return d;
+    }
+    if (text.columns != 3) {
+        error = name + ": " + std::to_string(text.columns) + " values a row; x y z columns have 3";
+        return std::nullopt;
+    }
+    data::ColumnsFit fit = data::place_columns(text);
+    if (o.data_format == DataFormat::automatic &&
+        (!fit.placed || !fit.repeated || fit.filled < least_filled)) {
+        d.grid = std::move(text);
+        return d;
+    }
+    if (!fit.placed) {
+        error = name + ": " + fit.why_not;
+        return std::nullopt;
+    }
+    data::PlacedGrid& placed = *fit.placed;
+    if (o.data_format == DataFormat::automatic)
+        d.note = name + ": read as x y z columns, " + std::to_string(text.rows) +
+                 " points on a grid of " + std::to_string(placed.grid.columns) + " x by " +
+                 std::to_string(placed.grid.rows) + " y (--data-format=grid reads a grid)";
+    d.x_range = Range{placed.x_min, placed.x_max};
+    d.y_range = Range{placed.y_min, placed.y_max};
+    d.grid = std::move(placed.grid);
+    return d;
+}
+
 // read_grid, but for running out of memory.
-std::optional<data::Grid> read_grid_from(const Options& o, std::string& error)
+std::optional<DataGrid> read_grid_from(const Options& o, std::string& error)
 {
     std::string name;
     const int fd = data::open_grid_input(o.data, name, error);
     if (fd < 0) return std::nullopt;
     std::optional<data::Grid> grid;
-    const std::optional<std::string> start = first_bytes(fd, png_signature.size());
+    std::optional<std::string> start = first_bytes(fd, png_signature.size());
+    if (start && *start != png_signature && start->size() == png_signature.size()) {
+        const std::optional<std::string> more = first_bytes(fd, sniffed_bytes - start->size());
+        start = more ? std::optional(*start + *more) : std::nullopt;
+    }
     if (!start) {
         error = name + ": " + std::strerror(errno);
     } else if (*start == png_signature) {
-        return read_png_tile(fd, name, o, error);  // closes fd
+        std::optional<data::Grid> tile = read_png_tile(fd, name, o, error);  // closes fd
+        if (!tile) return std::nullopt;
+        return DataGrid{std::move(*tile), std::nullopt, std::nullopt, {}};
+    } else if (const char* kind = binary_kind(*start)) {
+        error = name + ": " + kind + ", not a grid of numbers or a greyscale PNG";
     } else if (o.z_range) {
         error = "--z-range maps a PNG tile's grey levels; " + name + " holds numbers";
     } else {
         grid = data::read_text_grid(fd, name, error, *start);
     }
     if (fd != STDIN_FILENO) close(fd);
-    return grid;
+    if (!grid) return std::nullopt;
+    return text_data(std::move(*grid), name, o, error);
 }
 
 }  // namespace
 
-std::optional<data::Grid> read_grid(const Options& o, std::string& error)
+std::optional<DataGrid> read_grid(const Options& o, std::string& error)
 {
     try {
         return read_grid_from(o, error);
@@ -97,10 +180,11 @@ std::optional<data::Grid> read_grid(const Options& o, std::string& error)
     }
 }
 
-void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
+void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o)
 {
-    if (!o.given.x_range) o.x_range = {0.0f, float(grid.columns - 1)};
-    if (!o.given.y_range) o.y_range = {0.0f, float(grid.rows - 1)};
+    const data::Grid& grid = data.grid;
+    if (!o.given.x_range) o.x_range = data.x_range.value_or(Range{0.0f, float(grid.columns - 1)});
+    if (!o.given.y_range) o.y_range = data.y_range.value_or(Range{0.0f, float(grid.rows - 1)});
     const bool constant_x = drawn == Family::constant_x;
     // Curves of constant x sit on the columns and run along y; those of constant y the rows.
     const int curve_steps = constant_x ? grid.columns - 1 : grid.rows - 1;

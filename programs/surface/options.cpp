@@ -25,6 +25,7 @@ enum LongOnly : int {
     opt_size,
     opt_data,
     opt_z_range,
+    opt_data_format,
 };
 
 const option long_options[] = {
@@ -44,6 +45,7 @@ const option long_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"data", required_argument, nullptr, opt_data},
     {"z-range", required_argument, nullptr, opt_z_range},
+    {"data-format", required_argument, nullptr, opt_data_format},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -124,6 +126,7 @@ public:
         case 'o': return output();
         case opt_data: return data();
         case opt_z_range: return z_range();
+        case opt_data_format: return data_format();
         default: return fail("cannot be read");
         }
     }
@@ -232,6 +235,14 @@ private:
         return true;
     }
 
+    bool data_format()
+    {
+        if (text == "grid") o.data_format = DataFormat::grid;
+        else if (text == "columns") o.data_format = DataFormat::columns;
+        else return fail("is neither grid nor columns");
+        return true;
+    }
+
     bool z_range()
     {
         Range r{};
@@ -337,6 +348,8 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         return parsed;
     }
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
+    if (o.data_format != DataFormat::automatic)
+        return fault("--data-format says how --data's text is read: it needs --data");
     if (expressions == 0) return fault("no expression given (surface --help shows how)");
     // getopt_long leaves a "--" it stopped at just before the words it did not read.
     const bool after_dashes =
@@ -380,6 +393,8 @@ std::string help_text()
            "      --data=FILE|-      heights from a grid of numbers (one row a line) or a\n"
            "                         greyscale PNG, from FILE or standard input\n"
            "      --z-range=MIN:MAX  heights of a PNG's darkest and brightest grey (0:1)\n"
+           "      --data-format=grid|columns  text as a grid, or as x y z columns (told\n"
+           "                         by its shape)\n"
            "  -h, --help             show this help and end\n"
            "  -V, --version          show the version and end\n"
            "\n"

@@ -1,0 +1,121 @@
+// Laying x y z rows on their grid: distinct values sorted, the step found, each row placed.
+#include "grid_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace data {
+namespace {
+
+constexpr double same_value = 1e-6;  // values closer than this share of their size are one
+
+// The grid lines one column of the rows makes.
+struct Lines {
+    double first = 0.0, last = 0.0, step = 0.0;  // the first and last distinct values
+    std::int64_t count = 0;                      // lines from first to the last distinct value
+    std::int64_t distinct = 0;                   // distinct values
+    bool repeated = false;                       // a value comes in more than one row
+    bool regular = false;                        // each distinct value lies on a line
+};
+
+Lines lines_of(const Grid& rows, int column)
+{
+    std::vector<float> v(std::size_t(rows.rows));
+    for (int r = 0; r < rows.rows; ++r) v[std::size_t(r)] = rows.at(r, column);
+    std::sort(v.begin(), v.end());
+    Lines lines;
+    const double size = std::max(
+        {std::fabs(double(v.front())), std::fabs(double(v.back())), double(v.back()) - v.front()});
+    const double merge = size * same_value;
+    std::vector<double> distinct;
+    for (const float x : v) {
+        if (!distinct.empty() && double(x) - distinct.back() <= merge) continue;
+        distinct.push_back(x);
+    }
+    lines.distinct = std::int64_t(distinct.size());
+    lines.repeated = distinct.size() < v.size();
+    if (distinct.size() < 2) return lines;
+    double step = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < distinct.size(); ++i)
+        step = std::min(step, distinct[i] - distinct[i - 1]);
+    lines.first = distinct.front();
+    lines.last = distinct.back();
+    lines.step = step;
+    const double span = (distinct.back() - distinct.front()) / step;
+    if (!(span < double(std::numeric_limits<std::int64_t>::max() / 2))) return lines;
+    lines.count = std::int64_t(std::llround(span)) + 1;
+    lines.regular = true;
+    for (const double d : distinct) {
+        const double at = (d - lines.first) / step;
+        if (std::fabs(at - std::round(at)) > column_tolerance) lines.regular = false;
+    }
+    return lines;
+}
+
+std::int64_t line_of(const Lines& lines, float value)
+{
+    return std::llround((double(value) - lines.first) / lines.step);
+}
+
+}  // namespace
+
+ColumnsFit place_columns(const Grid& rows, std::int64_t max_values)
+{
+    ColumnsFit fit;
+    for (int r = 0; r < rows.rows; ++r) {
+        if (std::isnan(rows.at(r, 0)) || std::isnan(rows.at(r, 1))) {
+            fit.why_not = "row " + std::to_string(r + 1) + " of the x y z rows has no " +
+                          (std::isnan(rows.at(r, 0)) ? "x" : "y");
+            return fit;
+        }
+    }
+    const Lines x = lines_of(rows, 0);
+    const Lines y = lines_of(rows, 1);
+    fit.repeated = x.repeated || y.repeated;
+    const std::string counts = " (" + std::to_string(x.distinct) + " distinct x, " +
+                               std::to_string(y.distinct) + " distinct y)";
+    if (x.distinct < 2 || y.distinct < 2) {
+        fit.why_not = "the x y z rows need at least 2 distinct x and 2 distinct y" + counts;
+        return fit;
+    }
+    if (!x.regular || !y.regular) {
+        fit.why_not = "the x y z rows lie on no regular grid" + counts;
+        return fit;
+    }
+    if (x.count > max_values / y.count) {
+        fit.why_not = "the x y z rows make a grid of " + std::to_string(x.count) + " x " +
+                      std::to_string(y.count) + ", more than " + std::to_string(max_values) +
+                      " values" + counts;
+        return fit;
+    }
+    PlacedGrid placed;
+    placed.grid.columns = int(x.count);
+    placed.grid.rows = int(y.count);
+    placed.grid.values.assign(std::size_t(x.count * y.count),
+                              std::numeric_limits<float>::quiet_NaN());
+    std::vector<bool> taken(placed.grid.values.size());
+    for (int r = 0; r < rows.rows; ++r) {
+        const std::int64_t column = line_of(x, rows.at(r, 0));
+        const std::int64_t row = y.count - 1 - line_of(y, rows.at(r, 1));  // north first
+        const std::size_t cell = std::size_t(row * x.count + column);
+        if (taken[cell]) {
+            fit.why_not = "rows " + std::to_string(r + 1) + " and another of the x y z rows " +
+                          "lie on one grid point, x " + std::to_string(rows.at(r, 0)) + ", y " +
+                          std::to_string(rows.at(r, 1));
+            return fit;
+        }
+        taken[cell] = true;
+        placed.grid.values[cell] = rows.at(r, 2);
+    }
+    fit.filled = double(rows.rows) / double(placed.grid.values.size());
+    placed.x_min = float(x.first);
+    placed.x_max = float(x.last);
+    placed.y_min = float(y.first);
+    placed.y_max = float(y.last);
+    fit.placed = std::move(placed);
+    return fit;
+}
+
+}  // namespace data
