@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -45,6 +46,7 @@ Read read_fixture(const std::string& name)
 Read read_through_pipe(const std::string& text, std::size_t piece, std::string_view start = {},
                        std::int64_t max_values = data::max_grid_values)
 {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early: the writer gets EPIPE
     int ends[2];
     if (pipe(ends) != 0) std::abort();
     std::thread writer([&] {
