@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -132,6 +133,15 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
     const std::string thin =
         write_tile("thin.png", {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {1, 2, 3}});
     const std::string missing = scratch_file("no-such-grid.csv");
+    const auto bytes_file = [](const std::string& name, const std::string& bytes) {
+        const std::string path = scratch_file(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string jpeg = bytes_file("photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10));
+    const std::string npz = bytes_file("dem.npz", std::string("PK\x03\x04\x14\0\0\0", 8));
+    const std::string zeros = bytes_file("zeros.bin", "1,2\n3,4\n" + std::string(3, '\0'));
+    const std::string irregular = bytes_file("irregular.xyz", "0 0 1\n1 0 2\n2.5 0 3\n0 1 4\n");
     struct Case {
         Arguments arguments;
         std::string message;  // all of standard error
@@ -159,6 +169,25 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
         {{"--data=" + grids_dir() + "/comma.csv", "x*y"},
          "surface: --data gives the heights: no expression too (got 'x*y')\n"},
         {{"--data="}, "surface: --data: '' is no file name (- is standard input)\n"},
+        {{"--data=" + jpeg},
+         "surface: " + jpeg + ": a JPEG picture, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=" + npz},
+         "surface: " + npz +
+             ": a ZIP archive (NumPy's .npz is one), not a grid of numbers or "
+             "a greyscale PNG\n"},
+        {{"--data=" + zeros},
+         "surface: " + zeros + ": binary data, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=/dev/zero"},
+         "surface: /dev/zero: binary data, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=" + irregular, "--data-format=columns"},
+         "surface: " + irregular +
+             ": the x y z rows lie on no regular grid (3 distinct x, 2 distinct y)\n"},
+        {{"--data=" + grids_dir() + "/comma.csv", "--data-format=columns"},
+         "surface: " + grids_dir() + "/comma.csv: 4 values a row; x y z columns have 3\n"},
+        {{"--data=" + irregular, "--data-format=rows"},
+         "surface: --data-format: 'rows' is neither grid nor columns\n"},
+        {{"--data-format=grid", "x*y"},
+         "surface: --data-format says how --data's text is read: it needs --data\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -338,5 +367,87 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
         const Picture got = picture_of(run_surface(given, given_out), given_out, shown(given));
         EXPECT_EQ(differing_pixels(want, got), 0u)
             << shown(given) << " against " << shown(spelt_out);
+    }
+}
+
+// x y z rows, in any order, draw as the grid they lie on over the ranges of their x and y,
+// with one line saying so; --data-format=grid reads the same file as a grid of three columns.
+TEST(SurfaceData, XYZColumnsDrawAsTheirGrid)
+{
+    // 4 x (0.5 to 2) by 3 y (-1 to 0): z = x * x - 3 y, asymmetric; the rows shuffled.
+    std::vector<std::vector<float>> grid(3), points;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const float x = 0.5f + 0.5f * float(c), y = -0.5f * float(r);  // row 0 north
+            grid[r].push_back(x * x - 3 * y);
+            points.push_back({x, y, x * x - 3 * y});
+        }
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        std::swap(points[i], points[(i * 7 + 3) % points.size()]);
+    const std::string columns = write_grid("points.csv", points);
+    const std::string as_grid = write_grid("as-grid.csv", grid);
+    const std::string want_out = scratch_file("want-columns.png");
+    const std::string got_out = scratch_file("got-columns.png");
+    const Picture want =
+        picture_of(run_surface({"--data=" + as_grid, "-x", "0.5:2", "-y", "-1:0"}, want_out),
+                   want_out, "the grid with the ranges");
+    for (const Arguments& format : {Arguments{}, Arguments{"--data-format=columns"}}) {
+        Arguments arguments = format;
+        arguments.push_back("--data=" + columns);
+        const ChildResult run = run_surface(arguments, got_out);
+        const Picture got = picture_of(run, got_out, shown(arguments));
+        EXPECT_EQ(differing_pixels(want, got), 0u) << shown(arguments);
+        EXPECT_EQ(run.output, format.empty() ? "surface: " + columns +
+                                                   ": read as x y z columns, 12 points on a grid "
+                                                   "of 4 x by 3 y (--data-format=grid reads a "
+                                                   "grid)\n"
+                                             : "")
+            << shown(arguments);
+    }
+    const std::string three_wide = scratch_file("three-wide.png");
+    const ChildResult run = run_surface({"--data=" + columns, "--data-format=grid"}, three_wide);
+    const Picture got = picture_of(run, three_wide, "--data-format=grid");
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(differing_pixels(want, got), 0u);
+}
+
+// A line with no end holds no more memory than the values on it: under a limit far below
+// what the line would take, blanks, a comment or numbers read to their result.
+TEST(SurfaceData, AnEndlessLineNeedsNoMoreMemoryThanItsValues)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#endif
+#endif
+    constexpr rlim_t limit = rlim_t(300) << 20;  // bytes of address space; the text is 400 MB
+    struct Case {
+        const char* what;
+        std::string generator;  // a shell pipeline writing the text
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"blanks", "head -c 400000000 /dev/zero | tr '\\0' ' '", 2,
+         "surface: standard input: no numbers\n"},
+        {"a comment", "{ printf '1 2\\n3 4 #'; head -c 400000000 /dev/zero | tr '\\0' x; }", 0, ""},
+        {"a field", "{ printf '1 2\\n3 '; head -c 400000000 /dev/zero | tr '\\0' 7; }", 2,
+         "surface: standard input:2:3: a field longer than 1048576 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("endless.png");
+        const std::string command = c.generator + " | '" EGG_SURFACE "' --data=- -o '" + out + "'";
+        const ChildResult run = run_in_child([&] {
+            const rlimit address_space{limit, limit};
+            setrlimit(RLIMIT_AS, &address_space);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        });
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output, c.message) << c.what;
+        unlink(out.c_str());
     }
 }
