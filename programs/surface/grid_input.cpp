@@ -12,6 +12,7 @@
 #include "data/grid_columns.h"
 #include "data/grid_text.h"
 #include "gfx/png_grid.h"
+#include "programs/surface/raster_input.h"
 
 namespace {
 
@@ -138,34 +139,77 @@ std::optional<DataGrid> text_data(data::Grid text, const std::string& name, cons
     return d;
 }
 
+// The first bytes of `fd`: enough to tell a PNG, and past that sniffed_bytes to tell what
+// else it is; nullopt on a read error.
+std::optional<std::string> file_start(int fd)
+{
+    std::optional<std::string> start = first_bytes(fd, png_signature.size());
+    if (start && *start != png_signature && start->size() == png_signature.size()) {
+        const std::optional<std::string> more = first_bytes(fd, sniffed_bytes - start->size());
+        start = more ? std::optional(*start + *more) : std::nullopt;
+    }
+    return start;
+}
+
+// read_grid from the open `fd` (closed here), its first bytes `start` read.
+std::optional<DataGrid> read_opened(const Options& o, int fd, const std::string& name,
+                                    const std::string& start, std::string& error)
+{
+    const auto done = [fd] {
+        if (fd != STDIN_FILENO) close(fd);
+    };
+    if (start == png_signature) {
+        std::optional<data::Grid> tile = read_png_tile(fd, name, o, error);  // closes fd
+        if (!tile) return std::nullopt;
+        DataGrid d;
+        d.grid = std::move(*tile);
+        return d;
+    }
+    if (fd != STDIN_FILENO && may_be_raster(o.data, start)) {
+        DataGrid d;
+        const RasterOutcome read = read_raster(o, name, d, error);
+        if (read != RasterOutcome::not_raster) {
+            done();
+            if (read == RasterOutcome::failed) return std::nullopt;
+            if (!o.z_range) return d;
+            error = "--z-range maps a PNG tile's grey levels; " + name + " holds heights";
+            return std::nullopt;
+        }
+    }
+    if (const char* kind = binary_kind(start)) {
+        done();
+        error = name + ": " + kind + ", not a grid of numbers or a greyscale PNG";
+        return std::nullopt;
+    }
+    if (o.z_range) {
+        done();
+        error = "--z-range maps a PNG tile's grey levels; " + name + " holds numbers";
+        return std::nullopt;
+    }
+    if (!o.band.empty()) {
+        done();
+        error = "--band names a terrain raster's band; " + name + " is a text grid";
+        return std::nullopt;
+    }
+    std::optional<data::Grid> grid = data::read_text_grid(fd, name, error, start);
+    done();
+    if (!grid) return std::nullopt;
+    return text_data(std::move(*grid), name, o, error);
+}
+
 // read_grid, but for running out of memory.
 std::optional<DataGrid> read_grid_from(const Options& o, std::string& error)
 {
     std::string name;
     const int fd = data::open_grid_input(o.data, name, error);
     if (fd < 0) return std::nullopt;
-    std::optional<data::Grid> grid;
-    std::optional<std::string> start = first_bytes(fd, png_signature.size());
-    if (start && *start != png_signature && start->size() == png_signature.size()) {
-        const std::optional<std::string> more = first_bytes(fd, sniffed_bytes - start->size());
-        start = more ? std::optional(*start + *more) : std::nullopt;
-    }
+    const std::optional<std::string> start = file_start(fd);
     if (!start) {
         error = name + ": " + std::strerror(errno);
-    } else if (*start == png_signature) {
-        std::optional<data::Grid> tile = read_png_tile(fd, name, o, error);  // closes fd
-        if (!tile) return std::nullopt;
-        return DataGrid{std::move(*tile), std::nullopt, std::nullopt, {}};
-    } else if (const char* kind = binary_kind(*start)) {
-        error = name + ": " + kind + ", not a grid of numbers or a greyscale PNG";
-    } else if (o.z_range) {
-        error = "--z-range maps a PNG tile's grey levels; " + name + " holds numbers";
-    } else {
-        grid = data::read_text_grid(fd, name, error, *start);
+        if (fd != STDIN_FILENO) close(fd);
+        return std::nullopt;
     }
-    if (fd != STDIN_FILENO) close(fd);
-    if (!grid) return std::nullopt;
-    return text_data(std::move(*grid), name, o, error);
+    return read_opened(o, fd, name, *start, error);
 }
 
 }  // namespace
@@ -183,8 +227,10 @@ std::optional<DataGrid> read_grid(const Options& o, std::string& error)
 void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o)
 {
     const data::Grid& grid = data.grid;
-    if (!o.given.x_range) o.x_range = data.x_range.value_or(Range{0.0f, float(grid.columns - 1)});
-    if (!o.given.y_range) o.y_range = data.y_range.value_or(Range{0.0f, float(grid.rows - 1)});
+    if (!o.given.x_range || data.ranges_chosen)
+        o.x_range = data.x_range.value_or(Range{0.0f, float(grid.columns - 1)});
+    if (!o.given.y_range || data.ranges_chosen)
+        o.y_range = data.y_range.value_or(Range{0.0f, float(grid.rows - 1)});
     const bool constant_x = drawn == Family::constant_x;
     // Curves of constant x sit on the columns and run along y; those of constant y the rows.
     const int curve_steps = constant_x ? grid.columns - 1 : grid.rows - 1;

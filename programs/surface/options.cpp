@@ -26,6 +26,7 @@ enum LongOnly : int {
     opt_data,
     opt_z_range,
     opt_data_format,
+    opt_band,
 };
 
 const option long_options[] = {
@@ -46,6 +47,7 @@ const option long_options[] = {
     {"data", required_argument, nullptr, opt_data},
     {"z-range", required_argument, nullptr, opt_z_range},
     {"data-format", required_argument, nullptr, opt_data_format},
+    {"band", required_argument, nullptr, opt_band},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -127,6 +129,7 @@ public:
         case opt_data: return data();
         case opt_z_range: return z_range();
         case opt_data_format: return data_format();
+        case opt_band: return band();
         default: return fail("cannot be read");
         }
     }
@@ -243,6 +246,13 @@ private:
         return true;
     }
 
+    bool band()
+    {
+        if (text.empty()) return fail("names no band (a number from 1, or a band's name)");
+        o.band = text;
+        return true;
+    }
+
     bool z_range()
     {
         Range r{};
@@ -350,6 +360,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
     if (o.data_format != DataFormat::automatic)
         return fault("--data-format says how --data's text is read: it needs --data");
+    if (!o.band.empty()) return fault("--band names a terrain raster's band: it needs --data");
     if (expressions == 0) return fault("no expression given (surface --help shows how)");
     // getopt_long leaves a "--" it stopped at just before the words it did not read.
     const bool after_dashes =
@@ -395,6 +406,7 @@ std::string help_text()
            "      --z-range=MIN:MAX  heights of a PNG's darkest and brightest grey (0:1)\n"
            "      --data-format=grid|columns  text as a grid, or as x y z columns (told\n"
            "                         by its shape)\n"
+           "      --band=N|NAME      a terrain raster's band or variable (the first)\n"
            "  -h, --help             show this help and end\n"
            "  -V, --version          show the version and end\n"
            "\n"

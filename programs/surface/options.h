@@ -33,6 +33,7 @@ struct Options {
     std::string expression;  // z in terms of x and y; empty when `data` is given
     std::string data;        // --data: a grid's file, "-" standard input; empty: none
     DataFormat data_format = DataFormat::automatic;  // --data-format
+    std::string band;                // --band: a terrain raster's band, number or name; empty: 1
     std::optional<Range> z_range;    // --z-range: heights of a PNG tile's darkest, brightest grey
     Range x_range{-5.0f, 5.0f};      // the rectangle's side along x, world units
     Range y_range{-5.0f, 5.0f};      // the rectangle's side along y, world units
