@@ -144,7 +144,7 @@ TEST_F(Rasters, EachReadsToItsGridRangesAndMissingCells)
          "",
          {115, 140, 50, 70, true, true},
          100,
-         {6, 7, 8, 10, 11, 12},
+         {gap, 7, 8, 10, 11, 12},
          2,
          3,
          1,
