@@ -451,3 +451,109 @@ TEST(SurfaceData, AnEndlessLineNeedsNoMoreMemoryThanItsValues)
         unlink(out.c_str());
     }
 }
+
+namespace {
+
+// Runs GDAL's tools in the scratch folder; a failed check naming scripts/deps when they fail.
+void make_with_gdal(const std::string& command)
+{
+    const std::string line = "cd '" + scratch_dir() + "' && " + command;
+    const ChildResult run = run_in_child([&] {
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    });
+    ASSERT_EQ(run.status, 0) << command << ": " << run.output
+                             << "(GDAL's tools: scripts/deps test installs gdal-bin)";
+}
+
+}  // namespace
+
+// A terrain raster draws as its heights written as a grid over the centres of its cells:
+// metres, degrees with x shrunk by the cosine of the middle latitude, and a window of it.
+TEST(SurfaceData, TerrainDrawsAsItsHeightsOverItsCellsCentres)
+{
+    // 4 columns by 3 rows of 10 m, the south-west corner at 100, 50; one no-data cell.
+    std::ofstream(scratch_file("t.asc"))
+        << "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 50\ncellsize 10\nNODATA_value -9999\n"
+           "1 2 3 4\n5 -9999 7 8\n9 10 11 12\n";
+    make_with_gdal("gdal_translate -q -ot Int16 t.asc t.tif");
+    make_with_gdal("gdal_translate -q -a_srs EPSG:4326 -a_ullr 10 61 10.4 60.7 t.tif deg.tif");
+    const std::string heights =
+        write_grid("t.csv", {{1, 2, 3, 4}, {5, NAN, 7, 8}, {9, 10, 11, 12}});
+    const std::string window = write_grid("w.csv", {{NAN, 7, 8}, {10, 11, 12}});
+    const double shrink = std::cos(60.85 / 180 * M_PI);
+    char degrees_x[64];
+    std::snprintf(degrees_x, sizeof degrees_x, "%.9g:%.9g", double(float(10.05 * shrink)),
+                  double(float(10.35 * shrink)));
+    struct Case {
+        Arguments given;
+        Arguments spelt_out;
+        bool exact;  // the same picture; else within a pixel (ranges computed apart)
+    };
+    const Case cases[] = {
+        {{"--data=" + scratch_file("t.asc")},
+         {"--data=" + heights, "-x", "105:135", "-y", "55:75"},
+         true},
+        {{"--data=" + scratch_file("t.tif")},
+         {"--data=" + heights, "-x", "105:135", "-y", "55:75"},
+         true},
+        {{"--data=" + scratch_file("t.tif"), "-x", "115:140", "-y", "50:70"},
+         {"--data=" + window, "-x", "115:135", "-y", "55:65"},
+         true},
+        {{"--data=" + scratch_file("deg.tif")},
+         {"--data=" + heights, "-x", degrees_x, "-y", "60.75:60.95"},
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string given_out = scratch_file("terrain-" + std::to_string(++n) + ".png");
+        const std::string spelt_out = scratch_file("terrain-spelt-" + std::to_string(n) + ".png");
+        const ChildResult run = run_surface(c.given, given_out);
+        const Picture got = picture_of(run, given_out, shown(c.given));
+        const Picture want =
+            picture_of(run_surface(c.spelt_out, spelt_out), spelt_out, shown(c.spelt_out));
+        EXPECT_GT(want.rgb.size(), 0u);
+        if (c.exact) {
+            EXPECT_EQ(differing_pixels(want, got), 0u) << shown(c.given);
+        } else {
+            EXPECT_EQ(drawn_farther_than_one(want, got), 0u) << shown(c.given);
+            EXPECT_EQ(drawn_farther_than_one(got, want), 0u) << shown(c.given);
+        }
+    }
+
+    // Rasters that cannot be drawn, and options that do not fit them: one line, status 2.
+    std::ofstream(scratch_file("rot.vrt"))
+        << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><GeoTransform>100, 10, 1, 80, 0, "
+           "-10</GeoTransform><VRTRasterBand dataType=\"Float32\" band=\"1\"><SimpleSource>"
+           "<SourceFilename relativeToVRT=\"1\">t.tif</SourceFilename><SourceBand>1"
+           "</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+    std::ofstream(scratch_file("photo.tif"), std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+    const std::string tif = scratch_file("t.tif");
+    struct Fault {
+        Arguments arguments;
+        std::string message;
+    };
+    const Fault faults[] = {
+        {{"--data=" + scratch_file("rot.vrt")},
+         "surface: " + scratch_file("rot.vrt") +
+             ": its georeferencing is rotated, which cannot be drawn (gdalwarp makes it "
+             "north-up)\n"},
+        {{"--data=" + scratch_file("photo.tif")},
+         "surface: " + scratch_file("photo.tif") +
+             ": a JPEG picture, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=" + tif, "--band=2"}, "surface: " + tif + ": no band 2: it has 1 band\n"},
+        {{"--data=" + tif, "--z-range=0:1"},
+         "surface: --z-range maps a PNG tile's grey levels; " + tif + " holds heights\n"},
+        {{"--data=" + heights, "--band=1"},
+         "surface: --band names a terrain raster's band; " + heights + " is a text grid\n"},
+        {{"--band=1", "x"}, "surface: --band names a terrain raster's band: it needs --data\n"},
+    };
+    for (const Fault& f : faults) {
+        const std::string out = scratch_file("terrain-fault.png");
+        const ChildResult run = run_surface(f.arguments, out);
+        EXPECT_EQ(run.status, 2) << shown(f.arguments);
+        EXPECT_EQ(run.output, f.message) << shown(f.arguments);
+        EXPECT_FALSE(file_exists(out)) << shown(f.arguments);
+    }
+}
