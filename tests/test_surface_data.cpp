@@ -334,6 +334,10 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
     std::vector<std::vector<float>> tall_rows(201);
     for (int r = 0; r < 201; ++r) tall_rows[r] = {float(r % 7) * 0.25f, float(r % 3)};
     const std::string tall = write_grid("defaults-tall.csv", tall_rows);
+    // 801 rows of 2: 800 grid steps, where a tenth of one would be 8000 steps, above 4000.
+    std::vector<std::vector<float>> taller_rows(801);
+    for (int r = 0; r < 801; ++r) taller_rows[r] = {float(r % 5), float(r % 3) * 0.5f};
+    const std::string taller = write_grid("defaults-taller.csv", taller_rows);
     struct Case {
         Arguments given;
         Arguments spelt_out;  // what the defaults stand for
@@ -354,6 +358,8 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
          grid},
         // 200 grid steps along the curves: a tenth of one, 0.1, is below a thousandth of 0:200.
         {{}, {"-x", "0:1", "-y", "0:200", "-n", "1", "-s", "0.1", "--z-scale=33.3333321"}, tall},
+        // 800 grid steps along the curves: at most 4000 steps, 0.2, above a tenth of one.
+        {{}, {"-x", "0:1", "-y", "0:800", "-n", "1", "-s", "0.2", "--z-scale=66.6666641"}, taller},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -418,10 +418,12 @@ std::string help_text()
                        ", in any case; grey for gray (gray or grey alone: lightgray).",
                    help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
-           "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
-           "every grid line, a step a tenth of a grid step or a thousandth of the range\n"
-           "along the curves, whichever is smaller, heights scaled so that the tallest\n"
-           "difference is a third of the wider side.\n"
+           "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1 (x y z columns\n"
+           "and terrain: their own), a curve on every grid line, a step a tenth of a grid\n"
+           "step or a thousandth of the range along the curves, whichever is smaller (at\n"
+           "most 4000 steps), heights scaled so that the tallest difference is a third of\n"
+           "the wider side. Terrain in degrees: x is longitude times the cosine of the\n"
+           "middle latitude; -x and -y choose a window of it.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --axes 'sin(x)*cos(y)'\n";
 }
