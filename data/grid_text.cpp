@@ -394,10 +394,10 @@ bool TextGridReader::fields(const char* begin, const char* end)
             while (inside != inside_end && is_padding(*inside, S)) ++inside;
             while (inside_end != inside && is_padding(inside_end[-1], S)) --inside_end;
             empty = inside == inside_end;
-            if (!close) why = Scan::not_a_number;
-            else if (!empty && (scan_value(inside, inside_end, point_, value) != Scan::number ||
-                                inside != inside_end))
-                why = Scan::not_a_number;
+            const bool number =
+                close && (empty || (scan_value(inside, inside_end, point_, value) == Scan::number &&
+                                    inside == inside_end));
+            if (!number) why = Scan::not_a_number;
             p = close ? close + 1 : end;
         } else if (!empty) {
             why = scan_value(p, end, point_, value);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <string>
 #include <thread>

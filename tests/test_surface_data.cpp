@@ -134,7 +134,7 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
         write_tile("thin.png", {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {1, 2, 3}});
     const std::string missing = scratch_file("no-such-grid.csv");
     const auto bytes_file = [](const std::string& name, const std::string& bytes) {
-        const std::string path = scratch_file(name);
+        std::string path = scratch_file(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     };

@@ -23,9 +23,9 @@ constexpr double steps_per_range = 1000.0;    // points along a curve at least, 
 // Points along a curve at most: more than the widest picture (3840 pixels) shows, and a large
 // grid's curves (an SRTM tile's 3600 grid steps) kept in a few hundred megabytes.
 constexpr double most_steps_along = 4000.0;
-constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
-constexpr std::size_t sniffed_bytes = 512;    // the start of a file that tells what it is
-constexpr double least_filled = 0.5;          // of their grid's points x y z rows give, at least
+constexpr double height_per_side = 1.0 / 3;  // the tallest difference over the wider side
+constexpr std::size_t sniffed_bytes = 512;   // the start of a file that tells what it is
+constexpr double least_filled = 0.5;         // of their grid's points x y z rows give, at least
 
 using namespace std::string_view_literals;  // "...\0..."sv: signatures with NUL bytes
 
@@ -244,10 +244,9 @@ void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o)
     // screen, and far curves show through them: never more than the expression's default.
     if (!o.given.step) {
         const double length = double(along.max) - along.min;
-        o.sample_step =
-            float(std::max(std::min(length / steps_along / steps_per_grid_step,
-                                    length / steps_per_range),
-                           length / most_steps_along));
+        o.sample_step = float(
+            std::max(std::min(length / steps_along / steps_per_grid_step, length / steps_per_range),
+                     length / most_steps_along));
     }
     if (!o.given.z_scale) {
         const data::HeightRange heights = data::height_range(grid);

@@ -17,9 +17,9 @@
 std::optional<DataGrid> read_grid(const Options& o, std::string& error);
 
 // What the command line left out, as the grid suggests: the data's own ranges (a raster's
-// always, -x and -y having chosen its window), else
-// 0:columns-1 and 0:rows-1 (a grid step a unit), a curve on every grid line of the family
-// `drawn`, a step along the curves the smaller of a tenth of a grid step and a thousandth of
-// the range they run along but no more than 4000 steps, and heights scaled so that the tallest difference is a third of
-// the wider side.
+// always, -x and -y having chosen its window), else 0:columns-1 and 0:rows-1 (a grid step a
+// unit), a curve on every grid line of the family `drawn`, a step along the curves the
+// smaller of a tenth of a grid step and a thousandth of the range they run along but no more
+// than 4000 steps, and heights scaled so that the tallest difference is a third of the wider
+// side.
 void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o);
