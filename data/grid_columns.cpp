@@ -29,26 +29,27 @@ Lines lines_of(const Grid& rows, int column)
     const double size = std::max(
         {std::fabs(double(v.front())), std::fabs(double(v.back())), double(v.back()) - v.front()});
     const double merge = size * same_value;
-    std::vector<double> distinct;
-    for (const float x : v) {
-        if (!distinct.empty() && double(x) - distinct.back() <= merge) continue;
-        distinct.push_back(x);
-    }
+    // The distinct values in place, each the first of those within `merge` of it.
+    std::size_t kept = 0;
+    for (const float x : v)
+        if (kept == 0 || double(x) - double(v[kept - 1]) > merge) v[kept++] = x;
+    lines.repeated = kept < v.size();
+    v.resize(kept);
+    const std::vector<float>& distinct = v;
     lines.distinct = std::int64_t(distinct.size());
-    lines.repeated = distinct.size() < v.size();
     if (distinct.size() < 2) return lines;
     double step = std::numeric_limits<double>::infinity();
     for (std::size_t i = 1; i < distinct.size(); ++i)
-        step = std::min(step, distinct[i] - distinct[i - 1]);
+        step = std::min(step, double(distinct[i]) - double(distinct[i - 1]));
     lines.first = distinct.front();
     lines.last = distinct.back();
     lines.step = step;
-    const double span = (distinct.back() - distinct.front()) / step;
+    const double span = (lines.last - lines.first) / step;
     if (!(span < double(std::numeric_limits<std::int64_t>::max() / 2))) return lines;
     lines.count = std::int64_t(std::llround(span)) + 1;
     lines.regular = true;
-    for (const double d : distinct) {
-        const double at = (d - lines.first) / step;
+    for (const float d : distinct) {
+        const double at = (double(d) - lines.first) / step;
         if (std::fabs(at - std::round(at)) > column_tolerance) lines.regular = false;
     }
     return lines;

@@ -334,12 +334,11 @@ std::size_t TextGridReader::part(const char* begin, const char* end)
     line_offset_ += first - begin;
     if (first == end) return std::size_t(end - part_begin);  // blanks so far
     // Up to the last separator outside quotes: the field after it may go on.
-    const char* cut = end;
-    for (;;) {
-        while (cut != first && !ends_field(cut[-1], line_separator_)) --cut;
-        if (cut == first) break;
-        if (std::count(first, cut - 1, '"') % 2 == 0) break;
-        --cut;
+    const char* cut = first;
+    bool quoted = false;
+    for (const char* p = first; p != end; ++p) {
+        if (*p == '"') quoted = !quoted;
+        else if (!quoted && ends_field(*p, line_separator_)) cut = p + 1;
     }
     if (cut == first) {
         if (first != begin) return std::size_t(first - part_begin);  // the field may end later

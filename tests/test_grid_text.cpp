@@ -321,6 +321,8 @@ TEST(TextGrid, LinesLongerThanTheBufferAreReadAsTheyCome)
     }
     std::string names;
     while (names.size() < 2 * buffer) names += "name ";
+    std::string quote_left_open = "\"";
+    while (quote_left_open.size() < 2 * buffer) quote_left_open += "1,";
     const std::string two_rows = long_row + "\n" + long_row + "\n";
     // Built by appending: GCC 12 misreads "..." + std::string as overlapping.
     const auto joined = [](std::initializer_list<std::string_view> parts) {
@@ -357,6 +359,8 @@ TEST(TextGrid, LinesLongerThanTheBufferAreReadAsTheyCome)
         {"one field longer than the buffer",
          joined({"1 2\n3 ", std::string(2 * buffer, '4'), "\n"}), data::max_grid_values,
          "standard input:2:3: a field longer than 1048576 bytes"},
+        {"a quote left open before a megabyte of fields", quote_left_open, data::max_grid_values,
+         "standard input:1:1: a field longer than 1048576 bytes"},
         {"more values on one line than the limit", two_rows, 1000,
          "standard input:1: more than 1000 values, the most a grid may hold"},
         {"a bad field far along a long line", long_row + " 1x 2\n", data::max_grid_values,

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "data/raster.h"
+#include "gfx/platform/fp_hold.h"
 #include "gfx/screens/module_loader.h"
 
 namespace {
@@ -80,7 +81,12 @@ RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& g
     request.window = {o.x_range.min, o.x_range.max,   o.y_range.min,
                       o.y_range.max, o.given.x_range, o.given.y_range};
     data::Raster raster;
-    switch (reader(request, raster, why)) {
+    data::RasterRead outcome{};
+    {
+        const HeldFloatTraps held;  // GDAL's own arithmetic is not ours to trap
+        outcome = reader(request, raster, why);
+    }
+    switch (outcome) {
     case data::RasterRead::not_raster: return RasterOutcome::not_raster;
     case data::RasterRead::refused: error = name + ": " + why; return RasterOutcome::failed;
     case data::RasterRead::read: break;
