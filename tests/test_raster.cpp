@@ -31,8 +31,9 @@ void make(const std::string& command)
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     });
-    ASSERT_EQ(run.status, 0) << command << ": " << run.output
-                             << "(GDAL's tools: scripts/deps test installs gdal-bin)";
+    ASSERT_EQ(run.status, 0)
+        << command << ": " << run.output
+        << "(GDAL's tools: scripts/deps test installs gdal-bin and python3-gdal)";
 }
 
 void write_text(const std::string& name, const std::string& text)
@@ -97,6 +98,19 @@ protected:
         write_text("rotated.vrt", vrt("a.tif", "100, 10, 1, 80, 0, -10"));
         make("gdal_translate -q -b 1 -b 1 -b 1 -colorinterp red,green,blue -ot Byte a.tif rgb.tif");
         make("gdal_translate -q -of PNG -ot Byte a.tif grey.png");
+        // NetCDF with two variables, "mask" (all 7) and "elevation" (0 to 11, row by row),
+        // through python3-gdal's multidimensional interface.
+        write_text("two.py",
+                   "from osgeo import gdal\nimport numpy as np\n"
+                   "ds = gdal.GetDriverByName('netCDF').CreateMultiDimensional('two.nc')\n"
+                   "g = ds.GetRootGroup()\n"
+                   "y = g.CreateDimension('y', None, None, 3)\n"
+                   "x = g.CreateDimension('x', None, None, 4)\n"
+                   "t = gdal.ExtendedDataType.Create(gdal.GDT_Float32)\n"
+                   "g.CreateMDArray('mask', [y, x], t).Write(np.full((3, 4), 7, np.float32))\n"
+                   "g.CreateMDArray('elevation', [y, x], t).Write("
+                   "np.arange(12, dtype=np.float32).reshape(3, 4))\n");
+        make("/usr/bin/python3 two.py");
     }
 };
 
@@ -166,6 +180,22 @@ TEST_F(Rasters, EachReadsToItsGridRangesAndMissingCells)
          65,
          75,
          false},
+        // Variables of a NetCDF file: the first, or the one named. No coordinates: cells
+        // counted, and GDAL shows NetCDF's rows bottom-up, the last row first.
+        {"two.nc", "", whole, 100, std::vector<float>(12, 7), 3, 4, 1, 0, 3, 0, 2, false},
+        {"two.nc",
+         "elevation",
+         whole,
+         100,
+         {8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3},
+         3,
+         4,
+         1,
+         0,
+         3,
+         0,
+         2,
+         false},
         // Over 5 values: every 2nd row and column, from the first.
         {"a.tif", "", whole, 5, {1, 3, 9, 11}, 2, 2, 2, 105, 125, 55, 75, false},
     };
@@ -211,6 +241,8 @@ TEST_F(Rasters, ThoseThatCannotBeDrawnSayWhy)
         {"two.vrt", "3", whole, data::RasterRead::refused, "no band 3: it has 2 bands"},
         {"a.tif", "height", whole, data::RasterRead::refused,
          "no band named height (its bands: 1)"},
+        {"two.nc", "height", whole, data::RasterRead::refused,
+         "no variable named height (its variables: mask, elevation)"},
         {"a.tif",
          "",
          {140, 150, 0, 0, true, false},

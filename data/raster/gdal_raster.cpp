@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/raster.h"
@@ -64,7 +65,10 @@ std::vector<std::string> subdatasets(GDALDatasetH dataset, std::vector<std::stri
     for (int i = 0; list && list[i]; ++i) {
         const std::string entry = list[i];
         const std::size_t equals = entry.find('=');
-        if (equals == std::string::npos || entry.compare(equals - 5, 5, "_NAME") != 0) continue;
+        constexpr std::string_view key_end = "_NAME";  // SUBDATASET_n_NAME=path
+        if (equals == std::string::npos ||
+            !std::string_view(entry).substr(0, equals).ends_with(key_end))
+            continue;
         const std::string path = entry.substr(equals + 1);
         paths.push_back(path);
         names.push_back(path.substr(path.rfind(':') + 1));
