@@ -190,6 +190,8 @@ private:
     const char* content(const char* begin, const char* end);
     template <Separator S>
     bool fields(const char* begin, const char* end);
+    template <Separator S>
+    bool header_fields(const char* begin, const char* end);
     bool fields_of_line(const char* begin, const char* end);
     std::string field_fault(const char* begin, const char* field, const char* end, Scan why);
     bool end_line();
@@ -362,10 +364,80 @@ bool TextGridReader::fields_of_line(const char* begin, const char* end)
     return false;
 }
 
+// Reads the field at p, quoted or not, up to its separator (or `end`), where p is left;
+// `value` its number (NaN when missing), `empty` whether it holds nothing.
+template <Separator S>
+[[gnu::always_inline]] inline Scan read_field(const char*& p, const char* end, char point,
+                                              float& value, bool& empty)
+{
+    value = missing;
+    empty = p == end || ends_field(*p, S);
+    Scan why = Scan::number;
+    if (!empty && *p == '"') {
+        const char* close = closing_quote(p, end);
+        const char* inside = p + 1;
+        const char* inside_end = close ? close : end;
+        while (inside != inside_end && is_padding(*inside, S)) ++inside;
+        while (inside_end != inside && is_padding(inside_end[-1], S)) --inside_end;
+        empty = inside == inside_end;
+        const bool number =
+            close && (empty || (scan_value(inside, inside_end, point, value) == Scan::number &&
+                                inside == inside_end));
+        if (!number) why = Scan::not_a_number;
+        p = close ? close + 1 : end;
+    } else if (!empty) {
+        why = scan_value(p, end, point, value);
+    }
+    if (why == Scan::number) {
+        if (S != Separator::spaces)
+            while (p != end && is_padding(*p, S)) ++p;
+        if (p != end && !ends_field(*p, S)) why = Scan::not_a_number;
+    }
+    return why;
+}
+
 // Reads the fields of [begin, end), a line's or a part of it that ends at a field's end, into
 // the grid's values: a row's name and a header's names are noted, not kept.
 template <Separator S>
 bool TextGridReader::fields(const char* begin, const char* end)
+{
+    if (may_be_header_) return header_fields<S>(begin, end);
+    std::vector<float>& values = grid_.values;
+    const std::size_t room = std::size_t(max_values_);
+    const char* p = begin;
+    if (row_names_ && field_index_ == 0) {  // a row's name: skipped, whatever it holds
+        while (p != end && is_padding(*p, S)) ++p;
+        const char* q = p != end && *p == '"' ? closing_quote(p, end) : nullptr;
+        p = q ? q + 1 : p;
+        while (p != end && !ends_field(*p, S)) ++p;
+        ++field_index_;
+        if (p == end) return true;
+        ++p;
+    }
+    const std::size_t first_value = values.size();
+    for (;;) {
+        while (p != end && is_padding(*p, S)) ++p;
+        if (S == Separator::spaces && p == end) break;
+        const char* field = p;
+        float value = 0.0f;
+        bool empty = false;
+        const Scan why = read_field<S>(p, end, point_, value, empty);
+        if (why != Scan::number) return fail(field_fault(begin, field, end, why));
+        if (values.size() == room)
+            return fail(std::to_string(line_number_) + ": more than " +
+                        std::to_string(max_values_) + " values, the most a grid may hold");
+        values.push_back(value);
+        if (p == end) break;
+        ++p;  // the separator, or for spaces the first blank after the value
+    }
+    field_index_ += std::int64_t(values.size() - first_value);
+    return true;
+}
+
+// fields() for the first line with content: its numbers kept, its names noted, the first
+// field that is no number kept as the fault it is unless the line proves to be a header.
+template <Separator S>
+bool TextGridReader::header_fields(const char* begin, const char* end)
 {
     std::vector<float>& values = grid_.values;
     const std::size_t room = std::size_t(max_values_);
@@ -373,60 +445,26 @@ bool TextGridReader::fields(const char* begin, const char* end)
         while (p != end && is_padding(*p, S)) ++p;
         if (S == Separator::spaces && p == end) return true;
         const char* field = p;
-        float value = missing;  // an empty field
-        Scan why = Scan::number;
-        bool empty = p == end || ends_field(*p, S);
-        if (row_names_ && field_index_ == 0 && !may_be_header_) {
-            // A row's name: skipped, whatever it holds.
-            const char* q = p != end && *p == '"' ? closing_quote(p, end) : nullptr;
-            p = q ? q + 1 : p;
+        float value = 0.0f;
+        bool empty = false;
+        const Scan why = read_field<S>(p, end, point_, value, empty);
+        if (field_index_ == 0) first_field_empty_ = empty;
+        if (why == Scan::number && !empty) {
+            ++numbers_;
+            numbered_header_ = numbered_header_ && value == float(field_index_ - 1);
+        }
+        if (why != Scan::number) {
+            // A header's name, or a fault if a number follows.
+            if (header_fault_.empty()) header_fault_ = field_fault(begin, field, end, why);
             while (p != end && !ends_field(*p, S)) ++p;
-            ++field_index_;
-            if (p == end) return true;
-            ++p;
-            continue;
         }
-        if (!empty && *p == '"') {
-            const char* close = closing_quote(p, end);
-            const char* inside = p + 1;
-            const char* inside_end = close ? close : end;
-            while (inside != inside_end && is_padding(*inside, S)) ++inside;
-            while (inside_end != inside && is_padding(inside_end[-1], S)) --inside_end;
-            empty = inside == inside_end;
-            const bool number =
-                close && (empty || (scan_value(inside, inside_end, point_, value) == Scan::number &&
-                                    inside == inside_end));
-            if (!number) why = Scan::not_a_number;
-            p = close ? close + 1 : end;
-        } else if (!empty) {
-            why = scan_value(p, end, point_, value);
-        }
-        if (why == Scan::number) {
-            if (S != Separator::spaces)
-                while (p != end && is_padding(*p, S)) ++p;
-            if (p != end && !ends_field(*p, S)) why = Scan::not_a_number;
-        }
-        if (may_be_header_) {
-            if (field_index_ == 0) first_field_empty_ = empty;
-            if (why == Scan::number && !empty) {
-                ++numbers_;
-                numbered_header_ = numbered_header_ && value == float(field_index_ - 1);
-            }
-            if (why != Scan::number) {
-                // A header's name, or a fault if a number follows.
-                if (header_fault_.empty()) header_fault_ = field_fault(begin, field, end, why);
-                while (p != end && !ends_field(*p, S)) ++p;
-                why = Scan::number;
-            }
-        }
-        if (why != Scan::number) return fail(field_fault(begin, field, end, why));
         if (values.size() == room)
             return fail(std::to_string(line_number_) + ": more than " +
                         std::to_string(max_values_) + " values, the most a grid may hold");
         values.push_back(value);
         ++field_index_;
         if (p == end) return true;
-        ++p;  // the separator, or for spaces the first blank after the value
+        ++p;
     }
 }
 
