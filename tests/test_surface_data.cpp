@@ -562,4 +562,11 @@ TEST(SurfaceData, TerrainDrawsAsItsHeightsOverItsCellsCentres)
         EXPECT_EQ(run.output, f.message) << shown(f.arguments);
         EXPECT_FALSE(file_exists(out)) << shown(f.arguments);
     }
+    const std::string piped_out = scratch_file("terrain-piped.png");
+    const ChildResult piped = run_surface_on_pipe(tif, "", piped_out);
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_EQ(piped.output,
+              "surface: standard input: a TIFF picture: terrain is read from a file "
+              "named with --data, not from a pipe\n");
+    EXPECT_FALSE(file_exists(piped_out));
 }

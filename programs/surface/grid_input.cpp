@@ -181,7 +181,10 @@ std::optional<DataGrid> read_opened(const Options& o, int fd, const std::string&
     }
     if (const char* kind = binary_kind(start)) {
         done();
-        error = name + ": " + kind + ", not a grid of numbers or a greyscale PNG";
+        error = name + ": " + kind +
+                (fd == STDIN_FILENO && may_be_raster({}, start)
+                     ? ": terrain is read from a file named with --data, not from a pipe"
+                     : ", not a grid of numbers or a greyscale PNG");
         return std::nullopt;
     }
     if (o.z_range) {
