@@ -12,7 +12,9 @@ set(CMAKE_BUILD_RPATH ${EGG_BUILD_SCREEN_DIR})
 function(loaded_module target file)
   add_library(${target} MODULE ${ARGN})
   target_link_libraries(${target} PRIVATE strict_float)
-  target_link_options(${target} PRIVATE -Wl,-z,defs)  # everything it needs, it links
+  if(NOT EGG_BUILD_FUZZ)  # Clang's sanitizer and fuzzer runtimes are the program's, not its
+    target_link_options(${target} PRIVATE -Wl,-z,defs)  # everything it needs, it links
+  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${file}
     PREFIX ""
@@ -28,5 +30,5 @@ endfunction()
 # its OpenScreen (gfx/screens/screen.h).
 function(gfx_screen_module target name)
   loaded_module(${target} screen-${name} ${ARGN})
-  target_link_libraries(${target} PRIVATE gfx_platform)
+  target_link_libraries(${target} PRIVATE platform)
 endfunction()

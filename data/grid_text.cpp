@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+#include "expr/number_text.h"
+
 namespace data {
 namespace {
 
@@ -97,17 +99,16 @@ bool read_short_decimal(const char*& p, const char* end, char point, float& valu
 
 constexpr std::size_t longest_comma_number = 128;  // bytes of a decimal-comma number copied
 
-// from_chars on [p, end) for T; with a decimal comma (`point` ','), on a copy of the number
-// with '.' for its first ','.
-template <typename T>
-std::from_chars_result chars_to(const char* p, const char* end, char point, T& value)
+// read_number on [p, end); with a decimal comma (`point` ','), on a copy of the number with
+// '.' for its first ','.
+std::from_chars_result chars_to(const char* p, const char* end, char point, float& value)
 {
-    if (point == '.') return std::from_chars(p, end, value);
+    if (point == '.') return read_number(p, end, value);
     char copy[longest_comma_number];
     const std::size_t length = std::min(std::size_t(end - p), sizeof copy);
     std::memcpy(copy, p, length);
     if (char* comma = static_cast<char*>(std::memchr(copy, ',', length))) *comma = '.';
-    const auto [after, ec] = std::from_chars(copy, copy + length, value);
+    const auto [after, ec] = read_number(copy, copy + length, value);
     return {p + (after - copy), ec};
 }
 
@@ -123,23 +124,13 @@ Scan scan_value(const char*& p, const char* end, char point, float& value)
         p = start;
         return Scan::number;
     }
-    const auto [after, ec] = chars_to(start, end, point, value);
+    const auto [after, ec] = chars_to(start, end, point, value);  // below a float's range: 0
     if (ec == std::errc{}) {
         p = after;
         if (!std::isfinite(value)) value = missing;  // nan, inf: no height there
         return Scan::number;
     }
-    if (ec == std::errc::result_out_of_range) {
-        // Below the smallest float: the nearest float is a zero or a subnormal.
-        double wide = 0.0;
-        const auto [wide_after, wide_ec] = chars_to(start, end, point, wide);
-        if (wide_ec == std::errc{} && std::fabs(wide) < 1.0) {
-            p = wide_after;
-            value = float(wide);
-            return Scan::number;
-        }
-        return Scan::out_of_range;
-    }
+    if (ec == std::errc::result_out_of_range) return Scan::out_of_range;
     if (end - p >= 2 && p[0] == 'N' && p[1] == 'A') {
         p += 2;
         value = missing;

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "data/raster.h"
-#include "gfx/platform/fp_hold.h"
 #include "gfx/screens/module_loader.h"
+#include "platform/fp_hold.h"
 
 namespace {
 
