@@ -9,7 +9,10 @@
 namespace data {
 namespace {
 
-constexpr double same_value = 1e-6;  // values closer than this share of their size are one
+constexpr int most_refinements = 8;  // rounds of finding the step and merging again
+// Values this many floats apart at the column's largest magnitude, or closer, may be one
+// number written in other digits (0.3 and 0.30000001): merged before the step is known.
+constexpr double same_value_floats = 2.5;
 
 // The grid lines one column of the rows makes.
 struct Lines {
@@ -20,27 +23,57 @@ struct Lines {
     bool regular = false;                        // each distinct value lies on a line
 };
 
+// The smallest gap between the sorted values of `v` once each run within `merge` of its first
+// value is that first value.
+double merged_gap(const std::vector<float>& v, double merge)
+{
+    double gap = std::numeric_limits<double>::infinity();
+    double start = 0.0;  // of the run being read
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double x = v[i];
+        if (i > 0 && x - start <= merge) continue;
+        if (i > 0) gap = std::min(gap, x - start);
+        start = x;
+    }
+    return gap;
+}
+
+// Merges the sorted values of `v` in place as merged_gap does.
+void merge_values(std::vector<float>& v, double merge)
+{
+    std::size_t kept = 0;
+    for (const float x : v)
+        if (kept == 0 || double(x) - double(v[kept - 1]) > merge) v[kept++] = x;
+    v.resize(kept);
+}
+
 Lines lines_of(const Grid& rows, int column)
 {
     std::vector<float> v(std::size_t(rows.rows));
     for (int r = 0; r < rows.rows; ++r) v[std::size_t(r)] = rows.at(r, column);
     std::sort(v.begin(), v.end());
     Lines lines;
-    const double size = std::max(
-        {std::fabs(double(v.front())), std::fabs(double(v.back())), double(v.back()) - v.front()});
-    const double merge = size * same_value;
-    // The distinct values in place, each the first of those within `merge` of it.
-    std::size_t kept = 0;
-    for (const float x : v)
-        if (kept == 0 || double(x) - double(v[kept - 1]) > merge) v[kept++] = x;
-    lines.repeated = kept < v.size();
-    v.resize(kept);
+    // Distinct values, then the step: values within column_tolerance of a step are one. The
+    // step is not known before the values are merged, so it is found in rounds: merging at
+    // first what floats hardly tell apart (never more than column_tolerance of the span),
+    // then within column_tolerance of the step found, until the step no longer shrinks it.
+    const float size = std::max(std::fabs(v.front()), std::fabs(v.back()));
+    const double floats_apart =
+        same_value_floats *
+        (double(std::nextafter(size, std::numeric_limits<float>::infinity())) - double(size));
+    // No step is longer than the span: two values a span apart are two lines.
+    double merge =
+        std::min(floats_apart, (double(v.back()) - double(v.front())) * column_tolerance);
+    double step = merged_gap(v, merge);
+    for (int round = 0; round < most_refinements && step * column_tolerance < merge; ++round) {
+        merge = step * column_tolerance;
+        step = merged_gap(v, merge);
+    }
+    merge_values(v, merge);
     const std::vector<float>& distinct = v;
     lines.distinct = std::int64_t(distinct.size());
+    lines.repeated = distinct.size() < std::size_t(rows.rows);
     if (distinct.size() < 2) return lines;
-    double step = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < distinct.size(); ++i)
-        step = std::min(step, double(distinct[i]) - double(distinct[i - 1]));
     lines.first = distinct.front();
     lines.last = distinct.back();
     lines.step = step;
@@ -55,9 +88,17 @@ Lines lines_of(const Grid& rows, int column)
     return lines;
 }
 
+// The line `value` lies on; -1 when it lies off every line: farther than twice
+// column_tolerance of a step, its own distance from the value it was merged into and that
+// value's from its line.
 std::int64_t line_of(const Lines& lines, float value)
 {
-    return std::llround((double(value) - lines.first) / lines.step);
+    const double at = (double(value) - lines.first) / lines.step;
+    const double nearest = std::round(at);
+    if (std::fabs(at - nearest) > 2 * column_tolerance || nearest < 0 ||
+        nearest >= double(lines.count))
+        return -1;
+    return std::int64_t(nearest);
 }
 
 }  // namespace
@@ -99,7 +140,13 @@ ColumnsFit place_columns(const Grid& rows, std::int64_t max_values)
     std::vector<bool> taken(placed.grid.values.size());
     for (int r = 0; r < rows.rows; ++r) {
         const std::int64_t column = line_of(x, rows.at(r, 0));
-        const std::int64_t row = y.count - 1 - line_of(y, rows.at(r, 1));  // north first
+        const std::int64_t line = line_of(y, rows.at(r, 1));
+        if (column < 0 || line < 0) {
+            fit.why_not = "row " + std::to_string(r + 1) + " of the x y z rows lies between " +
+                          "the lines of their grid" + counts;
+            return fit;
+        }
+        const std::int64_t row = y.count - 1 - line;  // north first
         const std::size_t cell = std::size_t(row * x.count + column);
         if (taken[cell]) {
             fit.why_not = "rows " + std::to_string(r + 1) + " and another of the x y z rows " +

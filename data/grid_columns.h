@@ -28,11 +28,11 @@ struct ColumnsFit {
 };
 
 // Lays `rows` (3 columns: x, y, z; rows in any order, blocks or not) on the grid of their
-// distinct x and y: those within column_tolerance of a step are one; the step the smallest
-// gap between distinct values, each of which must lie within column_tolerance of a step of its
-// line. Refused (why_not) when x or y is missing, there are fewer than 2 distinct x or y, the
-// values lie on no such grid, the grid would hold more than `max_values` cells (told before
-// it is made), or two rows fall on one cell. Memory: a copy of one column at a time (4 bytes
+// distinct x and y: those within column_tolerance of a step of each other are one; the step
+// the smallest gap between distinct values, each of which must lie within column_tolerance of
+// a step of its line. Refused (why_not) when x or y is missing, there are fewer than 2 distinct x
+// or y, the values lie on no such grid, the grid would hold more than `max_values` cells (told
+// before it is made), or two rows fall on one cell. Memory: a copy of one column at a time (4 bytes
 // a row) besides `rows`, then the grid (4 bytes a cell).
 ColumnsFit place_columns(const Grid& rows, std::int64_t max_values = max_grid_values);
 

@@ -91,12 +91,25 @@ TEST(GridColumns, RowsInAnyOrderLieOnTheirGrid)
           {0.3f, 0.4f, 6},
           {0.1f, 0.5f, 7},
           {0.2f, 0.5f, 8},
-          {0.30000001f, 0.5f, 9}},
+          {std::nextafter(0.3f, 1.0f), 0.5f, 9}},  // a float off, as another program writes it
          {7, 8, 9, 4, 5, 6, 1, 2, 3},
          0.1f,
          0.3f,
          0.3f,
          0.5f},
+        // Metres far from 0, a step of two floats: each value a line of its own.
+        {"a metre apart at 4,200 km",
+         {{500000, 4200000, 1},
+          {500001, 4200000, 2},
+          {500002, 4200000, 3},
+          {500000, 4200001, 4},
+          {500001, 4200001, 5},
+          {500002, 4200001, 6}},
+         {4, 5, 6, 1, 2, 3},
+         500000,
+         500002,
+         4200000,
+         4200001},
     };
     for (const Case& c : cases) {
         const data::ColumnsFit fit = data::place_columns(rows_of(c.points));
