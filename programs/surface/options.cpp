@@ -269,6 +269,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         if (std::string why = row.read(value, o); !why.empty())
             return option_fault(option_name(code) + ": '" + std::string(value) + "' " + why);
     }
+    if (o.axes && !o.given.box) o.box = false;  // the axes through the middle, not the box
     const int expressions = argc - optind;
     if (!o.data.empty()) {
         if (expressions > 0)
@@ -325,11 +326,10 @@ std::string help_text()
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1 (x y z columns\n"
            "and terrain: their own), a curve on every grid line, a step a tenth of a grid\n"
            "step or a thousandth of the range along the curves, whichever is smaller (at\n"
-           "most 4000 steps), heights scaled so that the tallest difference is a third of\n"
-           "the wider side. Terrain in degrees: x is longitude times the cosine of the\n"
+           "most 4000 steps). Terrain in degrees: x is longitude times the cosine of the\n"
            "middle latitude; -x and -y choose a window of it.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
-           "Example: surface --axes 'sin(x)*cos(y)'\n";
+           "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }
 
 std::string version_text()
