@@ -15,6 +15,8 @@ constexpr int grNotDetected = -2;  // no screen could be opened
 // The built-in display driver to register; it needs no file.
 extern const char EGAVGA[];
 
+constexpr int palette_size = 16;  // the screen's colours: indices 0..15
+
 // The screen's size, in pixels: 640 x 480 unless set_screen_size says otherwise.
 constexpr int default_screen_width = 640;
 constexpr int default_screen_height = 480;
@@ -36,6 +38,9 @@ void report_screen_failure(bool report);
 // ("cannot open the png screen: cannot write a.png: Permission denied"), as it stands:
 // escape its control characters before showing it; "" after one that opened, and before any.
 const char* screen_failure();
+// The screens GFX_SCREEN and select_screen may name, as a user writes them ("window,
+// terminal or png:PATH"), for a program's own line about a failure.
+const char* screen_choice_list();
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused

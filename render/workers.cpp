@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "gfx/platform/cores.h"
+#include "platform/cores.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "gfx/platform/ending_signals.h"
-#include "gfx/platform/write_all.h"
+#include "platform/ending_signals.h"
+#include "platform/write_all.h"
 #include "stop_watch.h"
 
 namespace {
