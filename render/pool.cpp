@@ -59,10 +59,13 @@ struct Pool {
         t.listed = false;
     }
 
-    PoolTask* join_first()  // every task listed can be joined
+    PoolTask* join_first(int index)  // the first listed that thread `index` has not joined
     {
+        const unsigned bit = 1U << index;
         PoolTask* t = first;
+        while (t && (t->joiners & bit)) t = t->next;
         if (!t) return nullptr;
+        t->joiners |= bit;
         ++t->joined;
         t->helping.fetch_add(1, std::memory_order_relaxed);
         if (t->joined == t->wanted) unlist(*t);
@@ -121,7 +124,7 @@ void serve(Pool& p, int index)
     unsigned placed = p.placement - 1;  // placed at the first task
     ++p.running;
     for (;;) {
-        PoolTask* t = p.join_first();
+        PoolTask* t = p.join_first(index);
         if (!t) {
             ++p.idle;
             p.posted.wait(held);

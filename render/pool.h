@@ -17,6 +17,7 @@ struct PoolTask {
 
     // The pool's own, under its lock (helping is also read by the poster without it).
     int joined = 0;               // threads that have joined so far
+    unsigned joiners = 0;         // which: bit i for pool thread i; none joins twice
     std::atomic<int> helping{0};  // threads in work() now
     bool listed = false;          // open to joins
     PoolTask* next = nullptr;     // the next task listed
