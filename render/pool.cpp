@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int polls_before_waiting = 4096;  // a poster's for its last helpers, then it sleeps
+constexpr int polls_before_waiting = 4096;   // a poster's for its last helpers, then it sleeps
+constexpr int polls_before_sleeping = 4096;  // an idle thread's for the next task: tens of us
 
 // The pool is made once and never destroyed: its threads sleep in it until the process
 // ends, and a child of a fork, where they do not exist, leaves its copy alone.
@@ -24,16 +25,17 @@ struct Pool {
     std::condition_variable left;    // posters wait on it for their last helpers
     PoolTask* first = nullptr;       // tasks listed, in the order posted
     PoolTask* last = nullptr;
-    int promised = 0;             // threads started or being started
-    int running = 0;              // threads serving
-    int idle = 0;                 // threads waiting for a task
-    int posters_waiting = 0;      // posters waiting on `left`
-    bool refused = false;         // the system refused a thread: no more are tried
-    bool pinned = false;          // each thread on a processor of its own
-    unsigned placement = 0;       // moves whenever `pinned` changes
-    std::vector<int> allowed;     // the processors the process may use
-    std::vector<int> own;         // a pool thread's each, in order: allowed, but the maker's
-    Pool* forked_from = nullptr;  // in a fork's child: the parent's pool, kept reachable
+    std::atomic<unsigned> posts{0};  // moves with every task posted, for threads not asleep
+    int promised = 0;                // threads started or being started
+    int running = 0;                 // threads serving
+    int idle = 0;                    // threads waiting for a task
+    int posters_waiting = 0;         // posters waiting on `left`
+    bool refused = false;            // the system refused a thread: no more are tried
+    bool pinned = false;             // each thread on a processor of its own
+    unsigned placement = 0;          // moves whenever `pinned` changes
+    std::vector<int> allowed;        // the processors the process may use
+    std::vector<int> own;            // a pool thread's each, in order: allowed, but the maker's
+    Pool* forked_from = nullptr;     // in a fork's child: the parent's pool, kept reachable
 
     Pool() : allowed(allowed_cpus())
     {
@@ -126,6 +128,15 @@ void serve(Pool& p, int index)
     for (;;) {
         PoolTask* t = p.join_first(index);
         if (!t) {
+            // A task often follows another at once (a turn's steps): a short watch, then sleep.
+            const unsigned seen = p.posts.load(std::memory_order_relaxed);
+            held.unlock();
+            for (int polls = 0; polls < polls_before_sleeping; ++polls) {
+                if (p.posts.load(std::memory_order_relaxed) != seen) break;
+                spin_pause();
+            }
+            held.lock();
+            if (p.posts.load(std::memory_order_relaxed) != seen) continue;
             ++p.idle;
             p.posted.wait(held);
             --p.idle;
@@ -228,6 +239,7 @@ void post(PoolTask& task)
     {
         const std::lock_guard<std::mutex> held(p.lock);
         p.append(task);
+        p.posts.fetch_add(1, std::memory_order_relaxed);
         wake = std::min(task.wanted, p.idle);
     }
     for (int i = 0; i < wake; ++i) p.posted.notify_one();

@@ -414,6 +414,8 @@ TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
     });
     for (int round = 0; round < 5; ++round) {
         const ChildResult r = run_in_child([] {
+            constexpr unsigned deadlocked = 30;  // seconds: the child is ended as stuck
+            alarm(deadlocked);
             Meeting m(workers + 1);
             for_each_block(workers, workers + 1, meet, &m);
             if (m.gave_up) std::fprintf(stderr, "for_each_block: fewer than %d workers\n", workers);
