@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -25,6 +26,23 @@
 
 #include "render/workers.h"
 #include "support.h"
+
+// Sanitizer builds, where some tests cannot run: EGG_SANITIZED, and EGG_THREAD_SANITIZED
+// for ThreadSanitizer, which ends a child of a threaded process that starts threads.
+#if defined(__SANITIZE_THREAD__)
+#define EGG_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define EGG_THREAD_SANITIZED 1
+#endif
+#endif
+#if defined(EGG_THREAD_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+#define EGG_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EGG_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -207,7 +225,6 @@ struct Faulting {
 };
 
 volatile double zero = 0.0;
-volatile double quotient;
 
 void fill_faulting(void* context, int block)
 {
@@ -216,7 +233,10 @@ void fill_faulting(void* context, int block)
     const bool first = f.o.fill.filled[std::size_t(block)].load() == 0;
     if (!here && first) f.first_by_worker[std::size_t(block)] = 1;
     f.last_by_caller[std::size_t(block)] = here ? 1 : 0;
-    if (!here && block % 3 == 1) quotient = 1.0 / zero;
+    if (!here && block % 3 == 1) {
+        volatile double quotient = 1.0 / zero;  // volatile: computed, and a thread's own
+        (void)quotient;
+    }
     if (block < f.first_blocks.expected) meet(&f.first_blocks, block);
     fill_ordered(&f.o, block);
 }
@@ -350,60 +370,88 @@ TEST(WorkerPool, ThreadsTakeNoSignalFromOutside)
     }
 }
 
+// A test run again in a process of its own, where no pool exists yet: this test binary,
+// filtered to the running test, with `alone_marker` set; `before` runs in the child first.
+constexpr char alone_marker[] = "TEST_WORKERS_ALONE";
+
+bool alone()
+{
+    return std::getenv(alone_marker) != nullptr;
+}
+
+ChildResult run_alone(const std::function<void()>& before = {})
+{
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    return run_in_child([&] {
+        if (before) before();
+        setenv(alone_marker, "1", 1);
+        execl("/proc/self/exe", "test_workers", filter.c_str(), nullptr);
+        _exit(127);
+    });
+}
+
+std::vector<int> processors_allowed()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
 // Where the workers and the calling thread fit in the processors allowed, each worker has
 // one of its own; where they do not, every worker may run on any of them (also those kept
-// to one before).
+// to one before). Run alone on four processors.
 TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
 {
-    const std::vector<int> all = [] {
-        std::vector<int> cpus;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        sched_getaffinity(0, sizeof set, &set);
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &set)) cpus.push_back(c);
-        return cpus;
-    }();
-    if (all.size() < 4) GTEST_SKIP() << "fewer than 4 processors";
-    const ChildResult r = run_in_child([&] {
-        cpu_set_t four;
-        CPU_ZERO(&four);
-        std::string allowed;
-        for (std::size_t i = 0; i < 4; ++i) {
-            CPU_SET(all[i], &four);
-            allowed += std::to_string(all[i]) + " ";
+    constexpr std::size_t processors = 4;
+    const std::vector<int> all = processors_allowed();
+    if (!alone()) {
+        if (all.size() < processors) GTEST_SKIP() << "fewer than 4 processors";
+        const ChildResult r = run_alone([&] {
+            cpu_set_t four;
+            CPU_ZERO(&four);
+            for (std::size_t i = 0; i < processors; ++i) CPU_SET(all[i], &four);
+            sched_setaffinity(0, sizeof four, &four);
+        });
+        EXPECT_EQ(r.status, 0) << r.output;
+        return;
+    }
+    ASSERT_EQ(all.size(), processors);
+    std::string allowed;
+    for (const int cpu : all) allowed += std::to_string(cpu) + " ";
+    struct Case {
+        int workers;
+        bool pinned;
+    };
+    for (const Case c : {Case{3, true}, Case{max_workers, false}}) {
+        Meeting m(c.workers + 1);
+        for_each_block(c.workers, c.workers + 1, meet, &m);
+        ASSERT_FALSE(m.gave_up) << c.workers << " workers: fewer came";
+        std::set<std::string> single;
+        int everywhere = 0;
+        for (const std::string& p : m.placement) {
+            if (p.find(' ') + 1 == p.size()) single.insert(p);
+            everywhere += p == allowed;
         }
-        sched_setaffinity(0, sizeof four, &four);
-        struct Case {
-            int workers;
-            bool pinned;
-        };
-        for (const Case c : {Case{3, true}, Case{max_workers, false}}) {
-            Meeting m(c.workers + 1);
-            for_each_block(c.workers, c.workers + 1, meet, &m);
-            if (m.gave_up) std::fprintf(stderr, "%d workers: fewer came\n", c.workers);
-            std::set<std::string> single;
-            for (const std::string& p : m.placement) {
-                const bool one = p.find(' ') + 1 == p.size();
-                if (c.pinned && one) single.insert(p);
-                if (!c.pinned && p != allowed)
-                    std::fprintf(stderr, "%d workers: a thread on %s, expected %s\n", c.workers,
-                                 p.c_str(), allowed.c_str());
-            }
-            // The caller keeps all four; its three workers one each, none the same.
-            if (c.pinned && single.size() != std::size_t(c.workers))
-                std::fprintf(stderr, "%d workers: %zu on a processor of their own, expected %d\n",
-                             c.workers, single.size(), c.workers);
-        }
-    });
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "");
+        // Pinned: the caller keeps all four, its three workers one each, none the same.
+        const std::size_t expected_single = c.pinned ? std::size_t(c.workers) : 0;
+        EXPECT_EQ(single.size(), expected_single) << c.workers << " workers";
+        EXPECT_EQ(everywhere, c.pinned ? 1 : c.workers + 1) << c.workers << " workers";
+    }
 }
 
 // A fork's child has none of its parent's threads, and the parent's pool may be mid-task
 // (its lock held): the child draws on workers of its own, and ends as usual.
 TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
 {
+#ifdef EGG_THREAD_SANITIZED
+    GTEST_SKIP() << "ThreadSanitizer ends a child of a threaded process that starts threads";
+#endif
     constexpr int workers = 3;
     std::atomic<bool> stop{false};
     std::thread busy([&] {
@@ -431,18 +479,9 @@ TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
     busy.join();
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define EGG_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define EGG_SANITIZED 1
-#endif
-#endif
-
 // Under a memory limit with no room for a thread's stack, the pool has no workers, and
 // everything is filled on the calling thread: fewer workers, not a failure. In a process of
 // its own: a fork's child could start threads on the stacks its parent's threads left.
-constexpr char under_limit[] = "TEST_WORKERS_UNDER_A_MEMORY_LIMIT";
 
 void fill_under_a_memory_limit()
 {
@@ -482,16 +521,11 @@ TEST(WorkerPool, NoThreadCanStartMeansNoWorkers)
 #ifdef EGG_SANITIZED
     GTEST_SKIP() << "the sanitizers' own memory does not fit under the limit";
 #else
-    if (std::getenv(under_limit)) {
+    if (alone()) {
         fill_under_a_memory_limit();
         return;
     }
-    const ChildResult r = run_in_child([] {
-        setenv(under_limit, "1", 1);
-        execl("/proc/self/exe", "test_workers",
-              "--gtest_filter=WorkerPool.NoThreadCanStartMeansNoWorkers", nullptr);
-        _exit(127);
-    });
+    const ChildResult r = run_alone();
     EXPECT_EQ(r.status, 0) << r.output;
 #endif
 }
