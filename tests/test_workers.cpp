@@ -428,7 +428,7 @@ TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
         int workers;
         bool pinned;
     };
-    for (const Case c : {Case{3, true}, Case{max_workers, false}}) {
+    for (const Case c : {Case{3, true}, Case{4, false}, Case{max_workers, false}}) {
         Meeting m(c.workers + 1);
         for_each_block(c.workers, c.workers + 1, meet, &m);
         ASSERT_FALSE(m.gave_up) << c.workers << " workers: fewer came";
