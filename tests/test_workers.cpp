@@ -111,6 +111,7 @@ std::string first_wrong(const char* what, const std::vector<int>& got, int expec
 std::vector<int> counts(const std::vector<std::atomic<int>>& c)
 {
     std::vector<int> v;
+    v.reserve(c.size());
     for (const auto& n : c) v.push_back(n.load());
     return v;
 }
@@ -190,11 +191,13 @@ TEST(ForEachBlockInOrder, FillsEachOnceAndConsumesInOrderOnceFilled)
             std::fesetround(FE_UPWARD);
             for_each_block_in_order(workers, blocks, fill_ordered, consume_ordered, &o);
             std::vector<double> expected_results;
+            expected_results.reserve(std::size_t(blocks));
             for (int b = 0; b < blocks; ++b) expected_results.push_back(some_work(b));
             std::fesetround(FE_TONEAREST);
             const std::string where =
                 std::to_string(workers) + " workers, " + std::to_string(blocks) + " blocks: ";
             std::vector<int> in_order;
+            in_order.reserve(std::size_t(blocks));
             for (int b = 0; b < blocks; ++b) in_order.push_back(b);
             EXPECT_EQ(o.consumed, in_order) << where << "consumed out of order";
             EXPECT_EQ(first_wrong("fills", counts(o.fill.filled), 1), "") << where;
