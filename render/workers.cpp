@@ -118,7 +118,8 @@ private:
 int helpers_for(int workers, int blocks)
 {
     if (workers <= 0 || blocks <= 1) return 0;
-    return pool_threads(std::min(workers, blocks - 1));
+    const int wanted = std::min(workers, blocks - 1);
+    return std::min(wanted, pool_threads(wanted));
 }
 
 }  // namespace

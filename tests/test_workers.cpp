@@ -301,6 +301,46 @@ TEST(WorkerPool, KeepsItsThreadsFromOneTaskToTheNext)
     EXPECT_GE(running_workers(), workers);
 }
 
+namespace {
+
+struct Sharers {
+    std::mutex lock;
+    std::set<int> threads;  // who filled a block
+};
+
+void fill_slowly(void* context, int)
+{
+    Sharers& s = *static_cast<Sharers*>(context);
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        s.threads.insert(thread_id());
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(300));  // time for every thread to come
+}
+
+}  // namespace
+
+// A pool with more threads than a task asks for lends it no more than that.
+TEST(WorkerPool, LendsATaskNoMoreWorkersThanItAsksFor)
+{
+    Meeting all(max_workers + 1);
+    for_each_block(max_workers, max_workers + 1, meet, &all);  // every thread started
+    ASSERT_FALSE(all.gave_up);
+    for (const bool in_order : {false, true}) {
+        for (const int workers : {1, 2, 3}) {
+            Sharers s;
+            if (in_order) {
+                for_each_block_in_order(workers, 60, fill_slowly, ignore_block, &s);
+            } else {
+                for_each_block(workers, 60, fill_slowly, &s);
+            }
+            s.threads.erase(thread_id());
+            EXPECT_LE(s.threads.size(), std::size_t(workers))
+                << "workers asked for: " << workers << (in_order ? ", in order" : "");
+        }
+    }
+}
+
 std::atomic<int> counted_runs{0};  // as the owner last saw them
 std::atomic<std::size_t> counted_threads{0};
 
@@ -371,6 +411,39 @@ TEST(WorkerPool, ThreadsTakeNoSignalFromOutside)
                 << (c.blocked ? "blocked" : "open") << ", got " << (got ? "blocked" : "open");
         }
     }
+}
+
+namespace {
+
+long long cpu_time_ns(int tid)  // on a processor so far, from its /proc schedstat line
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    long long ns = -1;
+    stat >> ns;
+    return ns;
+}
+
+}  // namespace
+
+// Idle, as through the wait for a key, the workers sleep: they take no processor time.
+TEST(WorkerPool, IdleWorkersTakeNoProcessorTime)
+{
+    constexpr int workers = 3;
+    Meeting m(workers + 1);
+    for_each_block(workers, workers + 1, meet, &m);
+    ASSERT_FALSE(m.gave_up);
+    const int caller = thread_id();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the watch for more
+    std::vector<std::pair<int, long long>> before;
+    for (const int tid : m.threads)
+        if (tid != caller) before.emplace_back(tid, cpu_time_ns(tid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    constexpr long long most_ns = 5'000'000;  // a thread that spun would have about 300 ms
+    for (const auto& [tid, ns] : before) {
+        const long long spent = cpu_time_ns(tid) - ns;
+        EXPECT_LT(spent, most_ns) << "worker " << tid << " took " << spent << " ns while idle";
+    }
+    EXPECT_EQ(before.size(), std::size_t(workers));
 }
 
 // A test run again in a process of its own, where no pool exists yet: this test binary,
