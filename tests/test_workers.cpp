@@ -521,8 +521,25 @@ TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
     }
 }
 
+// The program ends as usual while its workers sleep: exit's handlers and the destructors
+// of statics run with the pool's threads still there. Run alone, as a program would.
+TEST(WorkerPool, TheProgramEndsAsUsualWhileItsWorkersSleep)
+{
+    if (!alone()) {
+        const ChildResult r = run_alone();
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        return;
+    }
+    constexpr int workers = 3;
+    Meeting m(workers + 1);
+    for_each_block_in_order(workers, workers + 1, meet, ignore_block, &m);
+    ASSERT_FALSE(m.gave_up);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // asleep by now
+}
+
 // A fork's child has none of its parent's threads, and the parent's pool may be mid-task
-// (its lock held): the child draws on workers of its own, and ends as usual.
+// (its lock held): the child draws on workers of its own.
 TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
 {
 #ifdef EGG_THREAD_SANITIZED
@@ -546,7 +563,6 @@ TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
             Meeting n(workers + 1);
             for_each_block_in_order(workers, workers + 1, meet, ignore_block, &n);
             if (n.gave_up) std::fprintf(stderr, "in order: fewer than %d workers\n", workers);
-            std::exit(0);  // the static destructors and exit handlers run, workers asleep
         });
         EXPECT_EQ(r.status, 0) << "round " << round;
         EXPECT_EQ(r.output, "") << "round " << round;
