@@ -100,11 +100,13 @@ void fill_faulty_block(void*, int block)
         arrived.fetch_add(1);
         while (arrived.load() < 2) std::this_thread::yield();
     }
+    volatile double faulty = 0.0;  // a thread's own: blocks are filled side by side
     if (block == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        result = double(large) * 1e300;
+        faulty = double(large) * 1e300;
     }
-    if (block == 5) result = 1.0 / zero;
+    if (block == 5) faulty = 1.0 / zero;
+    (void)faulty;
 }
 void consume_nothing(void*, int) {}
 void fill_blocks_in_order_with_faults()
