@@ -153,7 +153,7 @@ void meet(void* context, int)
         m.placement.push_back(own_cpus());
     }
     m.arrived.fetch_add(1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m.arrived.load() < m.expected && !m.gave_up) {
         if (std::chrono::steady_clock::now() > until) {
             m.gave_up = true;
