@@ -18,10 +18,6 @@ constexpr std::int16_t horizon_none_below = -9999;  // lower horizon of a column
 
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
 
-// Top colours from low to high: blue, cyan, green, yellow, red and the light shades between.
-constexpr int height_bands[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
-constexpr int height_band_count = int(sizeof height_bands / sizeof height_bands[0]);
-
 // Visits u = umax, then u = float(double(u) - (double(umax) - umin) / curve_count) while
 // u > umin, then exactly umin. Stops early with false when there would be more than `limit`
 // values or u stops falling.
@@ -119,14 +115,6 @@ CurveSummary sample_curve(const HeightSource& source, Family family, float u,
     return summary;
 }
 
-// Whether a height can be projected: finite, and still a float once times z_scale.
-bool usable_height(float z, double z_scale)
-{
-    if (!finite(z)) return false;
-    const double scaled = double(z) * z_scale;  // exact: rounded once when held as a float
-    return std::fabs(scaled) <= std::numeric_limits<float>::max();
-}
-
 }  // namespace
 
 CurveOrder curve_order(const Vec3& view_dir)
@@ -150,7 +138,10 @@ FamilySize family_size(const SurfaceSettings& settings, Family family, std::int6
 
 KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
     : source_(source), settings_(settings)
-{}
+{
+    upper_.fill(horizon_none_above);  // nothing covered before the first draw
+    lower_.fill(horizon_none_below);
+}
 
 KeptSurface::Kept& KeptSurface::kept(Family family)
 {
@@ -184,35 +175,67 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
     };
     for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
 
-    float lowest = std::numeric_limits<float>::infinity();
-    float highest = -lowest;
     for (const CurveSummary& s : job.summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
-        lowest = std::min(lowest, s.lowest);
-        highest = std::max(highest, s.highest);
     }
-    if (k.counts.finite > 0) {
-        k.lowest = lowest;
-        k.highest = highest;
-    }
+    apply_heights(k);
+    return k;
+}
 
-    // Heights that cannot be projected are marked and held as 0, so that no projection
-    // ever meets them.
-    const double z_scale = settings_.z_scale;
-    const auto unusable = [&](float z) { return !usable_height(z, z_scale); };
-    if (std::any_of(k.z.begin(), k.z.end(), unusable)) {
-        k.usable.resize(k.z.size());
+void KeptSurface::apply_heights(Kept& k)
+{
+    // Heights that cannot be projected are marked and held as 0 in `scaled`, so that no
+    // projection ever meets them.
+    const SurfaceSettings& s = settings_;
+    const double z_scale = s.z_scale, z_offset = s.z_offset;
+    const auto drawn = [&](float z) { return float((double(z) - z_offset) * z_scale); };
+    const auto unusable = [&](float z) {
+        return !finite(z) || !(z >= s.clip_min && z <= s.clip_max) ||
+               !(std::fabs((double(z) - z_offset) * z_scale) <= std::numeric_limits<float>::max());
+    };
+    k.usable.clear();
+    k.scaled.clear();
+    k.counts.clipped = 0;
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -lowest;
+    const bool identity = z_scale == 1.0 && z_offset == 0.0;
+    if (std::any_of(k.z.begin(), k.z.end(), unusable) || !identity) {
+        k.usable.assign(k.z.size(), 1);
+        k.scaled.resize(k.z.size());
         for (std::size_t i = 0; i < k.z.size(); ++i) {
-            k.usable[i] = !unusable(k.z[i]);
-            if (!k.usable[i]) k.z[i] = 0.0f;
+            const float z = k.z[i];
+            k.usable[i] = !unusable(z);
+            k.scaled[i] = k.usable[i] ? drawn(z) : 0.0f;
+            if (finite(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
         }
     }
-    if (z_scale != 1.0) {
-        k.scaled.resize(k.z.size());
-        for (std::size_t i = 0; i < k.z.size(); ++i) k.scaled[i] = float(double(k.z[i]) * z_scale);
+    for (std::size_t i = 0; i < k.z.size(); ++i) {
+        if (!k.usable.empty() ? !k.usable[i] : !finite(k.z[i])) continue;
+        lowest = std::min(lowest, k.z[i]);
+        highest = std::max(highest, k.z[i]);
     }
-    return k;
+    k.lowest = lowest <= highest ? lowest : 0.0f;
+    k.highest = lowest <= highest ? highest : 0.0f;
+}
+
+std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
+{
+    const Kept& k = kept(family);
+    std::vector<float> heights;
+    for (std::size_t i = 0; i < k.z.size(); i += std::max<std::size_t>(every, 1))
+        if (finite(k.z[i])) heights.push_back(k.z[i]);
+    return heights;
+}
+
+void KeptSurface::set_heights_drawn(float offset, float scale, float clip_min, float clip_max)
+{
+    settings_.z_offset = offset;
+    settings_.z_scale = scale;
+    settings_.clip_min = clip_min;
+    settings_.clip_max = clip_max;
+    for (Kept& k : families_)
+        if (k.sampled) apply_heights(k);
 }
 
 void KeptSurface::sample(Family family)
@@ -243,7 +266,7 @@ struct TopColour {
     {
         if (!by_height) return plain;
         const int band = int((double(z) - lowest) * per_band);
-        return height_bands[std::clamp(band, 0, height_band_count - 1)];
+        return height_band_colours[std::clamp(band, 0, height_band_count - 1)];
     }
 };
 
@@ -260,8 +283,9 @@ void KeptSurface::draw(const SurfaceColours& colours)
         lower_[std::size_t(i)] = horizon_none_below;
     }
     const double span = double(k.highest) - k.lowest;
-    const TopColour top{colours.top, colours.top_by_height, k.lowest,
-                        span > 0.0 ? height_band_count / span : 0.0};
+    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
+    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
+    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
 
     // Every curve located first, side by side on the drawing's workers; then the horizons,
     // curve by curve in order, on this thread alone.
@@ -288,7 +312,7 @@ void KeptSurface::draw(const SurfaceColours& colours)
 
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        const float* heights = k.z.data() + curve * points;
+        const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
         const Pixel* at = at_.data() + curve * points;
         for (std::size_t j = 0; j < points; ++j) {
             const Pixel p = at[j];
@@ -301,10 +325,16 @@ void KeptSurface::draw(const SurfaceColours& colours)
             }
             if (lower < p.row) {
                 lower = p.row;
-                putpixel(p.column, p.row, colours.under);
+                putpixel(p.column, p.row, under.colour(heights[j]));
             }
         }
     }
+}
+
+bool KeptSurface::covers(int column, int row) const
+{
+    if (column < 0 || column >= max_screen_width || column > getmaxx()) return false;
+    return upper_[std::size_t(column)] <= row && row <= lower_[std::size_t(column)];
 }
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gfx/graphics.h"
@@ -20,7 +21,10 @@ struct SurfaceSettings {
     float y_min = -5.0f, y_max = 5.0f;  // the square's side along y, world units
     float curve_count = 100.0f;         // steps into which a family's curve range is divided
     float sample_step = 0.01f;          // increment along each curve, world units
-    float z_scale = 1.0f;               // heights are multiplied by this before projecting
+    float z_scale = 1.0f;               // heights are drawn as (z - z_offset) z_scale
+    float z_offset = 0.0f;              // see z_scale; 0 keeps the heights times z_scale exactly
+    float clip_min = -std::numeric_limits<float>::infinity();  // heights outside clip_min..
+    float clip_max = std::numeric_limits<float>::infinity();   // clip_max are left out
 };
 
 // The two families of curves a surface can be drawn with. Curves sit at u = umax, then
@@ -49,19 +53,26 @@ struct FamilySize {
 };
 FamilySize family_size(const SurfaceSettings& settings, Family family, std::int64_t limit);
 
+// The bands of a side coloured by height, low to high: blue, cyan, green, yellow, red and the
+// light shades between; band i covers lowest + i (highest - lowest) / count and up.
+constexpr int height_band_colours[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
+constexpr int height_band_count = int(sizeof height_band_colours / sizeof height_band_colours[0]);
+
 struct SurfaceColours {
-    int top = 2;                 // colour of the top side, 0..15
-    int under = 15;              // colour of the underside, 0..15
-    bool top_by_height = false;  // true: the top side in bands from low (blue) to high (red)
+    int top = 2;                   // colour of the top side, 0..15
+    int under = 15;                // colour of the underside, 0..15
+    bool top_by_height = false;    // true: the top side in bands from low (blue) to high (red)
+    bool under_by_height = false;  // true: the underside in the same bands
 };
 
 struct HeightBounds {
-    float lowest = 0.0f, highest = 0.0f;  // of the finite heights, before z_scale; 0: none
+    float lowest = 0.0f, highest = 0.0f;  // of the heights drawn, before z_scale; 0: none
 };
 
 struct PointCounts {
     std::int64_t finite = 0;   // points with a finite height: drawn or hidden
     std::int64_t skipped = 0;  // points whose height is not finite: never drawn nor recorded
+    std::int64_t clipped = 0;  // of the finite ones, those outside the clip: never drawn
 };
 
 constexpr float fit_margin = 0.04f;  // fit's margin on every side, of the smaller picture side
@@ -84,6 +95,11 @@ public:
     void sample(Family family);
     PointCounts counts(Family family);          // of the family's sampled points
     HeightBounds height_bounds(Family family);  // of the family's sampled points
+    // The finite heights of the family's points, every `every`-th of them in sampling order.
+    std::vector<float> finite_heights(Family family, std::size_t every);
+    // Draws the heights kept as (z - offset) scale from now on, leaving out those outside
+    // clip_min..clip_max (the settings' other fields stay).
+    void set_heights_drawn(float offset, float scale, float clip_min, float clip_max);
 
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
@@ -98,19 +114,26 @@ public:
 
     const SurfaceSettings& settings() const { return settings_; }
 
+    // Whether the last draw's horizons cover the pixel: it lies between the highest and the
+    // lowest row drawn in its column, where the surface hides what lies behind it.
+    bool covers(int column, int row) const;
+
 private:
     struct Kept {
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)
         std::vector<float> v;  // the parameter along a curve, the same for every curve
-        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point]; 0 where
-                               // not usable
-        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, or its height
-                                           // times z_scale is not a float; empty: all usable
-        std::vector<float> scaled;         // z times z_scale, as projected; empty: z_scale 1
+        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point], as
+                               // sampled
+        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, outside the clip,
+                                           // or not a float once drawn; empty: all usable
+        std::vector<float> scaled;         // the heights as projected, 0 where not usable; empty:
+                                           // z itself (all usable, z_scale 1, z_offset 0)
         PointCounts counts;
-        float lowest = 0.0f, highest = 0.0f;  // finite heights' range; equal when none
+        float lowest = 0.0f, highest = 0.0f;  // usable heights' range; equal when none
     };
+
+    void apply_heights(Kept& k);  // usable, scaled, clipped, lowest and highest from z
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
     // A curve's heights as projected: times z_scale.

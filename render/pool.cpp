@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "gfx/platform/cores.h"
-#include "gfx/platform/threads.h"
+#include "platform/cores.h"
+#include "platform/threads.h"
 #include "workers.h"
 
 namespace {

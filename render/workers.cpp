@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "gfx/platform/cores.h"
+#include "platform/cores.h"
 #include "pool.h"
 
 namespace {
