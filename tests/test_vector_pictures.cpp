@@ -93,7 +93,7 @@ TEST(VectorPictures, SvgIsWellFormedAndRendersAsThePng)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"--box=off", eggcrate_expression},
-        {"--box=off", ripple_expression},
+        {"--box=off", "--step=0.002", ripple_expression},
         {"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
          "x*y*exp(-(x*x + y*y)/8)"},
         {"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
