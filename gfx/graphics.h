@@ -42,6 +42,11 @@ const char* screen_failure();
 // terminal, png:PATH or svg:PATH"), for a program's own line about a failure.
 const char* screen_choice_list();
 
+// Before initgraph: the palette entry each colour is drawn in from then on, for a light
+// background (map[i] for colour i, each 0..15; colour 0 the background); nullptr: each itself.
+void set_colour_map(const int* map);
+int shown_colour(int colour);  // the palette entry colour 0..15 is drawn in
+
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused
 int graphresult();  // result of the last initgraph, then grOk again

@@ -91,6 +91,8 @@ void line(int x1, int y1, int x2, int y2)
     if (x.delta >= y.delta) draw_clipped(x, y, true, colour);
     else draw_clipped(y, x, false, colour);
     if (vector_record())
-        record_shape(
-            {VectorItem::Kind::polyline, colour, {pixel_centre(x1, y1), pixel_centre(x2, y2)}, {}});
+        record_shape({VectorItem::Kind::polyline,
+                      shown_colour(colour),
+                      {pixel_centre(x1, y1), pixel_centre(x2, y2)},
+                      {}});
 }

@@ -16,13 +16,14 @@ struct VectorItem {
         text,      // text in the 8 x 8 cell, its cell's top-left corner at points[0]
     };
     Kind kind = Kind::polyline;
-    int colour = 0;                   // 0..15
+    int colour = 0;                   // 0..15, as shown (gfx/graphics.h set_colour_map)
     std::vector<VectorPoint> points;  // at least one
     std::string text;                 // the characters as the font numbers them (Latin-1)
 };
 
 struct VectorPicture {
     int width = 0, height = 0;  // pixels
+    int background = 0;         // the colour under everything, 0..15
     std::vector<VectorItem> items;
 };
 

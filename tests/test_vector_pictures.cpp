@@ -91,32 +91,43 @@ double matched_share(const Picture& from, const Picture& to, int background)
 
 TEST(VectorPictures, SvgIsWellFormedAndRendersAsThePng)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--box=off", eggcrate_expression},
-        {"--box=off", "--step=0.002", ripple_expression},
-        {"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
-         "x*y*exp(-(x*x + y*y)/8)"},
-        {"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
-         "x*x/4 - y"},
+    constexpr int white = 15;  // the background's palette entry on white
+    struct Case {
+        std::vector<std::string> arguments;
+        int background;
+    };
+    const std::vector<Case> cases = {
+        {{"--box=off", eggcrate_expression}, 0},
+        {{"--box=off", "--background=white", eggcrate_expression}, white},
+        {{"--box=off", "--step=0.002", ripple_expression}, 0},
+        {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
+          "x*y*exp(-(x*x + y*y)/8)"},
+         0},
+        {{"--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height",
+          "--under=lightgray", "x*y*exp(-(x*x + y*y)/8)"},
+         white},
+        {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
+          "x*x/4 - y"},
+         0},
     };
     int n = 0;
-    for (const std::vector<std::string>& c : cases) {
+    for (const Case& c : cases) {
         const std::string base = scratch_file("case-" + std::to_string(++n));
-        std::vector<std::string> png_run = c, svg_run = c;
+        std::vector<std::string> png_run = c.arguments, svg_run = c.arguments;
         png_run.insert(png_run.begin(), {"-o", base + ".png"});
         svg_run.insert(svg_run.begin(), {"-o", base + ".svg"});
         ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
         ASSERT_EQ(run_program("surface", {}, svg_run).status, 0) << shown(svg_run);
-        EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg")) << "not well-formed XML: "
-                                                                 << shown(svg_run);
+        EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
+            << "not well-formed XML: " << shown(svg_run);
         ASSERT_TRUE(tool_ok("rsvg-convert " + base + ".svg -o " + base + "-svg.png"))
             << shown(svg_run);
         const Picture want = read_png(base + ".png"), got = read_png(base + "-svg.png");
         ASSERT_TRUE(want.ok && got.ok) << shown(svg_run);
         ASSERT_EQ(got.width, want.width) << shown(svg_run);
         ASSERT_EQ(got.height, want.height) << shown(svg_run);
-        const double png_in_svg = matched_share(want, got, 0);
-        const double svg_in_png = matched_share(got, want, 0);
+        const double png_in_svg = matched_share(want, got, c.background);
+        const double svg_in_png = matched_share(got, want, c.background);
         EXPECT_GE(png_in_svg, least_match) << shown(svg_run) << "\n  expected at least "
                                            << least_match << " of the PNG's lit pixels near the "
                                            << "SVG's, got " << png_in_svg;
@@ -149,8 +160,8 @@ TEST(VectorPictures, TextIsEscapedText)
     ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
     EXPECT_TRUE(tool_ok("xmllint --noout " + out)) << shown(arguments);
     const std::string svg = read_text(out);
-    for (const std::string& want :
-         {std::string(">a&lt;b &amp; &quot;c&quot; &gt; d&#xE9;</text>"), std::string(">h]]&gt;</text>")})
+    for (const std::string& want : {std::string(">a&lt;b &amp; &quot;c&quot; &gt; d&#xE9;</text>"),
+                                    std::string(">h]]&gt;</text>")})
         EXPECT_NE(svg.find(want), std::string::npos)
             << shown(arguments) << "\n  expected the text " << want;
 }
@@ -182,16 +193,18 @@ TEST(VectorPictures, FailedWritesAreSaidAsForThePng)
             << shown(into_nowhere);
 
         const std::vector<std::string> full = {"--format=" + ending.substr(1), "-o", "-", "x"};
-        const ChildResult to_full = run_program("surface", {}, full, [] {
-            std::freopen("/dev/full", "w", stdout);
-        });
+        const ChildResult to_full =
+            run_program("surface", {}, full, [] { std::freopen("/dev/full", "w", stdout); });
         EXPECT_EQ(to_full.status, 1) << shown(full) << " > /dev/full";
-        EXPECT_EQ(to_full.output, "surface: cannot write the standard output: No space left on "
-                                  "device\n")
+        EXPECT_EQ(to_full.output,
+                  "surface: cannot write the standard output: No space left on "
+                  "device\n")
             << shown(full) << " > /dev/full";
 
         const std::string kept = scratch_file("kept" + ending);
-        { std::ofstream(kept) << "old"; }
+        {
+            std::ofstream(kept) << "old";
+        }
         ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
         const std::vector<std::string> replace = {"-o", kept, "x"};
         EXPECT_EQ(run_program("surface", {}, replace).status, 0) << shown(replace);

@@ -122,6 +122,13 @@ std::string read_output(std::string_view text, Options& o)
     return {};
 }
 
+std::string read_background(std::string_view text, Options& o)
+{
+    if (text != "white" && text != "black") return "is neither white nor black";
+    o.white_background = text == "white";
+    return {};
+}
+
 std::string read_format(std::string_view text, Options& o)
 {
     if (!writer_of_kind(text)) return "is not one of " + writer_kinds();
@@ -432,6 +439,12 @@ const OptionRow rows[] = {
      "regular file, say) is found when the screen opens: then too one line says\n"
      "why, naming the file, and the exit status is 2.",
      Request::draw, read_output, nullptr, nullptr, false},
+    {"background", 0, "white|black", "the picture's background, white for print (black)",
+     "The background (default black). On white, black and white change places, as light\n"
+     "and dark grey do, and yellow is drawn brown, in every screen and file; of the height\n"
+     "bands only the yellow one changes (to brown), so that all stay apart.",
+     Request::draw, read_background, [](const Options& o) { return !o.white_background; },
+     [](const Options& o) { return std::string(o.white_background ? "white" : "black"); }, false},
     {"format", 0, "png|svg", "the kind of file -o writes, whatever its name (by its name)",
      "The kind of file\n"
      ".B \\-o\n"

@@ -103,8 +103,8 @@ std::string svg_document(const VectorPicture& picture, const Rgb (&colours)[pale
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
         w + "px\" height=\"" + h + "px\" viewBox=\"0 0 " + w + " " + h + "\">\n";
-    out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + hex_colour(colours[0]) +
-           "\"/>\n";
+    out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" +
+           hex_colour(colours[picture.background & colour_mask]) + "\"/>\n";
     out +=
         "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"square\" "
         "stroke-linejoin=\"round\" shape-rendering=\"crispEdges\" "

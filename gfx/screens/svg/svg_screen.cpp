@@ -15,6 +15,7 @@ public:
     {
         picture_.width = framebuffer.width();
         picture_.height = framebuffer.height();
+        picture_.background = framebuffer.at(0, 0);  // cleared as the screen opens
         set_vector_record(&picture_);
     }
     ~SvgScreen() override { set_vector_record(nullptr); }
