@@ -39,7 +39,7 @@ void report_screen_failure(bool report);
 // escape its control characters before showing it; "" after one that opened, and before any.
 const char* screen_failure();
 // The screens GFX_SCREEN and select_screen may name, as a user writes them ("window,
-// terminal, png:PATH or svg:PATH"), for a program's own line about a failure.
+// terminal, png:PATH, svg:PATH or pdf:PATH"), for a program's own line about a failure.
 const char* screen_choice_list();
 
 // Before initgraph: the palette entry each colour is drawn in from then on, for a light

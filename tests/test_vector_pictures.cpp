@@ -1,4 +1,5 @@
-// surface's vector pictures: well-formed, rendered by librsvg as the PNG of the same command.
+// surface's vector pictures: SVG well-formed and rendered by librsvg, PDF rendered by poppler,
+// each like the PNG of the same command.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -89,7 +90,7 @@ double matched_share(const Picture& from, const Picture& to, int background)
     return lit == 0 ? 0.0 : double(matched) / double(lit);
 }
 
-TEST(VectorPictures, SvgIsWellFormedAndRendersAsThePng)
+TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
 {
     constexpr int white = 15;  // the background's palette entry on white
     struct Case {
@@ -110,45 +111,67 @@ TEST(VectorPictures, SvgIsWellFormedAndRendersAsThePng)
           "x*x/4 - y"},
          0},
     };
+    // Each kind: its ending, and how a picture of its file is made at the PNG's size.
+    struct Kind {
+        std::string ending;
+        std::string (*raster)(const std::string& file, const std::string& base);
+    };
+    const Kind kinds[] = {
+        {".svg",
+         [](const std::string& file, const std::string& base) {
+             return "rsvg-convert " + file + " -o " + base + "-raster.png";
+         }},
+        {".pdf",
+         [](const std::string& file, const std::string& base) {
+             return "pdftoppm -png -r 72 -aa no -aaVector no -singlefile " + file + " " + base +
+                    "-raster";
+         }},
+    };
     int n = 0;
-    for (const Case& c : cases) {
-        const std::string base = scratch_file("case-" + std::to_string(++n));
-        std::vector<std::string> png_run = c.arguments, svg_run = c.arguments;
-        png_run.insert(png_run.begin(), {"-o", base + ".png"});
-        svg_run.insert(svg_run.begin(), {"-o", base + ".svg"});
-        ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
-        ASSERT_EQ(run_program("surface", {}, svg_run).status, 0) << shown(svg_run);
-        EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
-            << "not well-formed XML: " << shown(svg_run);
-        ASSERT_TRUE(tool_ok("rsvg-convert " + base + ".svg -o " + base + "-svg.png"))
-            << shown(svg_run);
-        const Picture want = read_png(base + ".png"), got = read_png(base + "-svg.png");
-        ASSERT_TRUE(want.ok && got.ok) << shown(svg_run);
-        ASSERT_EQ(got.width, want.width) << shown(svg_run);
-        ASSERT_EQ(got.height, want.height) << shown(svg_run);
-        const double png_in_svg = matched_share(want, got, c.background);
-        const double svg_in_png = matched_share(got, want, c.background);
-        EXPECT_GE(png_in_svg, least_match) << shown(svg_run) << "\n  expected at least "
-                                           << least_match << " of the PNG's lit pixels near the "
-                                           << "SVG's, got " << png_in_svg;
-        EXPECT_GE(svg_in_png, least_match) << shown(svg_run) << "\n  expected at least "
-                                           << least_match << " of the SVG's lit pixels near the "
-                                           << "PNG's, got " << svg_in_png;
-    }
+    for (const Case& c : cases)
+        for (const Kind& kind : kinds) {
+            const std::string base = scratch_file("case-" + std::to_string(++n));
+            std::vector<std::string> png_run = c.arguments, vector_run = c.arguments;
+            png_run.insert(png_run.begin(), {"-o", base + ".png"});
+            vector_run.insert(vector_run.begin(), {"-o", base + kind.ending});
+            ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
+            ASSERT_EQ(run_program("surface", {}, vector_run).status, 0) << shown(vector_run);
+            if (kind.ending == ".svg") {
+                EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
+                    << "not well-formed XML: " << shown(vector_run);
+            }
+            ASSERT_TRUE(tool_ok(kind.raster(base + kind.ending, base))) << shown(vector_run);
+            const Picture want = read_png(base + ".png"), got = read_png(base + "-raster.png");
+            ASSERT_TRUE(want.ok && got.ok) << shown(vector_run);
+            ASSERT_EQ(got.width, want.width) << shown(vector_run);
+            ASSERT_EQ(got.height, want.height) << shown(vector_run);
+            const double png_in_vector = matched_share(want, got, c.background);
+            const double vector_in_png = matched_share(got, want, c.background);
+            EXPECT_GE(png_in_vector, least_match)
+                << shown(vector_run) << "\n  expected at least " << least_match
+                << " of the PNG's lit pixels near the picture's, got " << png_in_vector;
+            EXPECT_GE(vector_in_png, least_match)
+                << shown(vector_run) << "\n  expected at least " << least_match
+                << " of the picture's lit pixels near the PNG's, got " << vector_in_png;
+        }
 }
 
 // Eggcrate's and ripple's functions at the default settings, with the box, fit in a paper.
 TEST(VectorPictures, DefaultPicturesStaySmall)
 {
-    constexpr long most_svg_bytes = 400 * 1000;
-    for (const char* expression : {eggcrate_expression, ripple_expression}) {
-        const std::string out = scratch_file("small.svg");
-        const std::vector<std::string> arguments = {"-o", out, expression};
-        ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
-        struct stat st {};
-        ASSERT_EQ(stat(out.c_str(), &st), 0);
-        EXPECT_LE(long(st.st_size), most_svg_bytes) << shown(arguments);
-    }
+    const struct {
+        std::string ending;
+        long most_bytes;
+    } kinds[] = {{".svg", 400 * 1000}, {".pdf", 200 * 1000}};
+    for (const auto& kind : kinds)
+        for (const char* expression : {eggcrate_expression, ripple_expression}) {
+            const std::string out = scratch_file("small" + kind.ending);
+            const std::vector<std::string> arguments = {"-o", out, expression};
+            ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
+            struct stat st {};
+            ASSERT_EQ(stat(out.c_str(), &st), 0);
+            EXPECT_LE(long(st.st_size), kind.most_bytes) << shown(arguments);
+        }
 }
 
 // The user's text is text of the document: escaped for XML, Latin-1 as references.
@@ -180,10 +203,7 @@ TEST(VectorPictures, FormatSaysTheKindForStandardOutput)
 // and an older file kept whole with its mode.
 TEST(VectorPictures, FailedWritesAreSaidAsForThePng)
 {
-    struct Case {
-        std::string ending;
-    };
-    for (const std::string ending : {".png", ".svg"}) {
+    for (const std::string ending : {".png", ".svg", ".pdf"}) {
         const std::vector<std::string> into_nowhere = {"-o", "/nonexistent-folder/x" + ending, "x"};
         const ChildResult nowhere = run_program("surface", {}, into_nowhere);
         EXPECT_EQ(nowhere.status, 2) << shown(into_nowhere);
@@ -212,7 +232,6 @@ TEST(VectorPictures, FailedWritesAreSaidAsForThePng)
         ASSERT_EQ(stat(kept.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << shown(replace);
         EXPECT_NE(read_text(kept), "old") << shown(replace);
-        EXPECT_EQ(files_in(scratch_dir()) >= 0, true);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "module_loader.h"
 #include "png/png_screen.h"
-#include "svg/svg_screen.h"
+#include "vector/vector_screen.h"
 
 namespace {
 
@@ -45,6 +45,7 @@ const ScreenKind screen_kinds[] = {
      "standard output is not a terminal"},
     {"png", true, open_png_screen, nullptr, nullptr, nullptr},
     {"svg", true, open_svg_screen, nullptr, nullptr, nullptr},
+    {"pdf", true, open_pdf_screen, nullptr, nullptr, nullptr},
 };
 
 std::unique_ptr<Screen> open_kind(const ScreenKind& kind, const ScreenRequest& request,

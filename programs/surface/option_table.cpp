@@ -417,8 +417,8 @@ const OptionRow rows[] = {
      [](const Options& o) { return o.width == defaults.width && o.height == defaults.height; },
      [](const Options& o) { return std::to_string(o.width) + "x" + std::to_string(o.height); },
      false},
-    {"output", 'o', "FILE.png|FILE.svg|-",
-     "write the picture to FILE.png or FILE.svg (- standard output) and end",
+    {"output", 'o', "FILE.png|FILE.svg|FILE.pdf|-",
+     "write the picture to FILE.png, .svg or .pdf (- standard output) and end",
      "Writes the picture to\n"
      ".I FILE.png\n"
      "as the image screen does and ends, whatever\n"
@@ -430,8 +430,10 @@ const OptionRow rows[] = {
      ".BR \\-\\-format ):\n"
      "a name that does not end in\n"
      ".B .png\n"
-     "or\n"
+     ",\n"
      ".B .svg\n"
+     "or\n"
+     ".B .pdf\n"
      "(in any case) is refused.\n"
      "The folder it goes into must exist and be writable; that is checked before\n"
      "anything is drawn.\n"
@@ -445,11 +447,12 @@ const OptionRow rows[] = {
      "bands only the yellow one changes (to brown), so that all stay apart.",
      Request::draw, read_background, [](const Options& o) { return !o.white_background; },
      [](const Options& o) { return std::string(o.white_background ? "white" : "black"); }, false},
-    {"format", 0, "png|svg", "the kind of file -o writes, whatever its name (by its name)",
+    {"format", 0, "png|svg|pdf", "the kind of file -o writes, whatever its name (by its name)",
      "The kind of file\n"
      ".B \\-o\n"
      "writes, whatever its name says: a 16-colour PNG of the picture's pixels, or an SVG\n"
-     "document as big in px, its surface drawn as the visible pieces of the curves,\n"
+     "document as big in px or a PDF page as big in pt (cairo draws it), its surface drawn as the "
+     "visible pieces of the curves,\n"
      "decided eight times finer than the pixels and simplified to within a quarter pixel,\n"
      "its numbers and names as text. Needed for\n"
      ".BR \"\\-o \\-\" ,\n"

@@ -328,7 +328,7 @@ std::string help_text()
            "step or a thousandth of the range along the curves, whichever is smaller (at\n"
            "most 4000 steps). Terrain in degrees: x is longitude times the cosine of the\n"
            "middle latitude; -x and -y choose a window of it.\n"
-           "Without -o, GFX_SCREEN chooses: window, terminal, png:PATH or svg:PATH.\n"
+           "Without -o, GFX_SCREEN: window, terminal, png:PATH, svg:PATH or pdf:PATH.\n"
            "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }
 

@@ -8,6 +8,7 @@ namespace {
 const Writer writers[] = {
     {"png", ".png", "png"},
     {"svg", ".svg", "svg"},
+    {"pdf", ".pdf", "pdf"},
 };
 
 bool ends_with_any_case(std::string_view text, std::string_view ending)
