@@ -96,8 +96,8 @@ TEST_F(SavePicture, VectorPictureTakesItsOwnNumbersAndHoldsWhatIsDrawnAgain)
     const std::string svg = contents(name);
     EXPECT_NE(svg.find("<path d=\"M1.5 2.5L7.5 2.5\"/>"), std::string::npos) << svg;
     EXPECT_NE(svg.find("stroke=\"#aa0000\""), std::string::npos) << svg;  // red, 4
-    EXPECT_EQ(svg.find("#00aa00"), std::string::npos) << svg;              // no green
-    EXPECT_EQ(save_picture(prefix_, why), prefix_ + "-001.png") << why;     // apart from PNGs
+    EXPECT_EQ(svg.find("#00aa00"), std::string::npos) << svg;             // no green
+    EXPECT_EQ(save_picture(prefix_, why), prefix_ + "-001.png") << why;   // apart from PNGs
 }
 
 TEST_F(SavePicture, SaysWhyWhenTheFolderCannotBeWritten)
