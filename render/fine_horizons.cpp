@@ -41,8 +41,8 @@ std::vector<VectorPoint> simplified(const std::vector<VectorPoint>& line, float 
         }
         if (farthest <= tolerance) continue;
         keep[at] = true;
-        spans.push_back({first, at});
-        spans.push_back({at, last});
+        spans.emplace_back(first, at);
+        spans.emplace_back(at, last);
     }
     std::vector<VectorPoint> kept;
     for (std::size_t i = 0; i < line.size(); ++i)

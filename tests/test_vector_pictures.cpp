@@ -162,7 +162,7 @@ TEST(VectorPictures, DefaultPicturesStaySmall)
     const struct {
         std::string ending;
         long most_bytes;
-    } kinds[] = {{".svg", 400 * 1000}, {".pdf", 200 * 1000}};
+    } kinds[] = {{".svg", 400'000L}, {".pdf", 200'000L}};
     for (const auto& kind : kinds)
         for (const char* expression : {eggcrate_expression, ripple_expression}) {
             const std::string out = scratch_file("small" + kind.ending);
