@@ -25,11 +25,11 @@ constexpr double pi = 3.14159265358979323846;
 
 void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    const PresetPicture& s = *static_cast<const PresetPicture*>(context);
     for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-KeptSurface kept_surface(const ProgramSettings& s)
+KeptSurface kept_surface(const PresetPicture& s)
 {
     SurfaceSettings k;
     k.curve_count = s.curve_count;
@@ -40,17 +40,17 @@ KeptSurface kept_surface(const ProgramSettings& s)
     return kept;
 }
 
-SurfaceColours colours(const ProgramSettings& s)
+SurfaceColours colours(const PresetPicture& s)
 {
     return {s.top_colour, s.bottom_colour, false};
 }
 
 // The program's view turned `degrees` about z, under the any-side rules.
-void set_view(const ProgramSettings& s, double degrees)
+void set_view(const PresetPicture& s, double degrees)
 {
     const double a = degrees * pi / 180.0;
     const Vec3 d = s.view_dir;
-    ProgramSettings turned = s;
+    PresetPicture turned = s;
     turned.view_dir = {float(d.x * std::cos(a) - d.y * std::sin(a)),
                        float(d.x * std::sin(a) + d.y * std::cos(a)), d.z};
     set_program_view(turned, getmaxx(), getmaxy(), ViewRules::any_side);
@@ -77,7 +77,7 @@ void close_screen(const std::string& choice)
 
 // One live turn after another, the view one degree further each time. The benchmark's
 // argument is the number of drawing workers: 0, one core alone.
-void turn(benchmark::State& state, const ProgramSettings& s, const std::string& choice)
+void turn(benchmark::State& state, const PresetPicture& s, const std::string& choice)
 {
     set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
@@ -96,12 +96,12 @@ void turn(benchmark::State& state, const ProgramSettings& s, const std::string& 
     close_screen(choice);
 }
 
-void turn_without_screen(benchmark::State& state, const ProgramSettings* s)
+void turn_without_screen(benchmark::State& state, const PresetPicture* s)
 {
     turn(state, *s, png_choice());
 }
 
-void turn_in_window(benchmark::State& state, const ProgramSettings* s)
+void turn_in_window(benchmark::State& state, const PresetPicture* s)
 {
     turn(state, *s, "window");
 }
@@ -178,7 +178,7 @@ const TerminalKind terminal_kinds[] = {
 };
 
 // The frame a turn sends: the whole picture, turned a degree, as the terminal takes it.
-void terminal_turn(benchmark::State& state, const ProgramSettings& s, const TerminalKind& kind)
+void terminal_turn(benchmark::State& state, const PresetPicture& s, const TerminalKind& kind)
 {
     set_drawing_workers(0);
     const std::string choice = png_choice();
@@ -232,7 +232,7 @@ int main(int argc, char** argv)
 {
     const struct {
         const char* name;
-        const ProgramSettings* settings;
+        const PresetPicture* settings;
     } programs[] = {{"eggcrate", &eggcrate_settings}, {"ripple", &ripple_settings}};
     for (const auto& program : programs)
         for (const TerminalKind& kind : terminal_kinds)

@@ -7,146 +7,15 @@
 #include <limits>
 
 #include "gfx/graphics.h"
+#include "render/curve_pipeline.h"
+#include "render/plot.h"
 #include "render/workers.h"
 
 namespace {
 
-constexpr int sample_block = 1024;  // points handed to the height source at once
-
-constexpr std::int16_t horizon_none_above = 9999;   // upper horizon of a column nothing reached
-constexpr std::int16_t horizon_none_below = -9999;  // lower horizon of a column nothing reached
-
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
 
-// Top colours from low to high: blue, cyan, green, yellow, red and the light shades between.
-constexpr int height_bands[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
-constexpr int height_band_count = int(sizeof height_bands / sizeof height_bands[0]);
-
-// Visits u = umax, then u = float(double(u) - (double(umax) - umin) / curve_count) while
-// u > umin, then exactly umin. Stops early with false when there would be more than `limit`
-// values or u stops falling.
-template <class Visit>
-bool each_curve(float umin, float umax, float curve_count, std::int64_t limit, Visit visit)
-{
-    if (!(curve_count > 0.0f)) return false;
-    std::int64_t visited = 0;
-    float u = umax;
-    while (u > umin) {
-        if (visited + 2 > limit) return false;  // room for this one and the one at umin
-        visit(u);
-        ++visited;
-        const float next = float(double(u) - (double(umax) - umin) / curve_count);
-        if (!(next < u)) return false;
-        u = next;
-    }
-    if (visited + 1 > limit) return false;
-    visit(umin);
-    return true;
-}
-
-// Visits v = vmin, v = v + step while v < vmax, then exactly vmax; false as each_curve.
-template <class Visit>
-bool each_point(float vmin, float vmax, float step, std::int64_t limit, Visit visit)
-{
-    if (!(step > 0.0f)) return false;
-    std::int64_t visited = 0;
-    for (float v = vmin; v < vmax;) {
-        if (visited + 2 > limit) return false;  // room for this one and the one at vmax
-        visit(v);
-        ++visited;
-        const float next = v + step;
-        if (!(next > v)) return false;
-        v = next;
-    }
-    if (visited + 1 > limit) return false;
-    visit(vmax);
-    return true;
-}
-
-struct Ranges {
-    float umin, umax;  // the curves' parameter
-    float vmin, vmax;  // the parameter along a curve
-};
-
-Ranges ranges_of(const SurfaceSettings& s, Family family)
-{
-    if (family == Family::constant_x) return {s.x_min, s.x_max, s.y_min, s.y_max};
-    return {s.y_min, s.y_max, s.x_min, s.x_max};
-}
-
-// Whether a height is finite, read from its bits: no comparison of a NaN, which would raise
-// the invalid-operation exception (and fault where that traps).
-bool finite(float z)
-{
-    constexpr std::uint32_t exponent = 0x7f800000u;  // all ones: infinite or NaN
-    return (std::bit_cast<std::uint32_t>(z) & exponent) != exponent;
-}
-
-// What one curve's heights hold.
-struct CurveSummary {
-    PointCounts counts;
-    float lowest = std::numeric_limits<float>::infinity();    // of the finite heights
-    float highest = -std::numeric_limits<float>::infinity();  // of the finite heights
-};
-
-// Fills z with the heights along one curve at parameter u; touches nothing else, so that
-// curves can be sampled side by side.
-CurveSummary sample_curve(const HeightSource& source, Family family, float u,
-                          const std::vector<float>& along, float* z)
-{
-    float fixed[sample_block];
-    std::fill(fixed, fixed + sample_block, u);
-    CurveSummary summary;
-    const int count = int(along.size());
-    for (int first = 0; first < count; first += sample_block) {
-        const int n = std::min(sample_block, count - first);
-        const float* v = along.data() + first;
-        if (family == Family::constant_x) {
-            source.fill(source.context, n, fixed, v, z + first);
-        } else {
-            source.fill(source.context, n, v, fixed, z + first);
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!finite(z[i])) {
-            ++summary.counts.skipped;
-            continue;
-        }
-        ++summary.counts.finite;
-        summary.lowest = std::min(summary.lowest, z[i]);
-        summary.highest = std::max(summary.highest, z[i]);
-    }
-    return summary;
-}
-
-// Whether a height can be projected: finite, and still a float once times z_scale.
-bool usable_height(float z, double z_scale)
-{
-    if (!finite(z)) return false;
-    const double scaled = double(z) * z_scale;  // exact: rounded once when held as a float
-    return std::fabs(scaled) <= std::numeric_limits<float>::max();
-}
-
 }  // namespace
-
-CurveOrder curve_order(const Vec3& view_dir)
-{
-    if (std::fabs(view_dir.x) >= std::fabs(view_dir.y))
-        return {Family::constant_x, view_dir.x < 0.0f};
-    return {Family::constant_y, view_dir.y < 0.0f};
-}
-
-FamilySize family_size(const SurfaceSettings& settings, Family family, std::int64_t limit)
-{
-    const Ranges r = ranges_of(settings, family);
-    FamilySize size;
-    const bool curves_end =
-        each_curve(r.umin, r.umax, settings.curve_count, limit, [&](float) { ++size.curves; });
-    const bool points_end = each_point(r.vmin, r.vmax, settings.sample_step, limit,
-                                       [&](float) { ++size.points_per_curve; });
-    if (!curves_end || !points_end) return {};
-    return size;
-}
 
 KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
     : source_(source), settings_(settings)
@@ -157,16 +26,9 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
     Kept& k = families_[family == Family::constant_x ? 0 : 1];
     if (k.sampled) return k;
     k.sampled = true;
-    const FamilySize size = family_size(settings_, family, kept_point_limit);
-    if (size.curves == 0 || size.points_per_curve > kept_point_limit / size.curves) return k;
-
-    const Ranges r = ranges_of(settings_, family);
-    k.u.reserve(std::size_t(size.curves));
-    k.v.reserve(std::size_t(size.points_per_curve));
-    each_curve(r.umin, r.umax, settings_.curve_count, kept_point_limit,
-               [&](float u) { k.u.push_back(u); });
-    each_point(r.vmin, r.vmax, settings_.sample_step, kept_point_limit,
-               [&](float v) { k.v.push_back(v); });
+    FamilyValues values = family_values(settings_, family, kept_point_limit);
+    k.u = std::move(values.u);
+    k.v = std::move(values.v);
     k.z.resize(k.u.size() * k.v.size());
 
     // Curves are sampled side by side on the drawing's workers, each into its own rows.
@@ -231,80 +93,55 @@ HeightBounds KeptSurface::height_bounds(Family family)
     return {k.lowest, k.highest};
 }
 
-namespace {
-
-// Colours of the top side by height: band boundaries spread evenly over the heights' range.
-struct TopColour {
-    int plain;        // the top colour when not by height
-    bool by_height;   // bands instead of plain
-    double lowest;    // height of the lowest band's bottom
-    double per_band;  // bands per unit of height
-    int colour(float z) const
-    {
-        if (!by_height) return plain;
-        const int band = int((double(z) - lowest) * per_band);
-        return height_bands[std::clamp(band, 0, height_band_count - 1)];
-    }
-};
-
-}  // namespace
-
 void KeptSurface::draw(const SurfaceColours& colours)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     const Kept& k = kept(family);
-    const int last = std::min(getmaxx(), max_screen_width - 1);
-    for (int i = 0; i <= last; ++i) {
-        upper_[std::size_t(i)] = horizon_none_above;
-        lower_[std::size_t(i)] = horizon_none_below;
-    }
     const double span = double(k.highest) - k.lowest;
     const TopColour top{colours.top, colours.top_by_height, k.lowest,
-                        span > 0.0 ? height_band_count / span : 0.0};
+                        span > 0.0 ? TopColour::band_count / span : 0.0};
 
-    // Every curve located first, side by side on the drawing's workers; then the horizons,
-    // curve by curve in order, on this thread alone.
-    const std::size_t curves = k.u.size();
-    const std::size_t points = k.v.size();
-    if (at_.size() < k.z.size()) at_.resize(k.z.size());
-    locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
-    struct Locating {
-        const CurveLocator& locator;
+    // Curves located side by side on the drawing's workers, a window at a time; the horizons
+    // curve by curve in order on this thread alone.
+    struct Drawing {
         const Kept& k;
-        Pixel* at;
-    } job{locator_, k, at_.data()};
-    const auto locate_curve = [](void* context, int c) {
-        const Locating& j = *static_cast<const Locating*>(context);
-        const std::size_t curve = std::size_t(c), length = j.k.v.size();
-        Pixel* at = j.at + curve * length;
-        j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
-        if (j.k.usable.empty()) return;
-        const std::uint8_t* usable = j.k.usable.data() + curve * length;
+        bool reversed;
+        const CurveLocator& locator;
+        Pixel* at;  // the window's pixels, slot by slot
+        Horizons& horizons;
+        const TopColour& top;
+        int under;
+
+        std::size_t curve(int c) const
+        {
+            return reversed ? k.u.size() - 1 - std::size_t(c) : std::size_t(c);
+        }
+        Pixel* slot(int s) const { return at + std::size_t(s) * k.v.size(); }
+    };
+    const std::size_t points = k.v.size();
+    const int window = curve_window(points);
+    const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
+    if (at_.size() < room) at_.resize(room);
+    locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
+    horizons_.reset(screen_columns());
+    Drawing drawing{k, order.reversed, locator_, at_.data(), horizons_, top, colours.under};
+    const auto locate = [](void* context, int c, int s) {
+        const Drawing& d = *static_cast<const Drawing*>(context);
+        const std::size_t curve = d.curve(c), length = d.k.v.size();
+        Pixel* at = d.slot(s);
+        d.locator.locate(d.k.u[curve], scaled_heights(d.k, curve), at);
+        if (d.k.usable.empty()) return;
+        const std::uint8_t* usable = d.k.usable.data() + curve * length;
         for (std::size_t p = 0; p < length; ++p)
             if (!usable[p]) at[p] = {off_screen, off_screen};
     };
-    for_each_block(drawing_workers(), int(curves), locate_curve, &job);
-
-    for (std::size_t i = 0; i < curves; ++i) {
-        const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        const float* heights = k.z.data() + curve * points;
-        const Pixel* at = at_.data() + curve * points;
-        for (std::size_t j = 0; j < points; ++j) {
-            const Pixel p = at[j];
-            if (p.column < 0 || p.column > last) continue;  // off the screen
-            std::int16_t& upper = upper_[std::size_t(p.column)];
-            std::int16_t& lower = lower_[std::size_t(p.column)];
-            if (upper > p.row) {
-                upper = p.row;
-                putpixel(p.column, p.row, top.colour(heights[j]));
-            }
-            if (lower < p.row) {
-                lower = p.row;
-                putpixel(p.column, p.row, colours.under);
-            }
-        }
-    }
+    const auto pass = [](void* context, int c, int s) {
+        const Drawing& d = *static_cast<const Drawing*>(context);
+        const PlotSink sink{d.top, d.under, d.k.z.data() + d.curve(c) * d.k.v.size()};
+        d.horizons.pass(d.k.v.size(), d.slot(s), sink);
+    };
+    run_curves(int(k.u.size()), window, {locate, pass, &drawing});
 }
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
@@ -323,7 +160,7 @@ Fit KeptSurface::fit(int width, int height, int axes_length)
     double h_low = std::numeric_limits<double>::infinity(), h_high = -h_low;
     double v_low = h_low, v_high = -h_low;
     auto include = [&](float h, float v) {
-        if (!finite(h) || !finite(v)) return;  // behind the eye
+        if (!finite_height(h) || !finite_height(v)) return;  // behind the eye
         h_low = std::min(h_low, double(h));
         h_high = std::max(h_high, double(h));
         v_low = std::min(v_low, double(v));

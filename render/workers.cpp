@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "gfx/platform/cores.h"
 
@@ -92,6 +93,41 @@ void for_each_block(int workers, int blocks, void (*fill)(void* context, int blo
     fill_blocks(b.get());
     for (int filled; (filled = b->filled.load(std::memory_order_acquire)) < blocks;)
         b->filled.wait(filled);
+}
+
+namespace {
+
+// Blocks filled with the traps held, each remembering whether it raised a trapped flag.
+struct HeldFills {
+    void (*fill)(void* context, int block);
+    void* context;
+    int trapped;                // the flags that trap on the calling thread
+    std::vector<char> faulted;  // one a block
+};
+
+}  // namespace
+
+// Until the pool keeps its threads: every block filled first, then each consumed in order;
+// a block that faulted is filled again here, with the traps armed, before it is consumed.
+void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context, int block),
+                             void (*consume)(void* context, int block), void* context)
+{
+    if (blocks <= 0) return;
+    HeldFills held{fill, context, fegetexcept() & (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW),
+                   std::vector<char>(std::size_t(blocks), 0)};
+    const auto fill_held = [](void* shared, int b) {
+        HeldFills& h = *static_cast<HeldFills*>(shared);
+        std::fenv_t before;
+        std::feholdexcept(&before);
+        h.fill(h.context, b);
+        h.faulted[std::size_t(b)] = std::fetestexcept(h.trapped) != 0;
+        std::fesetenv(&before);
+    };
+    for_each_block(workers, blocks, fill_held, &held);
+    for (int b = 0; b < blocks; ++b) {
+        if (held.faulted[std::size_t(b)]) fill(context, b);
+        consume(context, b);
+    }
 }
 
 int workers_setting(const char* text)

@@ -26,3 +26,12 @@ void start_workers(int count, const std::shared_ptr<void>& owner, void (*job)(vo
 // fill(context, b) once for every block b in 0 .. blocks - 1, on `workers` workers and on
 // this thread, in no set order; returns when every block is filled.
 void for_each_block(int workers, int blocks, void (*fill)(void* context, int block), void* context);
+
+// Fills blocks 0 .. blocks - 1 on up to `workers` pool threads and this thread, and calls
+// consume(context, b) on this thread for b = 0, 1, 2, ... in that order, each as soon as block b
+// is filled (so consuming block b overlaps filling later blocks). This thread fills only blocks
+// no worker has started, and no block is filled twice, except a block whose fill raised a
+// floating-point flag on a worker (workers run with traps held): this thread fills that one
+// again, with its own floating-point environment (traps as armed), before consuming it.
+void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context, int block),
+                             void (*consume)(void* context, int block), void* context);

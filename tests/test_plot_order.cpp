@@ -5,58 +5,20 @@
 
 #include "gfx/graphics.h"
 #include "programs/driver.h"
+#include "putpixel_log.h"
 #include "render/workers.h"
 #include "support.h"
 
-// Linked with --wrap on putpixel's symbol: every call the renderer makes comes here first.
-extern "C" void __real__Z8putpixeliii(int x, int y, int colour);  // NOLINT
-
 namespace {
 
-// The calls seen: how many, and an FNV-1a hash of their columns, rows and colours in order.
-struct Recording {
-    bool on = false;
-    std::uint64_t calls = 0;
-    std::uint64_t hash = 0;
-};
-Recording recording;
-
-constexpr std::uint64_t fnv_offset = 14695981039346656037ull;
-constexpr std::uint64_t fnv_prime = 1099511628211ull;
-
-void mix(std::uint64_t& hash, int value)
-{
-    const auto bits = std::uint32_t(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        hash ^= (bits >> shift) & 0xffu;
-        hash *= fnv_prime;
-    }
-}
-
-}  // namespace
-
-extern "C" void __wrap__Z8putpixeliii(int x, int y, int colour)  // NOLINT
-{
-    if (recording.on) {
-        ++recording.calls;
-        mix(recording.hash, x);
-        mix(recording.hash, y);
-        mix(recording.hash, colour);
-    }
-    __real__Z8putpixeliii(x, y, colour);
-}
-
-namespace {
-
-Recording record_program(const ProgramSettings& settings, int workers)
+PutpixelLog record_program(const PresetPicture& settings, int workers)
 {
     set_drawing_workers(workers);
     open_test_screen();
     set_program_view(settings, getmaxx(), getmaxy());
-    recording = {true, 0, fnv_offset};
+    start_putpixel_log();
     draw_program_surface(settings);
-    Recording got = recording;
-    recording.on = false;
+    const PutpixelLog got = stop_putpixel_log();
     closegraph();
     set_drawing_workers(-1);
     return got;
@@ -65,7 +27,7 @@ Recording record_program(const ProgramSettings& settings, int workers)
 // Each program's calls as the renderer first made them, one point at a time.
 struct Case {
     const char* name;
-    const ProgramSettings& settings;
+    const PresetPicture& settings;
     std::uint64_t calls, hash;
 };
 
@@ -80,7 +42,7 @@ TEST(PlotOrder, EachProgramPlotsItsPointsInTheFirstOrderOnAnyWorkers)
 {
     for (const Case& c : cases) {
         for (int workers : {0, 1, 4}) {
-            const Recording got = record_program(c.settings, workers);
+            const PutpixelLog got = record_program(c.settings, workers);
             EXPECT_TRUE(got.calls == c.calls && got.hash == c.hash)
                 << c.name << " on " << workers << " workers: expected " << c.calls
                 << " calls hashing to " << std::hex << c.hash << ", got " << std::dec << got.calls
