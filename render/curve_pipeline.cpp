@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t window_points = std::size_t{1} << 18;  // points held located at once
+constexpr std::size_t window_points = std::size_t{1} << 17;  // points held located at once
 
 struct Window {
     const CurveStages& stages;

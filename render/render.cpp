@@ -113,13 +113,13 @@ CurveStages stages_of(Drawing& d)
 }  // namespace
 
 void draw_surface(coord_fn fx, coord_fn fy, coord_fn fz, float umin, float umax, float vmin,
-                  float vmax, int top_colour, int bottom_colour)
+                  float vmax, CurveSampling sampling, int top_colour, int bottom_colour)
 {
     Parametric d{fx,
                  fy,
                  fz,
-                 curve_values(umin, umax, view_state.curve_count),
-                 point_values(vmin, vmax, view_state.sample_step),
+                 curve_values(umin, umax, sampling.curve_count),
+                 point_values(vmin, vmax, sampling.sample_step),
                  {},
                  {},
                  {top_colour},

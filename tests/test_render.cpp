@@ -77,10 +77,9 @@ int draw_script(const std::vector<Sample>& samples)
     script = samples;
     z_calls = 0;
     set_flat_view();
-    view_state.sample_step = 1.0f;
     start_putpixel_log();
-    draw_surface(script_x, script_y, script_z, 0.0f, 0.0f, 0.0f, float(samples.size() - 1), top,
-                 bottom);
+    draw_surface(script_x, script_y, script_z, 0.0f, 0.0f, 0.0f, float(samples.size() - 1),
+                 {1.0f, 1.0f}, top, bottom);
     const PutpixelLog plots = stop_putpixel_log();
     EXPECT_EQ(z_calls, int(samples.size()));
     return int(plots.calls);
@@ -205,11 +204,9 @@ TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
     for (const Case& c : cases) {
         open_test_screen();
         set_flat_view();
-        view_state.curve_count = c.curve_count;
-        view_state.sample_step = c.sample_step;
         curves.clear();
-        draw_surface(offscreen_x, offscreen_y, counting_z, c.umin, c.umax, c.vmin, c.vmax, top,
-                     bottom);
+        draw_surface(offscreen_x, offscreen_y, counting_z, c.umin, c.umax, c.vmin, c.vmax,
+                     {c.curve_count, c.sample_step}, top, bottom);
         ASSERT_EQ(curves.size(), c.curves) << c.what;
         if (c.umax > c.umin) {
             EXPECT_EQ(curves.front().first, c.umax) << c.what;
@@ -225,9 +222,8 @@ TEST(Sampling, EveryCurveEndsExactlyAtVmax)
     const OneThread alone;
     open_test_screen();
     set_flat_view();
-    view_state.curve_count = 1.0f;
-    view_state.sample_step = 0.3f;  // 0, 0.3, 0.6, 0.9 fall short of 1
-    draw_surface(offscreen_x, last_v_y, offscreen_x, 0.0f, 1.0f, 0.0f, 1.0f, top, bottom);
+    const CurveSampling sampling{1.0f, 0.3f};  // 0, 0.3, 0.6, 0.9 fall short of 1
+    draw_surface(offscreen_x, last_v_y, offscreen_x, 0.0f, 1.0f, 0.0f, 1.0f, sampling, top, bottom);
     EXPECT_EQ(last_v, 1.0f);
     closegraph();
 }
