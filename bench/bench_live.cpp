@@ -212,10 +212,13 @@ void terminal_turn(benchmark::State& state, const PresetPicture& s, const Termin
     close_screen(choice);
 }
 
-// Each benchmark on one core (argument 0) and on the most workers, in milliseconds.
+constexpr int workers_on_four_cores = 3;  // beside the drawing thread, under taskset -c 0-3
+
+// Each benchmark on one core (argument 0), on four cores and on the most workers, in
+// milliseconds.
 void on_one_core_and_the_workers(benchmark::internal::Benchmark* b)
 {
-    b->Arg(0)->Arg(max_workers)->Unit(benchmark::kMillisecond);
+    b->Arg(0)->Arg(workers_on_four_cores)->Arg(max_workers)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -76,21 +76,22 @@ struct Field {
         const float u = values.u[c];
         float* heights = z.data() + first(s);
         std::uint8_t* usable = shown.data() + first(s);
-        sample_curve(source, family, u, values.v, heights);
+        fill_curve(source, family, u, values.v, heights);
+        const std::size_t n = points();
         bool all_usable = true;
-        for (std::size_t i = 0; i < points(); ++i) {
-            usable[i] = usable_height(heights[i], z_scale);
-            if (!usable[i]) {
-                heights[i] = 0.0f;  // never projected
-                all_usable = false;
-            } else if (z_scale != 1.0) {
-                heights[i] = float(double(heights[i]) * z_scale);
+        for (std::size_t i = 0; i < n; ++i) all_usable &= usable_height(heights[i], z_scale);
+        if (!all_usable) {
+            for (std::size_t i = 0; i < n; ++i) {
+                usable[i] = usable_height(heights[i], z_scale);
+                if (!usable[i]) heights[i] = 0.0f;  // never projected
             }
         }
+        if (z_scale != 1.0)
+            for (std::size_t i = 0; i < n; ++i) heights[i] = float(double(heights[i]) * z_scale);
         Pixel* out = at.data() + first(s);
         locator.locate(u, heights, out);
         if (all_usable) return;
-        for (std::size_t i = 0; i < points(); ++i)
+        for (std::size_t i = 0; i < n; ++i)
             if (!usable[i]) out[i] = {off_screen, off_screen};
     }
 

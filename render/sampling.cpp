@@ -65,12 +65,11 @@ bool usable_height(float z, double z_scale)
     return std::fabs(scaled) <= std::numeric_limits<float>::max();
 }
 
-CurveSummary sample_curve(const HeightSource& source, Family family, float u,
-                          const std::vector<float>& along, float* z)
+void fill_curve(const HeightSource& source, Family family, float u, const std::vector<float>& along,
+                float* z)
 {
     float fixed[sample_block];
     std::fill(fixed, fixed + sample_block, u);
-    CurveSummary summary;
     const int count = int(along.size());
     for (int first = 0; first < count; first += sample_block) {
         const int n = std::min(sample_block, count - first);
@@ -81,6 +80,14 @@ CurveSummary sample_curve(const HeightSource& source, Family family, float u,
             source.fill(source.context, n, v, fixed, z + first);
         }
     }
+}
+
+CurveSummary sample_curve(const HeightSource& source, Family family, float u,
+                          const std::vector<float>& along, float* z)
+{
+    fill_curve(source, family, u, along, z);
+    CurveSummary summary;
+    const int count = int(along.size());
     for (int i = 0; i < count; ++i) {
         if (!finite_height(z[i])) {
             ++summary.counts.skipped;

@@ -76,5 +76,8 @@ struct CurveSummary {
 
 // Fills z[0 .. along.size() - 1] with the heights along the family's curve at u; touches
 // nothing else, so that curves can be sampled side by side.
+void fill_curve(const HeightSource& source, Family family, float u, const std::vector<float>& along,
+                float* z);
+// fill_curve, and what the heights hold.
 CurveSummary sample_curve(const HeightSource& source, Family family, float u,
                           const std::vector<float>& along, float* z);
