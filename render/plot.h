@@ -31,13 +31,19 @@ struct TopColour {
 struct PlotSink {
     const TopColour& top_colour;
     int under_colour;
-    const float* heights;  // the curve's, point by point; may be null for plain colours
+    const float* heights;  // the curve's, point by point
 
     void top(std::size_t i, Pixel p) const
     {
-        const TopColour& t = top_colour;
-        putpixel(p.column, p.row, t.by_height ? t.colour(heights[i]) : t.plain);
+        putpixel(p.column, p.row, top_colour.colour(heights[i]));
     }
+    void under(std::size_t, Pixel p) const { putpixel(p.column, p.row, under_colour); }
+};
+
+// The sink that plots in two plain colours.
+struct PlainPlotSink {
+    int top_colour, under_colour;
+    void top(std::size_t, Pixel p) const { putpixel(p.column, p.row, top_colour); }
     void under(std::size_t, Pixel p) const { putpixel(p.column, p.row, under_colour); }
 };
 

@@ -22,8 +22,7 @@ struct Parametric {
     std::vector<float> u, v;  // each curve's u in drawing order; v along every curve
     std::vector<Pixel> at;    // a window of curves' pixels, slot by slot
     Horizons horizons;
-    TopColour top;
-    int under;
+    int top, under;  // colours
 
     Pixel* slot(int s) { return at.data() + std::size_t(s) * v.size(); }
 
@@ -46,7 +45,7 @@ struct Parametric {
 
     void pass(int s)
     {
-        PlotSink sink{top, under, nullptr};  // plain colours: heights never read
+        const PlainPlotSink sink{top, under};
         horizons.pass(v.size(), slot(s), sink);
     }
 };
@@ -63,8 +62,7 @@ struct Field {
     std::vector<std::uint8_t> shown;  // per point as z: 0 where the height is not usable
     std::vector<Pixel> at;            // a window of curves' pixels, slot by slot
     Horizons horizons;
-    TopColour top;
-    int under;
+    int top, under;  // colours
 
     std::size_t points() const { return values.v.size(); }
     std::size_t first(int s) const { return std::size_t(s) * points(); }
@@ -97,7 +95,7 @@ struct Field {
 
     void pass(int s)
     {
-        PlotSink sink{top, under, nullptr};  // plain colours: heights never read
+        const PlainPlotSink sink{top, under};
         horizons.pass(points(), at.data() + first(s), sink);
     }
 };
@@ -123,7 +121,7 @@ void draw_surface(coord_fn fx, coord_fn fy, coord_fn fz, float umin, float umax,
                  point_values(vmin, vmax, sampling.sample_step),
                  {},
                  {},
-                 {top_colour},
+                 top_colour,
                  bottom_colour};
     const int window = curve_window(d.v.size());
     d.at.resize(std::size_t(window) * d.v.size());
@@ -145,7 +143,7 @@ void draw_heights(HeightSource heights, const SurfaceSettings& settings, int top
             {},
             {},
             {},
-            {top_colour},
+            top_colour,
             under_colour};
     const std::size_t points = d.points();
     const int window = curve_window(points);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -101,8 +102,8 @@ namespace {
 struct HeldFills {
     void (*fill)(void* context, int block);
     void* context;
-    int trapped;                // the flags that trap on the calling thread
-    std::vector<char> faulted;  // one a block
+    int trapped;                        // the flags that trap on the calling thread
+    std::vector<std::uint8_t> faulted;  // one a block
 };
 
 }  // namespace
@@ -114,13 +115,13 @@ void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context
 {
     if (blocks <= 0) return;
     HeldFills held{fill, context, fegetexcept() & (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW),
-                   std::vector<char>(std::size_t(blocks), 0)};
+                   std::vector<std::uint8_t>(std::size_t(blocks), 0)};
     const auto fill_held = [](void* shared, int b) {
         HeldFills& h = *static_cast<HeldFills*>(shared);
         std::fenv_t before;
         std::feholdexcept(&before);
         h.fill(h.context, b);
-        h.faulted[std::size_t(b)] = std::fetestexcept(h.trapped) != 0;
+        h.faulted[std::size_t(b)] = std::uint8_t(std::fetestexcept(h.trapped) != 0);
         std::fesetenv(&before);
     };
     for_each_block(workers, blocks, fill_held, &held);

@@ -123,6 +123,7 @@ TEST(CurvePipeline, PassesEachCurveOnceInOrderAfterLocatingIt)
         run_curves(c.curves, c.window, {locate, pass, &run});
         set_drawing_workers(-1);
         std::vector<int> expected;
+        expected.reserve(std::size_t(c.curves));
         for (int k = 0; k < c.curves; ++k) expected.push_back(k);
         EXPECT_EQ(run.passed, expected)
             << c.curves << " curves, window " << c.window << ", " << c.workers << " workers";
