@@ -60,10 +60,11 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
     }
 
     // Heights that cannot be projected are marked and held as 0, so that no projection
-    // ever meets them.
+    // ever meets them. At z_scale 1 these are the skipped ones, counted already.
     const double z_scale = settings_.z_scale;
     const auto unusable = [&](float z) { return !usable_height(z, z_scale); };
-    if (std::any_of(k.z.begin(), k.z.end(), unusable)) {
+    const bool all_finite_unscaled = z_scale == 1.0 && k.counts.skipped == 0;
+    if (!all_finite_unscaled && std::any_of(k.z.begin(), k.z.end(), unusable)) {
         k.usable.resize(k.z.size());
         for (std::size_t i = 0; i < k.z.size(); ++i) {
             k.usable[i] = !unusable(k.z[i]);
