@@ -68,7 +68,8 @@ if [ ! -s "$work/display" ]; then
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 xprop -root -spy >/dev/null 2>&1 &  # a client that stays, so that the server never resets
 pids+=($!)
 
@@ -130,16 +131,20 @@ else
     # surface with it: the eye 10 degrees to the left.
     xdotool key s 2>/dev/null
     for _ in $(seq 50); do [ -s "$work/surface-001.png" ] && break; sleep 0.1; done
-    [ "$(compare -metric AE "$work/surface-001.png" "$work/redrawn.png" null: 2>&1)" = 0 ] &&
-        pass "window: s saves the picture as surface-001.png" ||
+    if [ "$(compare -metric AE "$work/surface-001.png" "$work/redrawn.png" null: 2>&1)" = 0 ]; then
+        pass "window: s saves the picture as surface-001.png"
+    else
         fail "window: surface-001.png is not the picture on the screen"
+    fi
     xdotool mousemove --window "$window" 100 100 mousedown 1 mousemove --window "$window" 120 100 \
         mousemove --window "$window" 140 100 mouseup 1 key p 2>/dev/null
     for _ in $(seq 50); do [ "$(wc -l <"$work/window.out")" -ge 2 ] && break; sleep 0.1; done
     window_line=$(sed -n 2p "$work/window.out")
-    turned_and_raised "$window_line" 5 10 &&
-        pass "window: a drag of 20 pixels to the right turns the eye 10 degrees left" ||
+    if turned_and_raised "$window_line" 5 10; then
+        pass "window: a drag of 20 pixels to the right turns the eye 10 degrees left"
+    else
         fail "window: after the drag: $window_line"
+    fi
     xdotool key q 2>/dev/null
     status=""
     for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
@@ -149,12 +154,17 @@ else
         wait "$program_pid"
         status=$?
         program_pid=""
-        [ "$status" -eq 0 ] && pass "window: q ends with status 0" ||
+        if [ "$status" -eq 0 ]; then
+            pass "window: q ends with status 0"
+        else
             fail "window: q ended with status $status"
+        fi
         last=$(tail -n1 "$work/window.out")
-        [ "$(wc -l <"$work/window.out")" -eq 3 ] && [ "$last" = "$window_line" ] &&
-            pass "window: the line printed again on leaving" ||
+        if [ "$(wc -l <"$work/window.out")" -eq 3 ] && [ "$last" = "$window_line" ]; then
+            pass "window: the line printed again on leaving"
+        else
             fail "window: on leaving printed: $(cat "$work/window.out")"
+        fi
     fi
 fi
 
@@ -188,8 +198,11 @@ if ! printf '%s\n' "$pane" | grep -q '^done\.$'; then
     fail "terminal: the program did not end; the pane shows:"
     printf '%s\n' "$pane" | sed 's/^/    /'
 else
-    printf '%s\n' "$pane" | grep -q '^status=0$' && pass "terminal: q ends with status 0" ||
+    if printf '%s\n' "$pane" | grep -q '^status=0$'; then
+        pass "terminal: q ends with status 0"
+    else
         fail "terminal: $(printf '%s\n' "$pane" | grep '^status=')"
+    fi
     lines=$(printf '%s\n' "$pane" | grep '^surface ')
     terminal_line=$(printf '%s\n' "$lines" | head -n1)
     if [ "$(printf '%s\n' "$lines" | wc -l)" -eq 2 ] &&
@@ -200,12 +213,17 @@ else
         fail "terminal: printed lines: $lines"
     fi
     if [ -n "$first_window_line" ]; then
-        [ "$terminal_line" = "$first_window_line" ] &&
-            pass "terminal: the same line as the window's" ||
+        if [ "$terminal_line" = "$first_window_line" ]; then
+            pass "terminal: the same line as the window's"
+        else
             fail "terminal: '$terminal_line' is not the window's '$first_window_line'"
+        fi
     fi
-    cmp -s "$work/stty.before" "$work/stty.after" &&
-        pass "terminal: its settings restored" || fail "terminal: settings changed"
+    if cmp -s "$work/stty.before" "$work/stty.after"; then
+        pass "terminal: its settings restored"
+    else
+        fail "terminal: settings changed"
+    fi
 fi
 
 echo "$passed passed, $failed failed"

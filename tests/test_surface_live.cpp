@@ -130,7 +130,7 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
     }
 }
 
-TEST(RedrawCommand, TheViewAndScaleComeFirstAndTheDefaultsStayOut)
+TEST(RedrawCommand, TheViewAlwaysTheScaleWhenSetTheDefaultsNever)
 {
     Options o;
     o.expression = "x*y";

@@ -103,11 +103,16 @@ TEST(SurfaceOptions, EachOptionSetsItsSetting)
          [](const Options& o) { return o.width == 3840 && o.height == 2160; }},
         {{"--size=64x48", "x"}, [](const Options& o) { return o.width == 64 && o.height == 48; }},
         {{"-o", "a b.png", "x"}, [](const Options& o) { return o.output == "a b.png"; }},
+        {{"--output=Plot.PNG", "x"}, [](const Options& o) { return o.output == "Plot.PNG"; }},
+        {{"-o", "-", "x"}, [](const Options& o) { return o.output == "-"; }},
         // Options after the expression; an expression that looks like an option after --.
         {{"x*y", "--axes", "-n", "7"},
          [](const Options& o) { return o.expression == "x*y" && o.axes && o.curve_count == 7.0f; }},
         {{"--", "-x*y"}, [](const Options& o) { return o.expression == "-x*y"; }},
-        {{"--ax", "x"}, [](const Options& o) { return o.axes; }},  // a unique prefix
+        // A value that starts like an option is still the value.
+        {{"-o", "--axes.png", "x"}, [](const Options& o) { return o.output == "--axes.png"; }},
+        {{"--output", "--ax.png", "x"},
+         [](const Options& o) { return o.output == "--ax.png" && !o.axes; }},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine p = parse(c.words);

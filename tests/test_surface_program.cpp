@@ -1,8 +1,11 @@
 // Whole runs of surface: help, bad input, the pictures it writes, skipped points, -o.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
     // opening, finds that the picture cannot go there.
     const std::string fifo = scratch_file("fifo.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    const std::string folder = scratch_file("folder.png");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
     const std::string too_many =
         " points to sample, more than the limit of 1000000000: give a larger --step or fewer "
         "--curves\n";
@@ -110,11 +115,36 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: one expression expected after --, got 3 words: '-x^2' '-o' 'f.png' "
          "(everything after -- is the expression: options go before --)\n"},
         // Options and their numbers.
-        {{"--frob", "x"},
-         "surface: unknown or ambiguous option '--frob' (surface --help lists them)\n"},
-        {{"-q", "x"}, "surface: unknown or ambiguous option '-q' (surface --help lists them)\n"},
+        {{"--frob", "x"}, "surface: unknown option '--frob' (surface --help lists them)\n"},
+        {{"-q", "x"}, "surface: unknown option '-q' (surface --help lists them)\n"},
+        // Only full names: a beginning, even of one option only, is named back in full.
         {{"--s=1", "x"},
-         "surface: unknown or ambiguous option '--s=1' (surface --help lists them)\n"},
+         "surface: unknown option '--s=1'; did you mean --step, --scale or --size? (options "
+         "are written in full)\n"},
+        {{"--ax", "x"},
+         "surface: unknown option '--ax'; did you mean --axes? (options are written in full)\n"},
+        {{"--ax=1", "x"},
+         "surface: unknown option '--ax=1'; did you mean --axes? (options are written in "
+         "full)\n"},
+        {{"x", "--z", "2"},
+         "surface: unknown option '--z'; did you mean --z-scale or --z-range? (options are "
+         "written in full)\n"},
+        {{"--eye", "20000", "--ey"},
+         "surface: unknown option '--ey'; did you mean --eye? (options are written in full)\n"},
+        // Misspelt: the nearest names.
+        {{"--veiw=1,2,3", "x"}, "surface: unknown option '--veiw=1,2,3'; did you mean --view?\n"},
+        {{"--zscale", "2", "x"}, "surface: unknown option '--zscale'; did you mean --z-scale?\n"},
+        {{"--xrange=0:1", "x"},
+         "surface: unknown option '--xrange=0:1'; did you mean --x-range?\n"},
+        {{"--colour=red", "x"},
+         "surface: unknown option '--colour=red' (surface --help lists them)\n"},
+        {{"--axis", "x"}, "surface: unknown option '--axis'; did you mean --axes?\n"},
+        {{"--curve=5", "x"},
+         "surface: unknown option '--curve=5'; did you mean --curves? (options are written in "
+         "full)\n"},
+        {{"--scal=5", "x"},
+         "surface: unknown option '--scal=5'; did you mean --scale? (options are written in "
+         "full)\n"},
         {{"--axes=1", "x"}, "surface: option --axes takes no value\n"},
         {{"x", "--eye"}, "surface: option --eye needs a value\n"},
         {{"--eye=abc", "x"}, "surface: --eye: 'abc' is not a positive number\n"},
@@ -207,14 +237,45 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--scale=0", "x"}, "surface: --scale: '0' is neither a positive number nor 'fit'\n"},
         {{"--scale=fits", "x"},
          "surface: --scale: 'fits' is neither a positive number nor 'fit'\n"},
-        // The output file.
+        // The output file: its kind follows its name.
+        {{"-o", "plot.svg", "x"},
+         "surface: --output: 'plot.svg' is no kind of picture surface writes: give a name "
+         "ending in .png, or - for a PNG on standard output\n"},
+        {{"-o", "plot", "x"},
+         "surface: --output: 'plot' is no kind of picture surface writes: give a name ending "
+         "in .png, or - for a PNG on standard output\n"},
+        {{"-o", ".png", "x"},
+         "surface: --output: '.png' is no kind of picture surface writes: give a name ending "
+         "in .png, or - for a PNG on standard output\n"},
+        {{"--output=plot.png.svg", "x"},
+         "surface: --output: 'plot.png.svg' is no kind of picture surface writes: give a name "
+         "ending in .png, or - for a PNG on standard output\n"},
         {{"-o", "/nonexistent-folder/x.png", "x"},
          "surface: --output: cannot write into the folder '/nonexistent-folder': No such file "
          "or directory\n"},
-        {{"-o", "/", "x"}, "surface: --output: '/' is a folder, not a file\n"},
+        {{"-o", "/", "x"},
+         "surface: --output: '/' is no kind of picture surface writes: give a name ending in "
+         ".png, or - for a PNG on standard output\n"},
+        {{"-o", folder, "x"}, "surface: --output: '" + folder + "' is a folder, not a file\n"},
         {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
         {{"-o", fifo, "x"},
          "surface: --output: cannot open the png screen: " + fifo + " is not a regular file\n"},
+        // An expression that starts with '-' read as options; a power written as **.
+        {{"-x^2"},
+         "surface: --x-range: '^2' is not MIN:MAX of two finite numbers; '-x^2' is an "
+         "expression read as options: put it after -- (surface [OPTION]... -- '-x^2')\n"},
+        {{"-sin(x)*y", "--axes"},
+         "surface: --step: 'in(x)*y' is not a positive number; '-sin(x)*y' is an expression "
+         "read as options: put it after -- (surface [OPTION]... -- '-sin(x)*y')\n"},
+        {{"--axes", "-exp(-x*x)"},
+         "surface: unknown option '-e' (surface --help lists them); '-exp(-x*x)' is an "
+         "expression read as options: put it after -- (surface [OPTION]... -- '-exp(-x*x)')\n"},
+        {{"-y", "-1:1", "-x"}, "surface: option --x-range needs a value\n"},  // no expression
+        {{"--z-scale", "-2.5", "-n", "0", "x"},
+         "surface: --curves: '0' is not a whole number from 1 to 16777216\n"},  // a value
+        {{"x**2 + y**2"},
+         "surface: expression: unexpected '*' at column 3 (a power is written with ^: x^2, not "
+         "x**2)\nx**2 + y**2\n  ^\n"},
         // What the user typed is shown with its control characters escaped.
         {{"x+\x01"}, "surface: expression: unexpected '\\x01' at column 3\nx+\\x01\n  ^\n"},
         {{"-o", "/nonexistent\x1b[2J/x.png", "x"},
@@ -437,6 +498,59 @@ TEST(SurfaceProgram, OutputWinsOverTheScreenSetting)
     EXPECT_TRUE(read_png(chosen).ok);
 }
 
+// -o - writes the very PNG file -o FILE writes, to standard output, and nothing else there.
+TEST(SurfaceProgram, OutputToStandardOutputIsThePngFile)
+{
+    const Arguments drawn{"--size=96x64", "--top=height", "sin(x)*cos(y/2)"};
+    const std::string file = scratch_file("as-file.png");
+    Arguments to_file = drawn;
+    to_file.insert(to_file.end(), {"-o", file});
+    ASSERT_EQ(run_program("surface", {}, to_file).status, 0) << shown(to_file);
+
+    Arguments to_output = drawn;
+    to_output.insert(to_output.end(), {"-o", "-"});
+    const ChildResult run =
+        run_program("surface", {"GFX_SCREEN=png:" + scratch_file("not-chosen.png")}, to_output);
+    EXPECT_EQ(run.status, 0) << shown(to_output) << ": " << run.output;
+    EXPECT_EQ(run.output, "") << shown(to_output);
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes += char(c);
+    std::fclose(f);
+    EXPECT_EQ(run.standard_output.size(), bytes.size()) << shown(to_output);
+    EXPECT_TRUE(run.standard_output == bytes) << shown(to_output) << ": not the file's bytes";
+    EXPECT_FALSE(file_exists(scratch_file("not-chosen.png"))) << "-o - wins over GFX_SCREEN";
+    EXPECT_FALSE(file_exists("-")) << "no file named -";
+
+    // A reader gone before the picture is out: said, status 1, no signal.
+    const auto output_to_a_closed_pipe = [] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(99);
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+    };
+    const ChildResult gone = run_program("surface", {}, to_output, output_to_a_closed_pipe);
+    EXPECT_EQ(gone.status, 1) << shown(to_output);
+    EXPECT_EQ(gone.output, "cannot write the standard output: Broken pipe\n");
+
+    // A terminal gets no PNG bytes: refused before anything is drawn.
+    const auto output_to_a_terminal = [] {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(99);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0) _exit(99);
+        dup2(terminal, STDOUT_FILENO);
+    };
+    const ChildResult shown_on_terminal =
+        run_program("surface", {}, to_output, output_to_a_terminal);
+    EXPECT_EQ(shown_on_terminal.status, 2) << shown(to_output);
+    EXPECT_EQ(shown_on_terminal.output,
+              "surface: --output: '-' writes the PNG to the standard output, a terminal: send it "
+              "to a file or a program\n");
+}
+
 // With no screen, surface ends as eggcrate and ripple do: the layer's line, its message at
 // the first pixel, status 255; the heights were sampled, but nothing is written.
 TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
@@ -454,6 +568,10 @@ TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
         EXPECT_EQ(run.status, 255) << c.reason;
         const std::string first = "surface: cannot open a screen: " + std::string(c.reason);
         EXPECT_EQ(run.output.substr(0, first.size()), first) << run.output;
+        const std::string way =
+            "; give -o FILE.png to write the picture to a file (or set "
+            "GFX_SCREEN)\nBGI Error";
+        EXPECT_NE(run.output.find(way), std::string::npos) << run.output;
         EXPECT_TRUE(
             run.output.ends_with("\nBGI Error: Graphics not initialized (use 'initgraph')\n"))
             << run.output;

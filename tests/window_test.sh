@@ -156,7 +156,8 @@ shows() {
         fi
         sleep 0.2
     done
-    local kept="${TMPDIR:-/tmp}/window_test-$(date +%s)-$$.png"
+    local kept
+    kept="${TMPDIR:-/tmp}/window_test-$(date +%s)-$$.png"
     cp "$shot" "$kept" 2>/dev/null
     fail "$label: after 20 s $differ (last screenshot: $kept)"
     return 1
@@ -185,7 +186,8 @@ shows_lit() {
         fi
         sleep 0.2
     done
-    local kept="${TMPDIR:-/tmp}/window_test-$(date +%s)-$$.png"
+    local kept
+    kept="${TMPDIR:-/tmp}/window_test-$(date +%s)-$$.png"
     cp "$shot" "$kept" 2>/dev/null
     fail "$label: after 20 s $differ (last screenshot: $kept)"
     return 1
@@ -249,8 +251,11 @@ for program in "$@"; do
             end_key=q
             press space
             sleep 0.5
-            kill -0 "$program_pid" 2>/dev/null && pass "$name: space does not end it" ||
+            if kill -0 "$program_pid" 2>/dev/null; then
+                pass "$name: space does not end it"
+            else
                 fail "$name: space ended it"
+            fi
         fi
         if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
             press "$end_key"

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "programs/surface/writers.h"
+
 namespace {
 
 // A float in the fewest digits that read back to it ("0.01", "1e+06").
@@ -80,6 +82,10 @@ std::string check_point_count(const Options& o, Family drawn, const Range& along
 std::string check_output(const std::string& path)
 {
     if (path.empty()) return {};
+    if (path == standard_output_name)
+        return isatty(STDOUT_FILENO) ? "--output: '-' writes the PNG to the standard output, "
+                                       "a terminal: send it to a file or a program"
+                                     : "";
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "."
                                : slash == 0               ? "/"

@@ -22,6 +22,7 @@
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
+#include "programs/surface/writers.h"
 #include "render/kept_surface.h"
 #include "render/workers.h"
 #include "view/view.h"
@@ -71,6 +72,16 @@ struct Heights {
     }
 };
 
+// The report of a faulty expression, its first line saying how to write a power where the
+// expression tried another language's "**".
+std::string expression_report(const std::string& expression, const expr::Error& error)
+{
+    std::string report = expr::error_report(expression, error);
+    if (expression.find("**") != std::string::npos)
+        report.insert(report.find('\n'), " (a power is written with ^: x^2, not x**2)");
+    return report;
+}
+
 // Compiles the expression, or reads the grid and fills in the options it brings for the
 // family of curves the view draws (needs set_view); false and `message` set when the
 // expression or the grid is faulty.
@@ -79,7 +90,7 @@ bool make_heights(Options& o, Heights& heights, std::string& message)
     if (o.data.empty()) {
         expr::Error error;
         heights.program = expr::compile(o.expression, error);
-        if (!heights.program) message = expr::error_report(o.expression, error);
+        if (!heights.program) message = expression_report(o.expression, error);
         return heights.program.has_value();
     }
     std::optional<data::Grid> grid = read_grid(o, message);
@@ -127,17 +138,17 @@ bool open_screen(const Options& o)
 {
     set_screen_size(o.width, o.height);
     set_live_input(o.output.empty());
-    if (!o.output.empty()) {
-        select_screen(("png:" + o.output).c_str());
-        report_screen_failure(false);
-    }
+    if (!o.output.empty()) select_screen(output_screen(o.output).c_str());
+    report_screen_failure(false);  // said by the caller, with the way to a file
     return open_graphics() == 1;
 }
 
 // With no screen, drawing takes the graphics layer's own way out, as eggcrate and ripple
-// end: its message and status.
+// end: its message and status, after the line that says why and how to get a file.
 [[noreturn]] void end_without_screen()
 {
+    say(std::string(screen_failure()) +
+        "; give -o FILE.png to write the picture to a file (or set GFX_SCREEN)");
     putpixel(0, 0, 0);
     std::abort();  // not reached: putpixel ends the program
 }

@@ -3,276 +3,173 @@
 
 #include <getopt.h>
 
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
-#include "colours.h"
+#include "expr/expr.h"
+#include "programs/surface/colours.h"
+#include "programs/surface/option_table.h"
 
 namespace {
 
-// Options without a short letter get codes above any character.
-enum LongOnly : int {
-    opt_view = 256,
-    opt_eye,
-    opt_plane,
-    opt_scale,
-    opt_z_scale,
-    opt_top,
-    opt_under,
-    opt_axes,
-    opt_size,
-    opt_data,
-    opt_z_range,
-};
+// Options without a short letter get codes above any character: this plus their row.
+constexpr int long_only_code = 256;
 
-const option long_options[] = {
-    {"x-range", required_argument, nullptr, 'x'},
-    {"y-range", required_argument, nullptr, 'y'},
-    {"view", required_argument, nullptr, opt_view},
-    {"eye", required_argument, nullptr, opt_eye},
-    {"plane", required_argument, nullptr, opt_plane},
-    {"curves", required_argument, nullptr, 'n'},
-    {"step", required_argument, nullptr, 's'},
-    {"scale", required_argument, nullptr, opt_scale},
-    {"z-scale", required_argument, nullptr, opt_z_scale},
-    {"top", required_argument, nullptr, opt_top},
-    {"under", required_argument, nullptr, opt_under},
-    {"axes", no_argument, nullptr, opt_axes},
-    {"size", required_argument, nullptr, opt_size},
-    {"output", required_argument, nullptr, 'o'},
-    {"data", required_argument, nullptr, opt_data},
-    {"z-range", required_argument, nullptr, opt_z_range},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
+int code_of(std::size_t row)
+{
+    const OptionRow& r = option_rows()[row];
+    return r.letter != 0 ? r.letter : long_only_code + int(row);
+}
 
-// Leading ':' so that a missing value is told apart from an unknown option.
-constexpr char short_options[] = ":x:y:n:s:o:hV";
+// The row of an option's code; nullptr for none.
+const OptionRow* row_of(int code)
+{
+    const std::span<const OptionRow> rows = option_rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (code_of(i) == code) return &rows[i];
+    return nullptr;
+}
 
-constexpr double default_steps_per_range = 1000.0;  // the default step: range / this
+// getopt_long's table, made from the rows, ending in the zero row.
+std::vector<option> long_options()
+{
+    std::vector<option> table;
+    const std::span<const OptionRow> rows = option_rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        table.push_back(
+            {rows[i].name, rows[i].value ? required_argument : no_argument, nullptr, code_of(i)});
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+// The short letters, a ':' after those that take a value; a leading ':' so that a missing
+// value is told apart from an unknown option.
+std::string short_options()
+{
+    std::string letters = ":";
+    for (const OptionRow& r : option_rows()) {
+        if (r.letter == 0) continue;
+        letters += r.letter;
+        if (r.value) letters += ':';
+    }
+    return letters;
+}
 
 // The long name of an option's code, for messages.
 std::string option_name(int code)
 {
-    for (const option& o : long_options)
-        if (o.name && o.val == code) return std::string("--") + o.name;
+    if (const OptionRow* r = row_of(code)) return std::string("--") + r->name;
     return {'-', char(code)};
 }
 
-// A finite float written in full ("0.5", "-5", "1e-3", "+2"): nothing before or after it.
-std::optional<float> real_from_text(std::string_view text)
+// How many single-character edits (insert, delete, change, swap two neighbours) make `a` into
+// `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b)
 {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    float value = 0.0f;
-    const char* end = text.data() + text.size();
-    const auto [rest, fault] = std::from_chars(text.data(), end, value);
-    if (fault != std::errc() || rest != end || !std::isfinite(value)) return std::nullopt;
-    return value;
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
 }
 
-// A whole number written in decimal digits only.
-std::optional<long long> whole_from_text(std::string_view text)
+// "--a", "--a or --b", "--a, --b or --c".
+std::string listed(const std::vector<std::string>& names)
 {
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [rest, fault] = std::from_chars(text.data(), end, value);
-    if (text.empty() || fault != std::errc() || rest != end) return std::nullopt;
-    return value;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return list;
 }
 
-// The parts of `text` between `separator`s; exactly `count` of them or nullopt.
-template <std::size_t count>
-std::optional<std::array<std::string_view, count>> split(std::string_view text, char separator)
+std::string without_hyphens(std::string_view name)
 {
-    std::array<std::string_view, count> parts;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = i + 1 < count ? text.find(separator) : std::string_view::npos;
-        if (i + 1 < count && at == std::string_view::npos) return std::nullopt;
-        parts[i] = text.substr(0, at);
-        text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
-    }
-    if (parts[count - 1].find(separator) != std::string_view::npos) return std::nullopt;
-    return parts;
+    std::string letters;
+    for (char c : name)
+        if (c != '-') letters += c;
+    return letters;
 }
 
-// One option's value read into the options; false and `message` set when it is wrong.
-class ValueReader {
-public:
-    ValueReader(Options& into, std::string& fault_message) : o(into), message(fault_message) {}
-
-    bool read(int code, std::string_view value)
-    {
-        name = option_name(code);
-        text = value;
-        switch (code) {
-        case 'x': return o.given.x_range = range(o.x_range);
-        case 'y': return o.given.y_range = range(o.y_range);
-        case opt_view: return view();
-        case opt_eye: return positive(o.eye_distance);
-        case opt_plane: return positive(o.plane_distance);
-        case 'n': return o.given.curves = curves();
-        case 's': return o.given.step = positive(o.sample_step);
-        case opt_scale: return scale();
-        case opt_z_scale: return o.given.z_scale = real(o.z_scale);
-        case opt_top: return colour(o.top_colour, true);
-        case opt_under: return colour(o.under_colour, false);
-        case opt_size: return size();
-        case 'o': return output();
-        case opt_data: return data();
-        case opt_z_range: return z_range();
-        default: return fail("cannot be read");
-        }
+// The message for a word that names no option in full: the options it begins, or else the
+// nearest ones by spelling, or the help.
+std::string unknown_option(std::string_view word)
+{
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    std::vector<std::string> begun, nearest;
+    std::size_t best = (name.size() + 2) / 3;  // edits a near name may be away, at most
+    for (const OptionRow& r : option_rows()) {
+        const std::string_view full = r.name;
+        if (!name.empty() && full.starts_with(name)) begun.push_back("--" + std::string(full));
+        const std::size_t d = edit_distance(name, full);
+        if (d > best) continue;
+        if (d < best) nearest.clear();
+        best = d;
+        nearest.push_back("--" + std::string(full));
     }
+    const std::string start = "unknown option '" + std::string(word) + "'";
+    for (const OptionRow& r : option_rows())
+        if (without_hyphens(name) == without_hyphens(r.name))  // --zscale, --xrange
+            return start + "; did you mean --" + r.name + "?";
+    if (!begun.empty())
+        return start + "; did you mean " + listed(begun) + "? (options are written in full)";
+    if (!nearest.empty() && best > 0) return start + "; did you mean " + listed(nearest) + "?";
+    return start + " (surface --help lists them)";
+}
 
-private:
-    bool fail(const std::string& why)
-    {
-        message = name + ": '" + std::string(text) + "' " + why;
-        return false;
-    }
-
-    bool real(float& to)
-    {
-        const auto value = real_from_text(text);
-        if (!value) return fail("is not a finite number");
-        to = *value;
-        return true;
-    }
-
-    bool positive(float& to)
-    {
-        const auto value = real_from_text(text);
-        if (!value || !(*value > 0.0f)) return fail("is not a positive number");
-        to = *value;
-        return true;
-    }
-
-    bool range(Range& to)
-    {
-        const auto parts = split<2>(text, ':');
-        const auto min = parts ? real_from_text((*parts)[0]) : std::nullopt;
-        const auto max = parts ? real_from_text((*parts)[1]) : std::nullopt;
-        if (!min || !max) return fail("is not MIN:MAX of two finite numbers");
-        if (!(*min < *max)) return fail("is not MIN:MAX with MIN below MAX");
-        to = {*min, *max};
-        return true;
-    }
-
-    bool view()
-    {
-        const auto parts = split<3>(text, ',');
-        std::optional<float> c[3];
-        for (std::size_t i = 0; parts && i < 3; ++i) c[i] = real_from_text((*parts)[i]);
-        if (!c[0] || !c[1] || !c[2]) return fail("is not X,Y,Z of three finite numbers");
-        const Vec3 dir{*c[0], *c[1], *c[2]};
-        if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f)
-            return fail("is no direction: the viewing vector is zero");
-        if (!view_dir_usable(dir)) return fail("is too long a vector: its length is not a float");
-        o.view = dir;
-        return true;
-    }
-
-    bool curves()
-    {
-        const auto value = whole_from_text(text);
-        if (!value || *value < 1 || *value > max_curve_count)
-            return fail("is not a whole number from 1 to " + std::to_string(max_curve_count));
-        o.curve_count = float(*value);
-        return true;
-    }
-
-    bool scale()
-    {
-        if (text == "fit") {
-            o.scale.reset();
-            return true;
-        }
-        const auto value = real_from_text(text);
-        if (!value || !(*value > 0.0f)) return fail("is neither a positive number nor 'fit'");
-        o.scale = *value;
-        return true;
-    }
-
-    bool colour(int& to, bool may_be_height)
-    {
-        if (may_be_height && names_height(text)) {
-            to = colour_by_height;
-            return true;
-        }
-        const auto index = colour_from_text(text);
-        if (!index)
-            return fail("is not a colour: 0-15 or one of " + colour_names() +
-                        (may_be_height ? ", or height" : ""));
-        to = *index;
-        return true;
-    }
-
-    bool size()
-    {
-        const auto parts = split<2>(text, 'x');
-        const auto w = parts ? whole_from_text((*parts)[0]) : std::nullopt;
-        const auto h = parts ? whole_from_text((*parts)[1]) : std::nullopt;
-        if (!w || !h || *w < min_width || *w > max_width || *h < min_height || *h > max_height)
-            return fail("is not WIDTHxHEIGHT from " + std::to_string(min_width) + "x" +
-                        std::to_string(min_height) + " to " + std::to_string(max_width) + "x" +
-                        std::to_string(max_height));
-        o.width = int(*w);
-        o.height = int(*h);
-        return true;
-    }
-
-    bool data()
-    {
-        if (text.empty()) return fail("is no file name (- is standard input)");
-        o.data = text;
-        return true;
-    }
-
-    bool z_range()
-    {
-        Range r{};
-        if (!range(r)) return false;
-        o.z_range = r;
-        return true;
-    }
-
-    bool output()
-    {
-        if (text.empty()) return fail("is no file name");
-        o.output = text;
-        return true;
-    }
-
-    Options& o;
-    std::string& message;
-    std::string name;       // the option being read, as --name
-    std::string_view text;  // its value
-};
+// Whether `word` is "--NAME" or "--NAME=..." with NAME an option's full name.
+bool names_an_option(std::string_view word)
+{
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    for (const OptionRow& r : option_rows())
+        if (name == r.name) return true;
+    return false;
+}
 
 constexpr std::size_t help_width = 80;  // columns of the help text
 
-// `text` broken into lines of at most `width` columns at its spaces, each ending in "\n".
-std::string wrapped(const std::string& text, std::size_t width)
+constexpr std::size_t help_indent = 25;  // column of an option's help words
+
+// `text` broken into lines of at most `width` columns at its spaces, each ending in "\n",
+// the first starting at column `column`, the others indented to it.
+std::string wrapped(const std::string& text, std::size_t width, std::size_t column = 0)
 {
     std::string lines;
-    std::size_t line_start = 0;
+    const std::string indent(column, ' ');
+    std::size_t line_start = 0;  // in `lines`
+    std::size_t at = column;     // the column the next word starts at
     for (std::size_t word = 0; word < text.size();) {
         std::size_t end = text.find(' ', word);
         if (end == std::string::npos) end = text.size();
-        if (end - line_start > width && word > line_start) {
+        if (at + (end - word) > width && lines.size() > line_start) {
             lines.back() = '\n';  // the space before this word
-            line_start = word;
+            lines += indent;
+            line_start = lines.size();
+            at = column;
         }
         lines.append(text, word, end - word);
         lines += ' ';
+        at += end - word + 1;
         word = end + 1;
     }
     if (!lines.empty()) lines.back() = '\n';
     return lines;
+}
+
+// "  -x, --x-range=MIN:MAX  the rectangle's side along x (default -5:5)\n".
+std::string help_entry(const OptionRow& r)
+{
+    std::string entry = r.letter ? std::string("  -") + r.letter + ", " : std::string(6, ' ');
+    entry += std::string("--") + r.name + (r.value ? std::string("=") + r.value : "");
+    entry += entry.size() + 2 <= help_indent ? std::string(help_indent - entry.size(), ' ')
+                                             : "\n" + std::string(help_indent, ' ');
+    return entry + wrapped(r.help, help_width, help_indent);
 }
 
 constexpr int words_named = 4;  // words a message about too many of them names, at most
@@ -286,6 +183,38 @@ std::string quoted_words(int first, int argc, char** argv)
         words += (words.empty() ? "'" : " '") + std::string(argv[i]) + "'";
     }
     return words;
+}
+
+// Whether the option `word` ("-x", "--eye") takes the next word as its value.
+bool takes_next_word(std::string_view word)
+{
+    for (const OptionRow& r : option_rows()) {
+        if (!r.value) continue;
+        if (word.size() == 2 && word[1] == r.letter) return true;
+        if (word.starts_with("--") && word.substr(2) == r.name) return true;
+    }
+    return false;
+}
+
+// For a command line getopt_long found faulty: when one of its words before any "--" is an
+// expression that starts with '-' (getopt_long read it as options), the way to give it.
+std::string expression_as_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") break;
+        if (takes_next_word(word)) {
+            ++i;  // its value, whatever it looks like
+            continue;
+        }
+        expr::Error error;
+        if (word.size() > 2 && word[0] == '-' && word[1] != '-' && expr::compile(word, error))
+            return "; '" + std::string(word) +
+                   "' is an expression read as options: put it after -- (surface [OPTION]... "
+                   "-- '" +
+                   std::string(word) + "')";
+    }
+    return {};
 }
 
 ParsedCommandLine fault(std::string message)
@@ -302,32 +231,43 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
 {
     ParsedCommandLine parsed;
     Options& o = parsed.options;
-    ValueReader reader(o, parsed.message);
+    const std::vector<option> table = long_options();
+    const std::string letters = short_options();
     opterr = 0;  // the messages are ours
     optind = 0;  // GNU: start afresh, so that a second call reads its own argv
     const char* last_value = nullptr;  // the last option's value, told apart from a "--"
+    // A fault while reading options, with the way to give an expression read as them.
+    const auto option_fault = [&](const std::string& message) {
+        return fault(message + expression_as_options(argc, argv));
+    };
     for (;;) {
-        const int code = getopt_long(argc, argv, short_options, long_options, nullptr);
+        int index = -1;
+        const int code = getopt_long(argc, argv, letters.c_str(), table.data(), &index);
         if (code == -1) break;
         last_value = optarg;
-        switch (code) {
-        case 'h': parsed.request = Request::help; return parsed;
-        case 'V': parsed.request = Request::version; return parsed;
-        case opt_axes: o.axes = true; break;
-        case ':': return fault("option " + option_name(optopt) + " needs a value");
-        case '?':
-            if (optopt == 'h' || optopt == 'V' || optopt == opt_axes)
-                return fault("option " + option_name(optopt) + " takes no value");
-            return fault(
-                "unknown or ambiguous option '" +
-                (optopt != 0 ? std::string{'-', char(optopt)} : std::string(argv[optind - 1])) +
-                "' (surface --help lists them)");
-        default:
-            if (!reader.read(code, optarg)) {
-                parsed.request = Request::fault;
-                return parsed;
-            }
+        // The word just read: the option's own, or the one before its value when apart.
+        const std::string_view word = optarg && optind >= 2 && optarg == argv[optind - 1]
+                                          ? argv[optind - 2]
+                                      : optind >= 1 ? argv[optind - 1]
+                                                    : "";
+        // getopt_long takes a name's unambiguous beginning too: only full names are ours.
+        const bool long_word = word.starts_with("--") && (index >= 0 || code == '?' || code == ':');
+        if (long_word && !names_an_option(word)) return option_fault(unknown_option(word));
+        if (code == ':') return option_fault("option " + option_name(optopt) + " needs a value");
+        if (code == '?') {
+            if (row_of(optopt) && !row_of(optopt)->value)
+                return option_fault("option " + option_name(optopt) + " takes no value");
+            return option_fault("unknown option '" + std::string{'-', char(optopt)} +
+                                "' (surface --help lists them)");
         }
+        const OptionRow& row = *row_of(code);
+        if (row.request != Request::draw) {
+            parsed.request = row.request;
+            return parsed;
+        }
+        const std::string_view value = optarg ? optarg : "";
+        if (std::string why = row.read(value, o); !why.empty())
+            return option_fault(option_name(code) + ": '" + std::string(value) + "' " + why);
     }
     const int expressions = argc - optind;
     if (!o.data.empty()) {
@@ -337,7 +277,11 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         return parsed;
     }
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
-    if (expressions == 0) return fault("no expression given (surface --help shows how)");
+    if (expressions == 0) {
+        const std::string hint = expression_as_options(argc, argv);
+        return fault(hint.empty() ? "no expression given (surface --help shows how)"
+                                  : "no expression given" + hint);
+    }
     // getopt_long leaves a "--" it stopped at just before the words it did not read.
     const bool after_dashes =
         optind > 1 && argv[optind - 1] != last_value && std::string_view(argv[optind - 1]) == "--";
@@ -349,39 +293,23 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
                                      "before --)"
                                    : " (put the expression in quotes)"));
     o.expression = argv[optind];
-    if (!o.given.step)
-        o.sample_step = float((double(o.y_range.max) - o.y_range.min) / default_steps_per_range);
+    if (!o.given.step) o.sample_step = default_sample_step(o.y_range);
     return parsed;
 }
 
 std::string help_text()
 {
+    std::string options;
+    for (const OptionRow& r : option_rows()) options += help_entry(r);
     return "Usage: surface [OPTION]... EXPRESSION\n"
            "  or:  surface [OPTION]... -- '-x^2'   (an expression starting with '-')\n"
            "  or:  surface [OPTION]... --data=FILE\n"
            "Draws z = EXPRESSION, a function of x and y, or the heights of a grid, in\n"
            "perspective with hidden parts removed: in a window, in the terminal, or into a\n"
            "PNG file.\n"
-           "\n"
-           "  -x, --x-range=MIN:MAX  the rectangle's side along x (default -5:5)\n"
-           "  -y, --y-range=MIN:MAX  the rectangle's side along y (default -5:5)\n"
-           "      --view=X,Y,Z       direction from the origin towards the eye (3,1,0.5)\n"
-           "      --eye=D            the eye's distance from the origin (10000)\n"
-           "      --plane=D          the projection plane's distance, below the eye's (2000)\n"
-           "  -n, --curves=N         steps between the curves across the rectangle (100)\n"
-           "  -s, --step=H           step along each curve (a thousandth of the y range)\n"
-           "      --scale=PX|fit     pixels per unit on the plane, or fit the picture (fit)\n"
-           "      --z-scale=K        heights multiplied by K before projecting (1)\n"
-           "      --top=COLOUR       colour of the top side, or 'height' for bands (green)\n"
-           "      --under=COLOUR     colour of the underside (white)\n"
-           "      --axes             draw the x, y and z axes with their labels\n"
-           "      --size=WxH         picture size, 64x48 to 3840x2160 (640x480)\n"
-           "  -o, --output=FILE.png  write the picture to FILE.png and end\n"
-           "      --data=FILE|-      heights from a grid of numbers (one row a line) or a\n"
-           "                         greyscale PNG, from FILE or standard input\n"
-           "      --z-range=MIN:MAX  heights of a PNG's darkest and brightest grey (0:1)\n"
-           "  -h, --help             show this help and end\n"
-           "  -V, --version          show the version and end\n"
+           "\n" +
+           options +
+           "Options are written in full (--axes, not --ax).\n"
            "\n"
            "EXPRESSION: numbers, x, y, pi, e, + - * / ^ (right to left, above unary minus),\n"
            "parentheses, and sin cos tan asin acos atan atan2 sinh cosh tanh exp log log10\n"

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int exit_write_failed = 1;
+constexpr char standard_output_path[] = "-";  // png:- writes to standard output
 
 class PngScreen final : public Screen {
 public:
@@ -25,15 +28,21 @@ public:
 
     int wait_key() override { return 0; }  // no keyboard: the wait ends at once
 
-    // Writes the picture whole, replacing any older file; a failure ends the program.
+    // Writes the picture whole, replacing any older file, or straight to standard output;
+    // a failure ends the program.
     void close() override
     {
         std::vector<std::uint8_t> file;
         std::string why = encode_png(framebuffer_, file);
-        if (why.empty()) why = replace_file(path_, file.data(), file.size());
+        const bool to_output = path_ == standard_output_path;
+        if (to_output) signal(SIGPIPE, SIG_IGN);  // a reader gone is a failed write, said
+        if (why.empty() && to_output && !write_all(STDOUT_FILENO, file.data(), file.size()))
+            why = std::strerror(errno);
+        else if (why.empty() && !to_output) why = replace_file(path_, file.data(), file.size());
         if (why.empty()) return;
         signal(SIGPIPE, SIG_IGN);  // ending with its status: a closed output must not change it
-        const std::string line = escape_controls("cannot write " + path_ + ": " + why) + "\n";
+        const std::string where = to_output ? "the standard output" : path_;
+        const std::string line = escape_controls("cannot write " + where + ": " + why) + "\n";
         write_text(STDERR_FILENO, line.c_str());
         std::exit(exit_write_failed);
     }
@@ -47,7 +56,8 @@ private:
 
 std::unique_ptr<Screen> open_png_screen(const ScreenRequest& request, std::string& why)
 {
-    why = check_replaceable(request.path);  // whether the picture can be written there
+    if (request.path != standard_output_path)
+        why = check_replaceable(request.path);  // whether the picture can be written there
     if (!why.empty()) return nullptr;
     return std::make_unique<PngScreen>(request.framebuffer, request.path);
 }

@@ -3,5 +3,6 @@
 
 #include "gfx/screens/screen.h"
 
-// Finds out at once whether request.path can be written, leaving nothing behind.
+// Finds out at once whether request.path can be written, leaving nothing behind; the path
+// "-" is the standard output.
 std::unique_ptr<Screen> open_png_screen(const ScreenRequest& request, std::string& why);

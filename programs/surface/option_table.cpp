@@ -1,0 +1,327 @@
+// The rows of surface's options: names, help, manual, readers and printers, each said once.
+#include "programs/surface/option_table.h"
+
+#include <array>
+
+#include "programs/surface/colours.h"
+#include "programs/surface/option_values.h"
+#include "programs/surface/writers.h"
+
+namespace {
+
+constexpr double default_steps_per_range = 1000.0;  // the default step: range / this
+
+const Options defaults;
+
+bool operator==(Range a, Range b)
+{
+    return a.min == b.min && a.max == b.max;
+}
+
+// Readers: "" when the value is good, else why not.
+
+std::string read_real(std::string_view text, float& to)
+{
+    const auto value = real_from_text(text);
+    if (!value) return "is not a finite number";
+    to = *value;
+    return {};
+}
+
+std::string read_positive(std::string_view text, float& to)
+{
+    const auto value = real_from_text(text);
+    if (!value || !(*value > 0.0f)) return "is not a positive number";
+    to = *value;
+    return {};
+}
+
+std::string read_range(std::string_view text, Range& to)
+{
+    const auto parts = split<2>(text, ':');
+    const auto min = parts ? real_from_text((*parts)[0]) : std::nullopt;
+    const auto max = parts ? real_from_text((*parts)[1]) : std::nullopt;
+    if (!min || !max) return "is not MIN:MAX of two finite numbers";
+    if (!(*min < *max)) return "is not MIN:MAX with MIN below MAX";
+    to = {*min, *max};
+    return {};
+}
+
+std::string read_view(std::string_view text, Options& o)
+{
+    const auto parts = split<3>(text, ',');
+    std::optional<float> c[3];
+    for (std::size_t i = 0; parts && i < 3; ++i) c[i] = real_from_text((*parts)[i]);
+    if (!c[0] || !c[1] || !c[2]) return "is not X,Y,Z of three finite numbers";
+    const Vec3 dir{*c[0], *c[1], *c[2]};
+    if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f)
+        return "is no direction: the viewing vector is zero";
+    if (!view_dir_usable(dir)) return "is too long a vector: its length is not a float";
+    o.view = dir;
+    return {};
+}
+
+std::string read_curves(std::string_view text, Options& o)
+{
+    const auto value = whole_from_text(text);
+    if (!value || *value < 1 || *value > max_curve_count)
+        return "is not a whole number from 1 to " + std::to_string(max_curve_count);
+    o.curve_count = float(*value);
+    o.given.curves = true;
+    return {};
+}
+
+std::string read_scale(std::string_view text, Options& o)
+{
+    if (text == "fit") {
+        o.scale.reset();
+        return {};
+    }
+    const auto value = real_from_text(text);
+    if (!value || !(*value > 0.0f)) return "is neither a positive number nor 'fit'";
+    o.scale = *value;
+    return {};
+}
+
+std::string read_colour(std::string_view text, int& to, bool may_be_height)
+{
+    if (may_be_height && names_height(text)) {
+        to = colour_by_height;
+        return {};
+    }
+    const auto index = colour_from_text(text);
+    if (!index)
+        return "is not a colour: 0-15 or one of " + colour_names() +
+               (may_be_height ? ", or height" : "");
+    to = *index;
+    return {};
+}
+
+std::string read_size(std::string_view text, Options& o)
+{
+    const auto parts = split<2>(text, 'x');
+    const auto w = parts ? whole_from_text((*parts)[0]) : std::nullopt;
+    const auto h = parts ? whole_from_text((*parts)[1]) : std::nullopt;
+    if (!w || !h || *w < min_width || *w > max_width || *h < min_height || *h > max_height)
+        return "is not WIDTHxHEIGHT from " + std::to_string(min_width) + "x" +
+               std::to_string(min_height) + " to " + std::to_string(max_width) + "x" +
+               std::to_string(max_height);
+    o.width = int(*w);
+    o.height = int(*h);
+    return {};
+}
+
+std::string read_output(std::string_view text, Options& o)
+{
+    if (text.empty()) return "is no file name";
+    if (!writer_for(text))
+        return "is no kind of picture surface writes: give a name ending in " + writer_endings() +
+               ", or - for a PNG on standard output";
+    o.output = text;
+    return {};
+}
+
+std::string read_data(std::string_view text, Options& o)
+{
+    if (text.empty()) return "is no file name (- is standard input)";
+    o.data = text;
+    return {};
+}
+
+std::string read_z_range(std::string_view text, Options& o)
+{
+    Range r{};
+    std::string why = read_range(text, r);
+    if (why.empty()) o.z_range = r;
+    return why;
+}
+
+// A request that reads nothing: help, version.
+std::string read_nothing(std::string_view, Options&)
+{
+    return {};
+}
+
+const OptionRow rows[] = {
+    {"x-range", 'x', "MIN:MAX", "the rectangle's side along x (default -5:5)", nullptr,
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.x_range = true;
+         return read_range(t, o.x_range);
+     },
+     [](const Options& o) { return o.x_range == defaults.x_range; },
+     [](const Options& o) { return printed_range(o.x_range); }, true},
+    {"y-range", 'y', "MIN:MAX", "the rectangle's side along y (default -5:5)",
+     "The rectangle's sides, MIN < MAX (default \\-5:5 each).", Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.y_range = true;
+         return read_range(t, o.y_range);
+     },
+     [](const Options& o) { return o.y_range == defaults.y_range; },
+     [](const Options& o) { return printed_range(o.y_range); }, true},
+    {"view", 0, "X,Y,Z", "direction from the origin towards the eye (3,1,0.5)",
+     "The direction from the origin towards the eye (default 3,1,0.5); any\n"
+     "direction but zero, straight above (0,0,1) and below included.",
+     Request::draw, read_view, [](const Options&) { return false; },  // always printed
+     [](const Options& o) {
+         return printed_number(o.view.x) + "," + printed_number(o.view.y) + "," +
+                printed_number(o.view.z);
+     },
+     false},
+    {"eye", 0, "D", "the eye's distance from the origin (10000)",
+     "The eye's distance from the origin (default 10000).\n"
+     "The whole surface must lie in front of the eye: every corner of the box it\n"
+     "fills (the ranges' rectangle, from the lowest to the highest height times the\n"
+     "z-scale) nearer the origin than the eye, seen along the viewing direction.\n"
+     "That is checked once the heights are known, before the screen opens; a\n"
+     "surface that reaches past the eye is refused with a distance for\n"
+     ".B \\-\\-eye\n"
+     "that lies beyond every corner, from whatever side it is seen.",
+     Request::draw, [](std::string_view t, Options& o) { return read_positive(t, o.eye_distance); },
+     [](const Options& o) { return o.eye_distance == defaults.eye_distance; },
+     [](const Options& o) { return printed_number(o.eye_distance); }, false},
+    {"plane", 0, "D", "the projection plane's distance, below the eye's (2000)",
+     "The projection plane's distance from the origin, less than the eye's\n"
+     "(default 2000).",
+     Request::draw,
+     [](std::string_view t, Options& o) { return read_positive(t, o.plane_distance); },
+     [](const Options& o) { return o.plane_distance == defaults.plane_distance; },
+     [](const Options& o) { return printed_number(o.plane_distance); }, false},
+    {"curves", 'n', "N", "steps between the curves across the rectangle (100)",
+     "The number of steps between the curves across the rectangle, a whole number\n"
+     "from 1 to 16777216 (default 100).",
+     Request::draw, read_curves,
+     [](const Options& o) { return o.curve_count == defaults.curve_count; },
+     [](const Options& o) { return printed_number(o.curve_count); }, true},
+    {"step", 's', "H", "step along each curve (a thousandth of the y range)",
+     "The step along each curve, a positive number (default a thousandth of the y\n"
+     "range: 0.01 for \\-5:5).\n"
+     "It must be large enough to move every coordinate of the range the view's\n"
+     "curves run along, so that every curve reaches its end; the curve count, too,\n"
+     "must move every coordinate of the range across them.\n"
+     "Only the family of curves the view draws is checked; the other family, where\n"
+     "it cannot be sampled, is drawn as nothing.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.step = true;
+         return read_positive(t, o.sample_step);
+     },
+     [](const Options& o) { return o.sample_step == default_sample_step(o.y_range); },
+     [](const Options& o) { return printed_number(o.sample_step); }, true},
+    {"scale", 0, "PX|fit", "pixels per unit on the plane, or fit the picture (fit)",
+     "Pixels per unit on the projection plane, about the centre of the screen\n"
+     "(column and row half the largest ones, rounded down: 319, 239 on 640 \\(mu\n"
+     "480), as\n"
+     ".B eggcrate\n"
+     "and\n"
+     ".B ripple\n"
+     "place their pictures; or\n"
+     ".BR fit ,\n"
+     "the default: the largest scale at which every drawn point, and the axes with\n"
+     ".BR \\-\\-axes ,\n"
+     "lie inside the picture with a small margin, centred.",
+     Request::draw, read_scale, [](const Options& o) { return !o.scale; },
+     [](const Options& o) { return printed_number(*o.scale); }, false},
+    {"z-scale", 0, "K", "heights multiplied by K before projecting (1)",
+     "Heights are multiplied by K before they are projected (default 1: equal\n"
+     "aspect).",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.z_scale = true;
+         return read_real(t, o.z_scale);
+     },
+     [](const Options& o) { return o.z_scale == defaults.z_scale; },
+     [](const Options& o) { return printed_number(o.z_scale); }, true},
+    {"top", 0, "COLOUR", "colour of the top side, or 'height' for bands (green)", nullptr,
+     Request::draw,
+     [](std::string_view t, Options& o) { return read_colour(t, o.top_colour, true); },
+     [](const Options& o) { return o.top_colour == defaults.top_colour; },
+     [](const Options& o) { return printed_colour(o.top_colour); }, false},
+    {"under", 0, "COLOUR", "colour of the underside (white)",
+     "The colours of the top side (default green) and of the underside (default\n"
+     "white): a number 0 to 15 or a name of the palette, in any case:\n"
+     ".BR black \", \" blue \", \" green \", \" cyan \", \" red \", \" magenta \", \" brown ,\n"
+     ".BR lightgray \", \" darkgray \", \" lightblue \", \" lightgreen \", \" lightcyan ,\n"
+     ".BR lightred \", \" lightmagenta \", \" yellow \", \" white ;\n"
+     "grey for gray in the names\n"
+     ".RB ( lightgrey \", \" darkgrey ),\n"
+     "and\n"
+     ".BR gray \" or \" grey\n"
+     "alone for lightgray.\n"
+     ".B \\-\\-top=height\n"
+     "(in any case)\n"
+     "colours the top side by height, in bands of the palette from blue through\n"
+     "cyan, green and yellow to red, low to high.",
+     Request::draw,
+     [](std::string_view t, Options& o) { return read_colour(t, o.under_colour, false); },
+     [](const Options& o) { return o.under_colour == defaults.under_colour; },
+     [](const Options& o) { return printed_colour(o.under_colour); }, false},
+    {"axes", 0, nullptr, "draw the x, y and z axes with their labels",
+     "Draws the x, y and z axes from the origin in yellow, labelled x, y and z in\n"
+     "white at their ends.\n"
+     "Each is as long as the farthest side of the rectangle from the origin, rounded\n"
+     "up to a whole number of units: 5 for \\-5:5, 1 for 0:0.5.",
+     Request::draw,
+     [](std::string_view, Options& o) {
+         o.axes = true;
+         return std::string();
+     },
+     [](const Options& o) { return !o.axes; }, nullptr, false},
+    {"size", 0, "WxH", "picture size, 64x48 to 3840x2160 (640x480)",
+     "The picture's size in pixels, from 64x48 to 3840x2160 (default 640x480).", Request::draw,
+     read_size,
+     [](const Options& o) { return o.width == defaults.width && o.height == defaults.height; },
+     [](const Options& o) { return std::to_string(o.width) + "x" + std::to_string(o.height); },
+     false},
+    {"output", 'o', "FILE.png|-", "write the picture to FILE.png (- standard output) and end",
+     "Writes the picture to\n"
+     ".I FILE.png\n"
+     "as the image screen does and ends, whatever\n"
+     ".B GFX_SCREEN\n"
+     "says; with\n"
+     ".BR \\- ,\n"
+     "it writes the PNG to the standard output (which must not be a terminal).\n"
+     "The kind of file follows its name: a name that does not end in\n"
+     ".B .png\n"
+     "(in any case) is refused, as no other kind is written.\n"
+     "The folder it goes into must exist and be writable; that is checked before\n"
+     "anything is drawn.\n"
+     "A file that cannot be written there for another reason (one that is not a\n"
+     "regular file, say) is found when the screen opens: then too one line says\n"
+     "why, naming the file, and the exit status is 2.",
+     Request::draw, read_output, nullptr, nullptr, false},
+    {"data", 0, "FILE|-",
+     "heights from a grid of numbers (one row a line) or a greyscale PNG, from FILE or "
+     "standard input",
+     "Draws the grid of heights in\n"
+     ".I FILE\n"
+     "(standard input for\n"
+     ".BR \\- )\n"
+     "in place of an expression; see\n"
+     ".BR GRIDS .",
+     Request::draw, read_data, [](const Options& o) { return o.data.empty(); },
+     [](const Options& o) { return o.data; }, false},
+    {"z-range", 0, "MIN:MAX", "heights of a PNG's darkest and brightest grey (0:1)",
+     "With a PNG grid: the heights of its darkest and brightest grey level, MIN <\n"
+     "MAX (default 0:1).",
+     Request::draw, read_z_range, [](const Options& o) { return !o.z_range; },
+     [](const Options& o) { return printed_range(*o.z_range); }, false},
+    {"help", 'h', nullptr, "show this help and end",
+     "Shows the options on the standard output and ends.", Request::help, read_nothing, nullptr,
+     nullptr, false},
+    {"version", 'V', nullptr, "show the version and end",
+     "Shows the version on the standard output and ends.", Request::version, read_nothing, nullptr,
+     nullptr, false},
+};
+
+}  // namespace
+
+std::span<const OptionRow> option_rows()
+{
+    return rows;
+}
+
+float default_sample_step(Range y_range)
+{
+    return float((double(y_range.max) - y_range.min) / default_steps_per_range);
+}

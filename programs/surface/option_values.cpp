@@ -1,0 +1,49 @@
+// Reading and printing the values of surface's options.
+#include "programs/surface/option_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "programs/surface/colours.h"
+
+std::optional<float> real_from_text(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    float value = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto [rest, fault] = std::from_chars(text.data(), end, value);
+    if (fault != std::errc() || rest != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> whole_from_text(std::string_view text)
+{
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, fault] = std::from_chars(text.data(), end, value);
+    if (text.empty() || fault != std::errc() || rest != end) return std::nullopt;
+    return value;
+}
+
+std::string printed_number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(value));
+    return text;
+}
+
+std::string printed_range(Range r)
+{
+    return printed_number(r.min) + ":" + printed_number(r.max);
+}
+
+std::string printed_colour(int index)
+{
+    if (index == colour_by_height) return "height";
+    const std::string names = colour_names();  // "black, blue, ..." in index order
+    std::size_t start = 0;
+    for (int i = 0; i < index; ++i) start = names.find(", ", start) + 2;
+    return names.substr(start, names.find(", ", start) - start);
+}
