@@ -123,10 +123,11 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const std::size_t points = k.v.size();
     const int window = curve_window(points);
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
-    if (at_.size() < room) at_.resize(room);
+    // Only while drawing: a picture written once the drawing ends does not hold it too.
+    std::vector<Pixel> room_at(room);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns());
-    Drawing drawing{k, order.reversed, locator_, at_.data(), horizons_, top, colours.under};
+    Drawing drawing{k, order.reversed, locator_, room_at.data(), horizons_, top, colours.under};
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();

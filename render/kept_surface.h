@@ -73,8 +73,7 @@ private:
 
     HeightSource source_;
     SurfaceSettings settings_;
-    Kept families_[2];       // constant_x, constant_y
-    std::vector<Pixel> at_;  // where the points of a window of curves land, curve by curve
-    CurveLocator locator_;   // the view's tables for the family drawn
+    Kept families_[2];      // constant_x, constant_y
+    CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
 };
