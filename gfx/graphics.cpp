@@ -82,6 +82,12 @@ const char* screen_failure()
     return failure.c_str();
 }
 
+const char* screen_choice_list()
+{
+    static const std::string list = screen_choices();
+    return list.c_str();
+}
+
 int registerbgidriver(const void*)
 {
     return VGA;

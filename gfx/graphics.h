@@ -36,6 +36,9 @@ void report_screen_failure(bool report);
 // ("cannot open the png screen: cannot write a.png: Permission denied"), as it stands:
 // escape its control characters before showing it; "" after one that opened, and before any.
 const char* screen_failure();
+// The screens GFX_SCREEN and select_screen may name, as a user writes them ("window,
+// terminal or png:PATH"), for a program's own line about a failure.
+const char* screen_choice_list();
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused

@@ -569,8 +569,8 @@ TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
         const std::string first = "surface: cannot open a screen: " + std::string(c.reason);
         EXPECT_EQ(run.output.substr(0, first.size()), first) << run.output;
         const std::string way =
-            "; give -o FILE.png to write the picture to a file (or set "
-            "GFX_SCREEN)\nBGI Error";
+            " (give -o FILE.png to write the picture to a file, or set "
+            "GFX_SCREEN to window, terminal or png:PATH)\nBGI Error";
         EXPECT_NE(run.output.find(way), std::string::npos) << run.output;
         EXPECT_TRUE(
             run.output.ends_with("\nBGI Error: Graphics not initialized (use 'initgraph')\n"))

@@ -148,7 +148,8 @@ bool open_screen(const Options& o)
 [[noreturn]] void end_without_screen()
 {
     say(std::string(screen_failure()) +
-        "; give -o FILE.png to write the picture to a file (or set GFX_SCREEN)");
+        " (give -o FILE.png to write the picture to a file, or set GFX_SCREEN to " +
+        screen_choice_list() + ")");
     putpixel(0, 0, 0);
     std::abort();  // not reached: putpixel ends the program
 }

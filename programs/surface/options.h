@@ -40,7 +40,7 @@ struct Options {
     bool axes = false;               // draw the labelled axes
     int width = default_width;       // picture size in pixels, min_width..max_width
     int height = default_height;     // min_height..max_height
-    std::string output;              // PNG file to write; empty: the screen GFX_SCREEN chooses
+    std::string output;              // picture file to write, "-" standard output; empty: a screen
     Given given;                     // options given, so that a grid's defaults fill the rest
 };
 
