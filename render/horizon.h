@@ -1,6 +1,7 @@
 // The floating horizons: which points of a curve show above or below everything before it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -11,11 +12,15 @@
 class Horizons {
 public:
     // Columns 0 .. columns - 1, nothing reached yet. Keeps its room when it does not grow.
-    void reset(int columns)
+    // Joined passes plot only rows 0 .. rows - 1 (the horizons keep every row reached).
+    void reset(int columns, int rows = none_above)
     {
         columns_ = columns;
+        rows_ = rows;
         upper_.assign(std::size_t(columns), none_above);
         lower_.assign(std::size_t(columns), none_below);
+        next_upper_ = upper_;
+        next_lower_ = lower_;
     }
 
     // One curve's points, in order: a point above its column's upper horizon raises it and
@@ -41,9 +46,117 @@ public:
         }
     }
 
+    // One curve's points joined by lines: each point to the next unless either is off_screen
+    // (a gap: a point with gaps on both sides stands alone). Every pixel of a line is tested
+    // against the horizons as they stood before this curve: one above its column's upper
+    // horizon goes to sink.top(i, p), one below the lower to sink.under(i, p) (both when the
+    // column is not reached yet), i the index of the line's end nearer the pixel. The curve's
+    // rows join the horizons once it is done. Between resets, joined passes only.
+    template <class Sink>
+    void pass_joined(std::size_t count, const Pixel* at, Sink& sink)
+    {
+        touched_low_ = columns_;
+        touched_high_ = -1;
+        const auto usable = [&](std::size_t i) { return i < count && at[i].column != off_screen; };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!usable(i)) continue;
+            const bool after_line = i > 0 && usable(i - 1);  // its first pixel is drawn already
+            if (usable(i + 1)) {
+                line(i, at[i], at[i + 1], after_line, sink);
+            } else if (!after_line) {
+                line(i, at[i], at[i], false, sink);
+            }
+        }
+        for (int c = touched_low_; c <= touched_high_; ++c) {
+            upper_[std::size_t(c)] = next_upper_[std::size_t(c)];
+            lower_[std::size_t(c)] = next_lower_[std::size_t(c)];
+        }
+    }
+
 private:
+    // a / b rounded up, for b > 0.
+    static std::int64_t ceil_div(std::int64_t a, std::int64_t b)
+    {
+        return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+    }
+
+    // The pixels from a to b, one step along the longer axis at a time, the other coordinate
+    // rounded half up; the first left out when `skip_first`. Column by column, each column's
+    // run of rows through span.
+    template <class Sink>
+    void line(std::size_t i, Pixel a, Pixel b, bool skip_first, Sink& sink)
+    {
+        const std::int64_t dc = std::int64_t(b.column) - a.column;
+        const std::int64_t dr = std::int64_t(b.row) - a.row;
+        const std::int64_t m = dc < 0 ? -dc : dc, rr = dr < 0 ? -dr : dr;
+        const std::int64_t sc = dc < 0 ? -1 : 1, sr = dr < 0 ? -1 : 1;
+        const std::int64_t n = std::max(m, rr);  // steps
+        const std::int64_t first = skip_first ? 1 : 0;
+        if (n == 0) {
+            if (!skip_first && a.column >= 0 && a.column < columns_)
+                span(i, a.column, a.row, a.row, sink);
+            return;
+        }
+        const auto nearer = [&](std::int64_t k) { return 2 * k <= n ? i : i + 1; };
+        if (m >= rr) {  // a pixel a column; only the steps whose column is on the screen
+            std::int64_t k_low = first, k_high = n;
+            const std::int64_t to_left = a.column, to_right = columns_ - 1 - a.column;
+            if (sc > 0) {
+                k_low = std::max(k_low, -to_left);
+                k_high = std::min(k_high, to_right);
+            } else {
+                k_low = std::max(k_low, -to_right);
+                k_high = std::min(k_high, to_left);
+            }
+            for (std::int64_t k = k_low; k <= k_high; ++k) {
+                const std::int64_t row = a.row + sr * ((2 * k * rr + n) / (2 * n));
+                const int column = int(a.column + sc * k);
+                span(nearer(k), column, int(row), int(row), sink);
+            }
+            return;
+        }
+        // Steep: the steps k whose column rounds to a.column + sc * j, for each column j.
+        for (std::int64_t j = 0; j <= m; ++j) {
+            const std::int64_t column = a.column + sc * j;
+            if (column < 0 || column >= columns_) continue;
+            std::int64_t k_low = m == 0 ? 0 : ceil_div((2 * j - 1) * n, 2 * m);
+            std::int64_t k_high = m == 0 ? n : ceil_div((2 * j + 1) * n, 2 * m) - 1;
+            k_low = std::max(k_low, first);
+            k_high = std::min(k_high, n);
+            if (k_low > k_high) continue;
+            const std::int64_t half = n / 2;  // steps up to it are nearer a
+            const auto run = [&](std::int64_t from, std::int64_t to, std::size_t end) {
+                if (from > to) return;
+                const std::int64_t r0 = a.row + sr * from, r1 = a.row + sr * to;
+                span(end, int(column), int(std::min(r0, r1)), int(std::max(r0, r1)), sink);
+            };
+            run(k_low, std::min(k_high, half), i);
+            run(std::max(k_low, half + 1), k_high, i + 1);
+        }
+    }
+
+    // Rows from .. to of one column: what shows beyond the horizons before this curve goes to
+    // the sink, and the curve's reach is kept for after it.
+    template <class Sink>
+    void span(std::size_t i, int column, int from, int to, Sink& sink)
+    {
+        const std::size_t c = std::size_t(column);
+        const int upper = upper_[c], lower = lower_[c];
+        for (int r = std::max(from, 0), end = std::min({to, upper - 1, rows_ - 1}); r <= end; ++r)
+            sink.top(i, Pixel{std::int16_t(column), std::int16_t(r)});
+        for (int r = std::max({from, lower + 1, 0}), end = std::min(to, rows_ - 1); r <= end; ++r)
+            sink.under(i, Pixel{std::int16_t(column), std::int16_t(r)});
+        next_upper_[c] = std::int16_t(std::min<int>(next_upper_[c], from));
+        next_lower_[c] = std::int16_t(std::max<int>(next_lower_[c], to));
+        touched_low_ = std::min(touched_low_, column);
+        touched_high_ = std::max(touched_high_, column);
+    }
+
     static constexpr std::int16_t none_above = 9999;   // upper horizon of a column not reached
     static constexpr std::int16_t none_below = -9999;  // lower horizon of a column not reached
     int columns_ = 0;
+    int rows_ = none_above;
     std::vector<std::int16_t> upper_, lower_;
+    std::vector<std::int16_t> next_upper_, next_lower_;  // with the curve being passed
+    int touched_low_ = 0, touched_high_ = -1;            // columns it reached
 };

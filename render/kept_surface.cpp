@@ -94,7 +94,67 @@ HeightBounds KeptSurface::height_bounds(Family family)
     return {k.lowest, k.highest};
 }
 
-void KeptSurface::draw(const SurfaceColours& colours)
+namespace {
+
+// The sink of a drawing: the design's colours or the side seen, and the hook when given.
+struct DrawSink {
+    const TopColour& top_colour;
+    int under_colour;
+    const float* heights;      // the curve's, point by point
+    const std::uint8_t* side;  // the curve's sides seen; null: by the horizon passed
+    const DrawnHook* hook;
+    int curve;
+
+    void plot(std::size_t i, Pixel p, bool top) const
+    {
+        if (side) top = side[i] != 0;
+        const int colour = top ? top_colour.colour(heights[i]) : under_colour;
+        putpixel(p.column, p.row, colour);
+        if (hook) hook->drawn(hook->context, curve, p, colour);
+    }
+    void top(std::size_t i, Pixel p) const { plot(i, p, true); }
+    void under(std::size_t i, Pixel p) const { plot(i, p, false); }
+};
+
+// Slope of z between two neighbours of a point (either may be the point itself), 0 when
+// they are one.
+double slope(double z_before, double z_after, double at_before, double at_after)
+{
+    return at_after != at_before ? (z_after - z_before) / (at_after - at_before) : 0.0;
+}
+
+}  // namespace
+
+void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, std::uint8_t* sides)
+{
+    const std::size_t points = k.v.size(), curves = k.u.size();
+    const auto usable = [&](std::size_t c, std::size_t p) {
+        return k.usable.empty() || k.usable[c * points + p] != 0;
+    };
+    const float* z = scaled_heights(k, 0);
+    const Vec3 eye = view_state.eye;
+    for (std::size_t p = 0; p < points; ++p) {
+        // Neighbours along the curve and across it, where usable, else the point itself.
+        const std::size_t pb = p > 0 && usable(curve, p - 1) ? p - 1 : p;
+        const std::size_t pa = p + 1 < points && usable(curve, p + 1) ? p + 1 : p;
+        const std::size_t cb = curve > 0 && usable(curve - 1, p) ? curve - 1 : curve;
+        const std::size_t ca = curve + 1 < curves && usable(curve + 1, p) ? curve + 1 : curve;
+        const double along =
+            slope(z[curve * points + pb], z[curve * points + pa], k.v[pb], k.v[pa]);
+        const double across = slope(z[cb * points + p], z[ca * points + p], k.u[cb], k.u[ca]);
+        const bool constant_x = family == Family::constant_x;
+        const double x = constant_x ? k.u[curve] : k.v[p];
+        const double y = constant_x ? k.v[p] : k.u[curve];
+        const double dzdx = constant_x ? across : along;
+        const double dzdy = constant_x ? along : across;
+        // The normal (-dz/dx, -dz/dy, 1) against the way to the eye.
+        const double seen = -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) +
+                            (double(eye.z) - z[curve * points + p]);
+        sides[p] = seen >= 0.0 ? 1 : 0;
+    }
+}
+
+void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
@@ -107,9 +167,13 @@ void KeptSurface::draw(const SurfaceColours& colours)
     // curve by curve in order on this thread alone.
     struct Drawing {
         const Kept& k;
+        Family family;
         bool reversed;
+        DrawRules rules;
+        const DrawnHook* hook;
         const CurveLocator& locator;
-        Pixel* at;  // the window's pixels, slot by slot
+        Pixel* at;            // the window's pixels, slot by slot
+        std::uint8_t* sides;  // the window's sides seen, slot by slot, when the rules say
         Horizons& horizons;
         const TopColour& top;
         int under;
@@ -125,14 +189,18 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
     // Only while drawing: a picture written once the drawing ends does not hold it too.
     std::vector<Pixel> room_at(room);
+    std::vector<std::uint8_t> room_sides(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
-    horizons_.reset(screen_columns());
-    Drawing drawing{k, order.reversed, locator_, room_at.data(), horizons_, top, colours.under};
+    horizons_.reset(screen_columns(), getmaxy() + 1);
+    Drawing drawing{k,         family,   order.reversed, rules,
+                    hook,      locator_, room_at.data(), room_sides.data(),
+                    horizons_, top,      colours.under};
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
         Pixel* at = d.slot(s);
         d.locator.locate(d.k.u[curve], scaled_heights(d.k, curve), at);
+        if (d.rules.side_seen) sides_seen(d.k, d.family, curve, d.sides + std::size_t(s) * length);
         if (d.k.usable.empty()) return;
         const std::uint8_t* usable = d.k.usable.data() + curve * length;
         for (std::size_t p = 0; p < length; ++p)
@@ -140,8 +208,23 @@ void KeptSurface::draw(const SurfaceColours& colours)
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
-        const PlotSink sink{d.top, d.under, d.k.z.data() + d.curve(c) * d.k.v.size()};
-        d.horizons.pass(d.k.v.size(), d.slot(s), sink);
+        const std::size_t length = d.k.v.size();
+        if (!d.rules.joined && !d.rules.side_seen && !d.hook) {
+            const PlotSink sink{d.top, d.under, d.k.z.data() + d.curve(c) * length};
+            d.horizons.pass(length, d.slot(s), sink);
+            return;
+        }
+        const DrawSink sink{d.top,
+                            d.under,
+                            d.k.z.data() + d.curve(c) * length,
+                            d.rules.side_seen ? d.sides + std::size_t(s) * length : nullptr,
+                            d.hook,
+                            c};
+        if (d.rules.joined) {
+            d.horizons.pass_joined(length, d.slot(s), sink);
+        } else {
+            d.horizons.pass(length, d.slot(s), sink);
+        }
     };
     run_curves(int(k.u.size()), window, {locate, pass, &drawing});
 }

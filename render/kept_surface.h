@@ -14,6 +14,20 @@ struct SurfaceColours {
     bool top_by_height = false;  // true: the top side in bands from low (blue) to high (red)
 };
 
+// How a drawing treats its curves' points.
+struct DrawRules {
+    bool joined = false;     // each point joined to the next by a line (a gap breaks it)
+    bool side_seen = false;  // colour of the side the eye sees there (the surface's normal
+                             // against the direction to the eye, a tie to the top); false:
+                             // top above the upper horizon, under below the lower
+};
+
+// Told of every pixel a drawing plots, in order: which curve (0 the nearest) and colour.
+struct DrawnHook {
+    void (*drawn)(void* context, int curve, Pixel p, int colour);
+    void* context;
+};
+
 struct HeightBounds {
     float lowest = 0.0f, highest = 0.0f;  // of the finite heights, before z_scale; 0: none
 };
@@ -43,7 +57,9 @@ public:
     // draw_surface does: both horizon tests for every point, a column's first point ends in
     // the under colour. Holds the pixels of a few curves at a time. Needs setup_view and an
     // open screen.
-    void draw(const SurfaceColours& colours);
+    // `rules` may join the points and colour by the side seen instead; `hook` is told of
+    // every pixel.
+    void draw(const SurfaceColours& colours, DrawRules rules = {}, const DrawnHook* hook = nullptr);
 
     // The largest scale, and the whole-number centre, at which every finite point of the
     // family the view draws, and, when axes_length > 0, the origin and the ends of the axes
@@ -70,6 +86,8 @@ private:
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
     // A curve's heights as projected: times z_scale.
     static const float* scaled_heights(const Kept& k, std::size_t curve);
+    // sides[p]: 1 where the eye sees the top of the curve's point p, from its neighbours.
+    static void sides_seen(const Kept& k, Family family, std::size_t curve, std::uint8_t* sides);
 
     HeightSource source_;
     SurfaceSettings settings_;

@@ -200,8 +200,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         // Steps are checked for the family the view draws: from (3, 1, 0.5) curves of
         // constant x, along y; from (1, 3, 0.5) curves of constant y, along x.
         {{"-y", "1e6:1000001", "x"},
-         "surface: --step=0.001 is too small for --y-range=1e+06:1000001: 1e+06 + 0.001 is "
-         "1e+06 again, so a curve would never end\n"},
+         "surface: --step=0.015625 is too small for --y-range=1e+06:1000001: 1e+06 + 0.015625 "
+         "is 1e+06 again, so a curve would never end\n"},
         {{"--view=1,3,0.5", "-x", "1e6:1000001", "-s", "0.01", "x"},
          "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
          "again, so a curve would never end\n"},
@@ -214,7 +214,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
          "surface: about 1.02e+09" + too_many},
         {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
-        {{"-n", "10000000", "x"}, "surface: about 1e+10" + too_many},
+        {{"-n", "10000000", "x"}, "surface: about 6.42e+09" + too_many},  // 641 points a curve
         // Sizes, colours, view, scale.
         {{"--size=63x48", "x"}, "surface: --size: '63x48' " + size_bounds},
         {{"--size=3840x2161", "x"}, "surface: --size: '3840x2161' " + size_bounds},
@@ -337,9 +337,10 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
         const char* picture;  // in docs/
     };
     const Case cases[] = {
-        {{"-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown", ripple_expression},
+        {{"--join=points", "-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown",
+          ripple_expression},
          "ripple.png"},
-        {{"--scale", "60", eggcrate_expression}, "eggcrate.png"},
+        {{"--join=points", "--scale", "60", eggcrate_expression}, "eggcrate.png"},
         {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--axes",
           "x*y*exp(-(x*x + y*y)/8)"},
          "surface.png"},
@@ -394,17 +395,18 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
         // Only the family the view draws is checked: curves of constant y would step too
         // finely along x here, or have too many points; those of constant x are drawn.
+        // Seen from above only, the top alone shows.
         {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},
          640,
          480,
-         {white},
-         {}},
+         {green},
+         {white}},
         {{"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6", "--plane=1e5",
           "sin(x/800)*100"},
          640,
          480,
-         {green, white},
-         {}},
+         {green},
+         {white}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -430,7 +432,7 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
 TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
 {
     // The default curves of constant x: x = 5 down by (5 - -5) / 100 while above -5, then
-    // -5; 1001 points each. log(x) is not finite on those at x <= 0.
+    // -5; 641 points each (a step of 10 / 640). log(x) is not finite on those at x <= 0.
     long long skipped_curves = 0;
     float u = 5.0f;
     while (u > -5.0f) {
@@ -441,14 +443,14 @@ TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
     const std::string out = scratch_file("log.png");
     const ChildResult run = run_program("surface", {}, {"log(x)", "-o", out});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "surface: skipped " + std::to_string(skipped_curves * 1001) +
+    EXPECT_EQ(run.output, "surface: skipped " + std::to_string(skipped_curves * 641) +
                               " points where the function is not finite\n");
     EXPECT_TRUE(file_exists(out));
 
     // Three curves, at x = 5, 0 and -5: 1/x is infinite on the middle one.
     const ChildResult middle = run_program("surface", {}, {"1/x", "-n", "2", "-o", out});
     EXPECT_EQ(middle.status, 0);
-    EXPECT_EQ(middle.output, "surface: skipped 1001 points where the function is not finite\n");
+    EXPECT_EQ(middle.output, "surface: skipped 641 points where the function is not finite\n");
     const ChildResult one = run_program("surface", {}, {"1/(x - 10)", "-o", out});
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.output, "") << "nothing skipped, nothing said";

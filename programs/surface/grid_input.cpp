@@ -19,6 +19,7 @@ constexpr Range default_z_range{0.0f, 1.0f};  // a PNG tile's darkest and bright
 constexpr double steps_per_grid_step = 10.0;  // points along a curve between two grid lines
 constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
 constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
+constexpr int default_grid_curves = 300;      // steps between curves at most, unless -n says more
 
 // Up to `wanted` bytes from the start of `fd`, fewer only at its end; nullopt on a read error.
 std::optional<std::string> first_bytes(int fd, std::size_t wanted)
@@ -106,10 +107,15 @@ void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
     const int curve_steps = constant_x ? grid.columns - 1 : grid.rows - 1;
     const int steps_along = constant_x ? grid.rows - 1 : grid.columns - 1;
     const Range along = constant_x ? o.y_range : o.x_range;
-    if (!o.given.curves) o.curve_count = float(curve_steps);
-    // A tenth of a grid step leaves gaps between the points of a small grid's curves on the
-    // screen, and far curves show through them: never more than the expression's default.
-    if (!o.given.step) {
+    // More curves than that are more than a picture shows apart: -n gives every grid line.
+    if (!o.given.curves) o.curve_count = float(std::min(curve_steps, default_grid_curves));
+    if (!o.given.step && o.joined) {
+        // Joined, the grid's own points make a solid line.
+        o.sample_step = float((double(along.max) - along.min) / steps_along);
+    } else if (!o.given.step) {
+        // A tenth of a grid step leaves gaps between the points of a small grid's curves on
+        // the screen, and far curves show through them: never more than the expression's
+        // default.
         const double length = double(along.max) - along.min;
         o.sample_step =
             float(std::min(length / steps_along / steps_per_grid_step, length / steps_per_range));

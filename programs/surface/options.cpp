@@ -293,7 +293,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
                                      "before --)"
                                    : " (put the expression in quotes)"));
     o.expression = argv[optind];
-    if (!o.given.step) o.sample_step = default_sample_step(o.y_range);
+    if (!o.given.step) o.sample_step = default_sample_step(o);
     return parsed;
 }
 
@@ -320,8 +320,9 @@ std::string help_text()
                    help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
-           "every grid line, a step a tenth of a grid step or a thousandth of the range\n"
-           "along the curves, whichever is smaller, heights scaled so that the tallest\n"
+           "every grid line up to 300 steps between curves (-n for more), a step of one\n"
+           "grid step along the curves (with --join=points a tenth of one or a thousandth\n"
+           "of the range, whichever is smaller), heights scaled so that the tallest\n"
            "difference is a third of the wider side.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --axes 'sin(x)*cos(y)'\n";

@@ -32,7 +32,8 @@ struct Options {
     float eye_distance = 10000.0f;   // eye's distance from the origin, world units
     float plane_distance = 2000.0f;  // projection plane's distance, world units; below the eye's
     float curve_count = 100.0f;      // steps between the curves, a whole number 1..max_curve_count
-    float sample_step = 0.01f;       // step along each curve; default a thousandth of the y range
+    float sample_step = 0.015625f;   // step along each curve; default_sample_step when not given
+    bool joined = true;              // --join=lines: points joined, coloured by the side seen
     std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
     float z_scale = 1.0f;            // heights are multiplied by it before projecting
     int top_colour = 2;              // palette index of the top side (green), or colour_by_height

@@ -56,6 +56,6 @@ void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
     set_scale(o, surface);
-    surface.draw(colours(o));
+    surface.draw(colours(o), {o.joined, o.joined});
     if (o.axes) draw_axes(axes_length(o), axes_colour);
 }
