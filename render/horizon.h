@@ -7,6 +7,14 @@
 
 #include "view/view.h"
 
+// Where a pixel of a joined curve lies: on the line from point `from` to the next, a fraction
+// t of the way (0 for a point standing alone).
+struct Along {
+    std::size_t from;
+    float t;
+    std::size_t nearer() const { return t <= 0.5f ? from : from + 1; }  // the nearer point
+};
+
 // Per column, the smallest and the largest row reached so far, at whatever resolution the
 // caller locates its points in (screen pixels today).
 class Horizons {
@@ -49,9 +57,9 @@ public:
     // One curve's points joined by lines: each point to the next unless either is off_screen
     // (a gap: a point with gaps on both sides stands alone). Every pixel of a line is tested
     // against the horizons as they stood before this curve: one above its column's upper
-    // horizon goes to sink.top(i, p), one below the lower to sink.under(i, p) (both when the
-    // column is not reached yet), i the index of the line's end nearer the pixel. The curve's
-    // rows join the horizons once it is done. Between resets, joined passes only.
+    // horizon goes to sink.top(along, p), one below the lower to sink.under(along, p) (both
+    // when the column is not reached yet), `along` telling where on the line the pixel lies.
+    // The curve's rows join the horizons once it is done. Between resets, joined passes only.
     template <class Sink>
     void pass_joined(std::size_t count, const Pixel* at, Sink& sink)
     {
@@ -80,6 +88,13 @@ private:
         return a >= 0 ? (a + b - 1) / b : -((-a) / b);
     }
 
+    // Steps along a line of `steps` steps from point `from`: the step at a run's first row
+    // and the change per row down the run.
+    struct Steps {
+        std::size_t from;
+        std::int64_t steps, first, per_row;
+    };
+
     // The pixels from a to b, one step along the longer axis at a time, the other coordinate
     // rounded half up; the first left out when `skip_first`. Column by column, each column's
     // run of rows through span.
@@ -94,10 +109,9 @@ private:
         const std::int64_t first = skip_first ? 1 : 0;
         if (n == 0) {
             if (!skip_first && a.column >= 0 && a.column < columns_)
-                span(i, a.column, a.row, a.row, sink);
+                span({i, 1, 0, 0}, a.column, a.row, a.row, sink);
             return;
         }
-        const auto nearer = [&](std::int64_t k) { return 2 * k <= n ? i : i + 1; };
         if (m >= rr) {  // a pixel a column; only the steps whose column is on the screen
             std::int64_t k_low = first, k_high = n;
             const std::int64_t to_left = a.column, to_right = columns_ - 1 - a.column;
@@ -111,7 +125,7 @@ private:
             for (std::int64_t k = k_low; k <= k_high; ++k) {
                 const std::int64_t row = a.row + sr * ((2 * k * rr + n) / (2 * n));
                 const int column = int(a.column + sc * k);
-                span(nearer(k), column, int(row), int(row), sink);
+                span({i, n, k, 0}, column, int(row), int(row), sink);
             }
             return;
         }
@@ -124,28 +138,30 @@ private:
             k_low = std::max(k_low, first);
             k_high = std::min(k_high, n);
             if (k_low > k_high) continue;
-            const std::int64_t half = n / 2;  // steps up to it are nearer a
-            const auto run = [&](std::int64_t from, std::int64_t to, std::size_t end) {
-                if (from > to) return;
-                const std::int64_t r0 = a.row + sr * from, r1 = a.row + sr * to;
-                span(end, int(column), int(std::min(r0, r1)), int(std::max(r0, r1)), sink);
-            };
-            run(k_low, std::min(k_high, half), i);
-            run(std::max(k_low, half + 1), k_high, i + 1);
+            const std::int64_t r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
+            if (sr > 0) {
+                span({i, n, k_low, 1}, int(column), int(r0), int(r1), sink);
+            } else {
+                span({i, n, k_high, -1}, int(column), int(r1), int(r0), sink);
+            }
         }
     }
 
     // Rows from .. to of one column: what shows beyond the horizons before this curve goes to
     // the sink, and the curve's reach is kept for after it.
     template <class Sink>
-    void span(std::size_t i, int column, int from, int to, Sink& sink)
+    void span(Steps steps, int column, int from, int to, Sink& sink)
     {
         const std::size_t c = std::size_t(column);
         const int upper = upper_[c], lower = lower_[c];
+        const auto along = [&](int r) {
+            const std::int64_t k = steps.first + steps.per_row * (r - from);
+            return Along{steps.from, float(k) / float(steps.steps)};
+        };
         for (int r = std::max(from, 0), end = std::min({to, upper - 1, rows_ - 1}); r <= end; ++r)
-            sink.top(i, Pixel{std::int16_t(column), std::int16_t(r)});
+            sink.top(along(r), Pixel{std::int16_t(column), std::int16_t(r)});
         for (int r = std::max({from, lower + 1, 0}), end = std::min(to, rows_ - 1); r <= end; ++r)
-            sink.under(i, Pixel{std::int16_t(column), std::int16_t(r)});
+            sink.under(along(r), Pixel{std::int16_t(column), std::int16_t(r)});
         next_upper_[c] = std::int16_t(std::min<int>(next_upper_[c], from));
         next_lower_[c] = std::int16_t(std::max<int>(next_lower_[c], to));
         touched_low_ = std::min(touched_low_, column);

@@ -100,20 +100,31 @@ namespace {
 struct DrawSink {
     const TopColour& top_colour;
     int under_colour;
-    const float* heights;      // the curve's, point by point
-    const std::uint8_t* side;  // the curve's sides seen; null: by the horizon passed
+    const float* heights;  // the curve's, point by point
+    const float* seen;     // the curve's sides seen (>= 0: the top); null: by the horizon passed
     const DrawnHook* hook;
     int curve;
 
-    void plot(std::size_t i, Pixel p, bool top) const
+    void plot(Pixel p, int colour) const
     {
-        if (side) top = side[i] != 0;
-        const int colour = top ? top_colour.colour(heights[i]) : under_colour;
         putpixel(p.column, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    void top(std::size_t i, Pixel p) const { plot(i, p, true); }
-    void under(std::size_t i, Pixel p) const { plot(i, p, false); }
+    int colour(std::size_t i, bool top) const
+    {
+        return top ? top_colour.colour(heights[i]) : under_colour;
+    }
+    // Points: the horizon passed, or the point's side.
+    void top(std::size_t i, Pixel p) const { plot(p, colour(i, !seen || seen[i] >= 0.0f)); }
+    void under(std::size_t i, Pixel p) const { plot(p, colour(i, seen && seen[i] >= 0.0f)); }
+    // Lines: the side seen where the pixel lies, between the line's ends.
+    bool top_seen(Along a) const
+    {
+        if (a.t == 0.0f) return seen[a.from] >= 0.0f;
+        return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
+    }
+    void top(Along a, Pixel p) const { plot(p, colour(a.nearer(), !seen || top_seen(a))); }
+    void under(Along a, Pixel p) const { plot(p, colour(a.nearer(), seen && top_seen(a))); }
 };
 
 // Slope of z between two neighbours of a point (either may be the point itself), 0 when
@@ -125,7 +136,7 @@ double slope(double z_before, double z_after, double at_before, double at_after)
 
 }  // namespace
 
-void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, std::uint8_t* sides)
+void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen)
 {
     const std::size_t points = k.v.size(), curves = k.u.size();
     const auto usable = [&](std::size_t c, std::size_t p) {
@@ -148,9 +159,9 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, st
         const double dzdx = constant_x ? across : along;
         const double dzdy = constant_x ? along : across;
         // The normal (-dz/dx, -dz/dy, 1) against the way to the eye.
-        const double seen = -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) +
+        const double side = -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) +
                             (double(eye.z) - z[curve * points + p]);
-        sides[p] = seen >= 0.0 ? 1 : 0;
+        seen[p] = float(side);
     }
 }
 
@@ -172,8 +183,8 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         DrawRules rules;
         const DrawnHook* hook;
         const CurveLocator& locator;
-        Pixel* at;            // the window's pixels, slot by slot
-        std::uint8_t* sides;  // the window's sides seen, slot by slot, when the rules say
+        Pixel* at;    // the window's pixels, slot by slot
+        float* seen;  // the window's sides seen, slot by slot, when the rules say
         Horizons& horizons;
         const TopColour& top;
         int under;
@@ -189,18 +200,18 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
     // Only while drawing: a picture written once the drawing ends does not hold it too.
     std::vector<Pixel> room_at(room);
-    std::vector<std::uint8_t> room_sides(rules.side_seen ? room : 0);
+    std::vector<float> room_seen(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
     Drawing drawing{k,         family,   order.reversed, rules,
-                    hook,      locator_, room_at.data(), room_sides.data(),
+                    hook,      locator_, room_at.data(), room_seen.data(),
                     horizons_, top,      colours.under};
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
         Pixel* at = d.slot(s);
         d.locator.locate(d.k.u[curve], scaled_heights(d.k, curve), at);
-        if (d.rules.side_seen) sides_seen(d.k, d.family, curve, d.sides + std::size_t(s) * length);
+        if (d.rules.side_seen) sides_seen(d.k, d.family, curve, d.seen + std::size_t(s) * length);
         if (d.k.usable.empty()) return;
         const std::uint8_t* usable = d.k.usable.data() + curve * length;
         for (std::size_t p = 0; p < length; ++p)
@@ -217,7 +228,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         const DrawSink sink{d.top,
                             d.under,
                             d.k.z.data() + d.curve(c) * length,
-                            d.rules.side_seen ? d.sides + std::size_t(s) * length : nullptr,
+                            d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
                             d.hook,
                             c};
         if (d.rules.joined) {

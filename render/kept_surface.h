@@ -86,8 +86,9 @@ private:
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
     // A curve's heights as projected: times z_scale.
     static const float* scaled_heights(const Kept& k, std::size_t curve);
-    // sides[p]: 1 where the eye sees the top of the curve's point p, from its neighbours.
-    static void sides_seen(const Kept& k, Family family, std::size_t curve, std::uint8_t* sides);
+    // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
+    // it to the eye; >= 0 where the eye sees the top.
+    static void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen);
 
     HeightSource source_;
     SurfaceSettings settings_;

@@ -23,6 +23,8 @@ struct Recorder {
     }
     void top(std::size_t i, Pixel p) { note('T', i, p); }
     void under(std::size_t i, Pixel p) { note('U', i, p); }
+    void top(Along a, Pixel p) { note('T', a.nearer(), p); }  // joined: the nearer point
+    void under(Along a, Pixel p) { note('U', a.nearer(), p); }
 };
 
 std::string joined(const std::vector<std::string>& items)
@@ -81,6 +83,68 @@ TEST(HorizonPass, ResetForgetsEverything)
     horizons.reset(2);
     horizons.pass(1, first, sink);
     EXPECT_EQ(joined(sink.seen), "T0@(0,5) U0@(0,5) T0@(0,5) U0@(0,5)");
+}
+
+// Joined: what a curve's lines show, pixel by pixel, against the horizons before the curve.
+TEST(HorizonPass, JoinedLinesShowWhereTheyPassTheHorizonsBeforeTheirCurve)
+{
+    constexpr Pixel gap{off_screen, off_screen};
+    struct Case {
+        const char* what;
+        int columns, rows;
+        std::vector<std::vector<Pixel>> curves;
+        const char* expected;  // every curve's hand-overs, in order
+    };
+    const Case cases[] = {
+        {"a shallow line: a pixel a column, the row rounded half up, the nearer end's index",
+         5,
+         20,
+         {{{0, 1}, {4, 3}}},
+         "T0@(0,1) U0@(0,1) T0@(1,2) U0@(1,2) T0@(2,2) U0@(2,2) T1@(3,3) U1@(3,3) T1@(4,3) "
+         "U1@(4,3)"},
+        {"a steep line: a run of rows a column, split between its ends",
+         3,
+         20,
+         {{{2, 1}, {1, 6}}},
+         "T0@(2,1) T0@(2,2) T0@(2,3) U0@(2,1) U0@(2,2) U0@(2,3) T1@(1,4) T1@(1,5) T1@(1,6) "
+         "U1@(1,4) U1@(1,5) U1@(1,6)"},
+        {"from hidden to visible: drawn from where it crosses the upper horizon",
+         4,
+         20,
+         {{{0, 5}, {3, 5}}, {{0, 8}, {3, 2}}},
+         "T0@(0,5) U0@(0,5) T0@(1,5) U0@(1,5) T1@(2,5) U1@(2,5) T1@(3,5) U1@(3,5) U0@(0,8) "
+         "U0@(1,6) U0@(1,7) T1@(2,4) T1@(3,2) T1@(3,3)"},
+        {"a steep line does not hide its own run: the horizons join after the curve",
+         2,
+         20,
+         {{{0, 9}}, {{0, 2}, {0, 12}, {1, 12}}},
+         "T0@(0,9) U0@(0,9) T0@(0,2) T0@(0,3) T0@(0,4) T0@(0,5) T0@(0,6) T0@(0,7) T1@(0,8) "
+         "U1@(0,10) U1@(0,11) U1@(0,12) T2@(1,12) U2@(1,12)"},
+        {"a gap breaks the line; a point between gaps stands alone",
+         6,
+         20,
+         {{{0, 1}, {1, 1}, gap, {3, 7}, gap, {5, 2}, {4, 2}}},
+         "T0@(0,1) U0@(0,1) T1@(1,1) U1@(1,1) T3@(3,7) U3@(3,7) T5@(5,2) U5@(5,2) T6@(4,2) "
+         "U6@(4,2)"},
+        {"rows beyond the picture are not handed over but still count: the second is hidden",
+         1,
+         4,
+         {{{0, -3}, {0, 5}}, {{0, -1}, {0, 2}}},
+         "T0@(0,0) T0@(0,1) T1@(0,2) T1@(0,3) U0@(0,0) U0@(0,1) U1@(0,2) U1@(0,3)"},
+        {"columns beyond the picture: the line clipped to them",
+         2,
+         20,
+         {{{-2, 0}, {3, 5}}},
+         "T0@(0,2) U0@(0,2) T1@(1,3) U1@(1,3)"},
+    };
+    for (const Case& c : cases) {
+        Horizons horizons;
+        horizons.reset(c.columns, c.rows);
+        Recorder sink;
+        for (const std::vector<Pixel>& curve : c.curves)
+            horizons.pass_joined(curve.size(), curve.data(), sink);
+        EXPECT_EQ(joined(sink.seen), c.expected) << c.what;
+    }
 }
 
 namespace {
