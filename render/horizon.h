@@ -63,8 +63,22 @@ public:
     template <class Sink>
     void pass_joined(std::size_t count, const Pixel* at, Sink& sink)
     {
+        start_curve();
+        join(count, at, sink);
+        end_curve();
+    }
+
+    // pass_joined in parts: a curve made of several runs of points (a mesh's strip), each
+    // run joined as pass_joined joins a curve's points, all against the horizons before
+    // start_curve, merged at end_curve.
+    void start_curve()
+    {
         touched_low_ = columns_;
         touched_high_ = -1;
+    }
+    template <class Sink>
+    void join(std::size_t count, const Pixel* at, Sink& sink)
+    {
         const auto usable = [&](std::size_t i) { return i < count && at[i].column != off_screen; };
         for (std::size_t i = 0; i < count; ++i) {
             if (!usable(i)) continue;
@@ -75,6 +89,9 @@ public:
                 line(i, at[i], at[i], false, sink);
             }
         }
+    }
+    void end_curve()
+    {
         for (int c = touched_low_; c <= touched_high_; ++c) {
             upper_[std::size_t(c)] = next_upper_[std::size_t(c)];
             lower_[std::size_t(c)] = next_lower_[std::size_t(c)];

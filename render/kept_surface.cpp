@@ -188,12 +188,39 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         Horizons& horizons;
         const TopColour& top;
         int under;
+        // With a mesh: the other family, located whole, and the runs of its curves that lie
+        // in each strip between a curve and the one before it.
+        const Kept* cross = nullptr;
+        const Pixel* cross_at = nullptr;
+        const float* cross_seen = nullptr;
+        const TopColour* cross_top = nullptr;
+        const std::vector<std::size_t>* strip_from = nullptr;  // per strip, its first step
+        const std::vector<std::size_t>* strip_to = nullptr;    // and one past its last
 
         std::size_t curve(int c) const
         {
             return reversed ? k.u.size() - 1 - std::size_t(c) : std::size_t(c);
         }
         Pixel* slot(int s) const { return at + std::size_t(s) * k.v.size(); }
+
+        // The other family's runs in strip c: its steps there, joined.
+        void join_strip(int c) const
+        {
+            const std::size_t first = (*strip_from)[std::size_t(c)];
+            const std::size_t last = (*strip_to)[std::size_t(c)];  // the run's last point
+            if (first >= last) return;
+            const std::size_t length = cross->v.size();
+            for (std::size_t b = 0; b < cross->u.size(); ++b) {
+                const std::size_t row = b * length + first;
+                const DrawSink sink{*cross_top,
+                                    under,
+                                    cross->z.data() + row,
+                                    cross_seen ? cross_seen + row : nullptr,
+                                    hook,
+                                    c};
+                horizons.join(last - first + 1, cross_at + row, sink);
+            }
+        }
     };
     const std::size_t points = k.v.size();
     const int window = curve_window(points);
@@ -206,6 +233,70 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     Drawing drawing{k,         family,   order.reversed, rules,
                     hook,      locator_, room_at.data(), room_seen.data(),
                     horizons_, top,      colours.under};
+
+    // A mesh: the other family's curves, located whole, and cut into the strips between
+    // this family's curves (a step of them by where its middle lies).
+    const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
+    const Kept* cross = rules.mesh ? &kept(other) : nullptr;
+    std::vector<Pixel> cross_at;
+    std::vector<float> cross_seen;
+    std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
+    CurveLocator cross_locator;
+    const double cross_span = cross ? double(cross->highest) - cross->lowest : 0.0;
+    const TopColour cross_top{colours.top, colours.top_by_height, cross ? cross->lowest : 0.0f,
+                              cross_span > 0.0 ? TopColour::band_count / cross_span : 0.0};
+    if (cross && !cross->v.empty() && !cross->u.empty()) {
+        cross_at.resize(cross->z.size());
+        if (rules.side_seen) cross_seen.resize(cross->z.size());
+        cross_locator.set_curves(other == Family::constant_x, int(cross->v.size()),
+                                 cross->v.data());
+        struct Locating {
+            const Kept& k;
+            Family family;
+            const CurveLocator& locator;
+            Pixel* at;
+            float* seen;
+        } job{*cross, other, cross_locator, cross_at.data(),
+              cross_seen.empty() ? nullptr : cross_seen.data()};
+        const auto locate_cross = [](void* context, int c) {
+            const Locating& j = *static_cast<const Locating*>(context);
+            const std::size_t length = j.k.v.size(), curve = std::size_t(c);
+            Pixel* at = j.at + curve * length;
+            j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
+            if (j.seen) sides_seen(j.k, j.family, curve, j.seen + curve * length);
+            if (j.k.usable.empty()) return;
+            for (std::size_t p = 0; p < length; ++p)
+                if (!j.k.usable[curve * length + p]) at[p] = {off_screen, off_screen};
+        };
+        for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
+        // Strip c lies between drawn curves c - 1 and c; each of the other family's steps,
+        // which run along this family's u, goes to the strip its middle lies in.
+        const std::size_t curves = k.u.size(), steps = cross->v.size() - 1;
+        strip_from.assign(curves, steps);
+        strip_to.assign(curves, 0);
+        for (std::size_t j = 0; j < steps; ++j) {
+            const double middle = (double(cross->v[j]) + cross->v[j + 1]) / 2.0;
+            std::size_t low = 0, high = curves;  // curves nearer than the middle: a prefix
+            while (low < high) {
+                const std::size_t c = (low + high) / 2;
+                const double u = k.u[drawing.curve(int(c))];
+                if (order.reversed ? middle > u : middle < u) {
+                    low = c + 1;
+                } else {
+                    high = c;
+                }
+            }
+            const std::size_t strip = std::min(low, curves - 1);
+            strip_from[strip] = std::min(strip_from[strip], j);
+            strip_to[strip] = std::max(strip_to[strip], j + 1);
+        }
+        drawing.cross = cross;
+        drawing.cross_at = cross_at.data();
+        drawing.cross_seen = cross_seen.empty() ? nullptr : cross_seen.data();
+        drawing.cross_top = &cross_top;
+        drawing.strip_from = &strip_from;
+        drawing.strip_to = &strip_to;
+    }
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
@@ -231,7 +322,12 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
                             d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
                             d.hook,
                             c};
-        if (d.rules.joined) {
+        if (d.cross) {
+            d.horizons.start_curve();
+            d.horizons.join(length, d.slot(s), sink);
+            d.join_strip(c);
+            d.horizons.end_curve();
+        } else if (d.rules.joined) {
             d.horizons.pass_joined(length, d.slot(s), sink);
         } else {
             d.horizons.pass(length, d.slot(s), sink);

@@ -20,6 +20,8 @@ struct DrawRules {
     bool side_seen = false;  // colour of the side the eye sees there (the surface's normal
                              // against the direction to the eye, a tie to the top); false:
                              // top above the upper horizon, under below the lower
+    bool mesh = false;       // joined, with the other family's curves between each curve
+                             // and the one before it, against the same horizons
 };
 
 // Told of every pixel a drawing plots, in order: which curve (0 the nearest) and colour.

@@ -255,11 +255,12 @@ TEST(JoinedCurves, EveryVisibleStretchIsEightConnected)
 
 namespace {
 
-// An independent picture of the same curves: the surface as a fine triangulation in a depth
-// buffer, then each curve walked in small steps, a step drawn where nothing of the
-// triangulation lies nearer the eye there, in the colour of the side the eye sees.
+// An independent picture of the same curves (of each family given, u across and v along
+// them): the surface as a fine triangulation in a depth buffer, then each curve walked in
+// small steps, a step drawn where nothing of the triangulation lies nearer the eye there, in
+// the colour of the side the eye sees.
 PixelMap depth_buffer_picture(Height f, const std::vector<float>& u, const std::vector<float>& v,
-                              Family family)
+                              const std::vector<Family>& families)
 {
     constexpr int cells = 400;             // the triangulation's cells along each side
     constexpr double steps_per_gap = 8.0;  // steps a curve is walked in, between two samples
@@ -330,41 +331,43 @@ PixelMap depth_buffer_picture(Height f, const std::vector<float>& u, const std::
     PixelMap picture;
     std::vector<double> drawn_at(buffer.size(), std::numeric_limits<double>::infinity());
     const double h = 1e-4;  // for the normal
-    for (const float cu : u)
-        for (std::size_t p = 0; p + 1 < v.size(); ++p)
-            for (int k = 0; k <= int(steps_per_gap); ++k) {
-                const double along = v[p] + (double(v[p + 1]) - v[p]) * k / steps_per_gap;
-                const double x = family == Family::constant_x ? cu : along;
-                const double y = family == Family::constant_x ? along : cu;
-                const double z = f(x, y);
-                const Screen s = on_screen(x, y, z);
-                if (!s.ok) continue;
-                const int c = int(std::floor(s.column + 0.5)), r = int(std::floor(s.row + 0.5));
-                if (c < 0 || c >= width || r < 0 || r >= height) continue;
-                // Nothing of the triangulation nearer at the point's pixel, give or take
-                // how much the depth changes to the next pixels (a point lies anywhere in
-                // its pixel, the buffer holds the depth at the pixel's centre).
-                const auto held = [&](int cc, int rr) {
-                    if (cc < 0 || cc >= width || rr < 0 || rr >= height)
-                        return std::numeric_limits<double>::infinity();
-                    return buffer[std::size_t(rr) * width + std::size_t(cc)];
-                };
-                const double nearest = held(c, r);
-                double change = 0.0;
-                for (int dc = -1; dc <= 1; ++dc)
-                    for (int dr = -1; dr <= 1; ++dr)
-                        if (std::isfinite(held(c + dc, r + dr)))
-                            change = std::max(change, std::fabs(held(c + dc, r + dr) - nearest));
-                if (depth(x, y, z) > nearest + change + slack) continue;
-                const double dzdx = (f(x + h, y) - f(x - h, y)) / (2 * h);
-                const double dzdy = (f(x, y + h) - f(x, y - h)) / (2 * h);
-                const double seen = -dzdx * (eye.x - x) - dzdy * (eye.y - y) + (eye.z - z);
-                // Of the points that show at a pixel, the nearest gives its colour.
-                double& drawn_depth = drawn_at[std::size_t(r) * width + std::size_t(c)];
-                if (depth(x, y, z) >= drawn_depth) continue;
-                drawn_depth = depth(x, y, z);
-                picture[{c, r}] = seen >= 0 ? top : under;
-            }
+    for (const Family family : families)
+        for (const float cu : u)
+            for (std::size_t p = 0; p + 1 < v.size(); ++p)
+                for (int k = 0; k <= int(steps_per_gap); ++k) {
+                    const double along = v[p] + (double(v[p + 1]) - v[p]) * k / steps_per_gap;
+                    const double x = family == Family::constant_x ? cu : along;
+                    const double y = family == Family::constant_x ? along : cu;
+                    const double z = f(x, y);
+                    const Screen s = on_screen(x, y, z);
+                    if (!s.ok) continue;
+                    const int c = int(std::floor(s.column + 0.5)), r = int(std::floor(s.row + 0.5));
+                    if (c < 0 || c >= width || r < 0 || r >= height) continue;
+                    // Nothing of the triangulation nearer at the point's pixel, give or take
+                    // how much the depth changes to the next pixels (a point lies anywhere in
+                    // its pixel, the buffer holds the depth at the pixel's centre).
+                    const auto held = [&](int cc, int rr) {
+                        if (cc < 0 || cc >= width || rr < 0 || rr >= height)
+                            return std::numeric_limits<double>::infinity();
+                        return buffer[std::size_t(rr) * width + std::size_t(cc)];
+                    };
+                    const double nearest = held(c, r);
+                    double change = 0.0;
+                    for (int dc = -1; dc <= 1; ++dc)
+                        for (int dr = -1; dr <= 1; ++dr)
+                            if (std::isfinite(held(c + dc, r + dr)))
+                                change =
+                                    std::max(change, std::fabs(held(c + dc, r + dr) - nearest));
+                    if (depth(x, y, z) > nearest + change + slack) continue;
+                    const double dzdx = (f(x + h, y) - f(x - h, y)) / (2 * h);
+                    const double dzdy = (f(x, y + h) - f(x, y - h)) / (2 * h);
+                    const double seen = -dzdx * (eye.x - x) - dzdy * (eye.y - y) + (eye.z - z);
+                    // Of the points that show at a pixel, the nearest gives its colour.
+                    double& drawn_depth = drawn_at[std::size_t(r) * width + std::size_t(c)];
+                    if (depth(x, y, z) >= drawn_depth) continue;
+                    drawn_depth = depth(x, y, z);
+                    picture[{c, r}] = seen >= 0 ? top : under;
+                }
     return picture;
 }
 
@@ -406,30 +409,37 @@ Unmatched against_depth_buffer(Height f, Vec3 dir, DrawRules rules)
     u.push_back(-5.0f);
     for (float w = -5.0f; w < 5.0f; w = w + float(10.0 / 99)) v.push_back(w);
     v.push_back(5.0f);
-    const PixelMap want = depth_buffer_picture(f, u, v, order.family);
+    const Family other =
+        order.family == Family::constant_x ? Family::constant_y : Family::constant_x;
+    const PixelMap want = depth_buffer_picture(
+        f, u, v,
+        rules.mesh ? std::vector<Family>{order.family, other} : std::vector<Family>{order.family});
     return {double(unmatched(want, got)) / double(want.size()),
             double(unmatched(got, want)) / double(got.size()), want.size(), got.size()};
 }
 
 }  // namespace
 
-// Joined curves in the colour of the side seen: what a depth buffer shows, within a pixel,
-// colours included, at most 3 % unmatched each way. Points, or the horizons' colours (the
+// Joined curves and meshes in the colour of the side seen: what a depth buffer shows, within
+// a pixel, colours included, at most 3 % unmatched each way. Points, or the horizons' colours (the
 // nearest curve in the underside colour), are farther off, which shows the count finds it.
 TEST(JoinedCurves, MatchAHiddenLinePictureFromADepthBuffer)
 {
     constexpr double most_unmatched = 0.03;  // of the lit pixels, each way
     for (const Named& s : surfaces)
-        for (const Vec3& dir : sides) {
-            const Unmatched u = against_depth_buffer(s.f, dir, {true, true});
-            EXPECT_LE(u.missing, most_unmatched)
-                << s.name << " from " << side_text(dir) << ": of " << u.want
-                << " pixels of the depth buffer's picture, expected at most 3 % unmatched, got "
-                << u.missing * 100 << " %";
-            EXPECT_LE(u.extra, most_unmatched)
-                << s.name << " from " << side_text(dir) << ": of " << u.got
-                << " pixels drawn, expected at most 3 % unmatched, got " << u.extra * 100 << " %";
-        }
+        for (const Vec3& dir : sides)
+            for (const bool mesh : {false, true}) {
+                const Unmatched u = against_depth_buffer(s.f, dir, {true, true, mesh});
+                EXPECT_LE(u.missing, most_unmatched)
+                    << s.name << (mesh ? " as a mesh" : "") << " from " << side_text(dir) << ": of "
+                    << u.want
+                    << " pixels of the depth buffer's picture, expected at most 3 % unmatched, got "
+                    << u.missing * 100 << " %";
+                EXPECT_LE(u.extra, most_unmatched)
+                    << s.name << (mesh ? " as a mesh" : "") << " from " << side_text(dir) << ": of "
+                    << u.got << " pixels drawn, expected at most 3 % unmatched, got "
+                    << u.extra * 100 << " %";
+            }
     const Unmatched points = against_depth_buffer(hill, sides[0], {false, false});
     EXPECT_GT(points.missing, 3 * most_unmatched) << "points: " << points.missing * 100 << " %";
     // The hill from (-1, -1, 0.3): its front edge in the underside colour stands out.

@@ -237,6 +237,24 @@ const OptionRow rows[] = {
      "both).",
      Request::draw, read_join, [](const Options& o) { return o.joined == defaults.joined; },
      [](const Options& o) { return std::string(o.joined ? "lines" : "points"); }, false},
+    {"mesh", 0, nullptr, "both families of curves, a net with hidden parts removed",
+     "Draws both families of curves, the curves of constant x and those of constant y,\n"
+     "as a net with its hidden parts removed: each family has\n"
+     ".B \\-\\-curves\n"
+     "steps between its curves across its range, from one end of the range to the\n"
+     "other, and each curve is sampled every\n"
+     ".B \\-\\-step\n"
+     "along the other range, to its end. The strip between two curves of the family\n"
+     "that runs more across the line of sight and the pieces of the other family's\n"
+     "curves in it are tested against the same horizons, nearest the eye first.\n"
+     "Lines only: not with\n"
+     ".BR \\-\\-join=points .",
+     Request::draw,
+     [](std::string_view, Options& o) {
+         o.mesh = true;
+         return std::string();
+     },
+     [](const Options& o) { return !o.mesh; }, nullptr, false},
     {"scale", 0, "PX|fit", "pixels per unit on the plane, or fit the picture (fit)",
      "Pixels per unit on the projection plane, about the centre of the screen\n"
      "(column and row half the largest ones, rounded down: 319, 239 on 640 \\(mu\n"

@@ -34,6 +34,7 @@ struct Options {
     float curve_count = 100.0f;      // steps between the curves, a whole number 1..max_curve_count
     float sample_step = 0.015625f;   // step along each curve; default_sample_step when not given
     bool joined = true;              // --join=lines: points joined, coloured by the side seen
+    bool mesh = false;               // --mesh: both families, joined
     std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
     float z_scale = 1.0f;            // heights are multiplied by it before projecting
     int top_colour = 2;              // palette index of the top side (green), or colour_by_height

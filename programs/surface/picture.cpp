@@ -56,6 +56,6 @@ void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
     set_scale(o, surface);
-    surface.draw(colours(o), {o.joined, o.joined});
+    surface.draw(colours(o), {o.joined, o.joined, o.mesh});
     if (o.axes) draw_axes(axes_length(o), axes_colour);
 }
