@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "gfx/graphics.h"
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 #include "programs/driver.h"
 #include "putpixel_log.h"
 #include "render/kept_surface.h"
