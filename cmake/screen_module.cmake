@@ -11,8 +11,10 @@ set(CMAKE_BUILD_RPATH ${EGG_BUILD_SCREEN_DIR})
 # its OpenScreen (gfx/screens/screen.h).
 function(gfx_screen_module target name)
   add_library(${target} MODULE ${ARGN})
-  target_link_libraries(${target} PRIVATE gfx_platform strict_float)
-  target_link_options(${target} PRIVATE -Wl,-z,defs)  # everything it needs, it links
+  target_link_libraries(${target} PRIVATE platform strict_float)
+  if(NOT EGG_BUILD_FUZZ)  # Clang's sanitizer and fuzzer runtimes are the program's, not its
+    target_link_options(${target} PRIVATE -Wl,-z,defs)  # everything it needs, it links
+  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME screen-${name}
     PREFIX ""

@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+#include "expr/number_text.h"
+
 namespace data {
 namespace {
 
@@ -106,23 +108,13 @@ Scan scan_value(const char*& p, const char* end, float& value)
         p = start;
         return Scan::number;
     }
-    const auto [after, ec] = std::from_chars(start, end, value);
+    const auto [after, ec] = read_number(start, end, value);  // below a float's range: 0
     if (ec == std::errc{}) {
         p = after;
         if (!std::isfinite(value)) value = missing;  // nan, inf: no height there
         return Scan::number;
     }
-    if (ec == std::errc::result_out_of_range) {
-        // Below the smallest float: the nearest float is a zero or a subnormal.
-        double wide = 0.0;
-        const auto [wide_after, wide_ec] = std::from_chars(start, end, wide);
-        if (wide_ec == std::errc{} && std::fabs(wide) < 1.0) {
-            p = wide_after;
-            value = float(wide);
-            return Scan::number;
-        }
-        return Scan::out_of_range;
-    }
+    if (ec == std::errc::result_out_of_range) return Scan::out_of_range;
     if (end - p >= 2 && p[0] == 'N' && p[1] == 'A') {
         p += 2;
         value = missing;

@@ -12,6 +12,8 @@
 #include <string>
 #include <tuple>
 
+#include "expr/number_text.h"
+
 namespace expr {
 namespace {
 
@@ -359,7 +361,7 @@ private:
         if (digits == 0 || points > 1 || !exponent_ok)
             throw Failure{start, "malformed number '" + std::string(written) + "'"};
         const auto [end, status] =
-            std::from_chars(written.data(), written.data() + written.size(), number);
+            ::read_number(written.data(), written.data() + written.size(), number);
         if (status == std::errc::result_out_of_range)
             throw Failure{start, "number out of range '" + std::string(written) + "'"};
         if (status != std::errc() || end != written.data() + written.size())

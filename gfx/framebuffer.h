@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics.h"  // the screen's sizes
+#include "graphics.h"  // the screen's sizes and palette_size
 
-constexpr int palette_size = 16;  // colours
 constexpr int colour_mask = palette_size - 1;
 
 struct Rgb {

@@ -23,25 +23,15 @@ extern "C" char* program_invocation_short_name;  // set by glibc at start-up
 const char EGAVGA[] = "EGAVGA";
 
 namespace {
-
-constexpr int default_colour = 15;  // white, current after initgraph
 constexpr int exit_not_initialised = 255;
-
-std::unique_ptr<Screen> screen;  // nullptr: graphics not initialised
-int last_result = grOk;
-int current_colour = default_colour;
-int requested_width = default_screen_width;    // pixels of the screen the next initgraph opens
-int requested_height = default_screen_height;  // pixels
-std::string selected_screen;                   // as GFX_SCREEN would name it; empty: not chosen
-bool report_failure = true;                    // a failing initgraph prints why
-std::string failure;                           // why the last initgraph opened no screen
-
 }  // namespace
+
+LayerState layer;
 
 // The layer's failure path: any drawing without an open screen ends the program.
 void require_screen()
 {
-    if (screen) return;
+    if (layer.screen) return;
     restore_text_screen();     // so that the message stays on the text screen
     signal(SIGPIPE, SIG_IGN);  // ending with its status: a closed output must not change it
     std::fflush(stdout);
@@ -49,12 +39,10 @@ void require_screen()
     std::exit(exit_not_initialised);
 }
 
-Framebuffer framebuffer;
-
 void set_screen_pixel(int x, int y, int colour)
 {
-    framebuffer.set(x, y, colour);
-    screen->pixels_changed();
+    layer.framebuffer.set(x, y, colour);
+    layer.screen->pixels_changed();
 }
 
 bool set_screen_size(int width, int height)
@@ -62,24 +50,24 @@ bool set_screen_size(int width, int height)
     if (width < min_screen_width || width > max_screen_width || height < min_screen_height ||
         height > max_screen_height)
         return false;
-    requested_width = width;
-    requested_height = height;
+    layer.requested_width = width;
+    layer.requested_height = height;
     return true;
 }
 
 void select_screen(const char* choice)
 {
-    selected_screen = choice ? choice : "";
+    layer.selected_screen = choice ? choice : "";
 }
 
 void report_screen_failure(bool report)
 {
-    report_failure = report;
+    layer.report_failure = report;
 }
 
 const char* screen_failure()
 {
-    return failure.c_str();
+    return layer.failure.c_str();
 }
 
 const char* screen_choice_list()
@@ -95,97 +83,93 @@ int registerbgidriver(const void*)
 
 void initgraph(int* graphdriver, int* graphmode, const char*)
 {
-    if (screen) closegraph();
-    framebuffer.open(requested_width, requested_height);
-    current_colour = default_colour;
+    if (layer.screen) closegraph();
+    layer.framebuffer.open(layer.requested_width, layer.requested_height);
+    layer.current_colour = LayerState::default_colour;
     std::string why;
     const char* choice =
-        selected_screen.empty() ? std::getenv("GFX_SCREEN") : selected_screen.c_str();
-    screen = open_screen(choice, {framebuffer, "", program_invocation_short_name}, why);
-    failure = screen ? "" : why;
-    if (screen && live_input_wanted()) screen->start_live();
-    if (!screen) {
-        if (report_failure) {
+        layer.selected_screen.empty() ? std::getenv("GFX_SCREEN") : layer.selected_screen.c_str();
+    layer.screen = open_screen(choice, {layer.framebuffer, "", program_invocation_short_name}, why);
+    layer.failure = layer.screen ? "" : why;
+    if (layer.screen && layer.live_input) layer.screen->start_live();
+    if (!layer.screen) {
+        if (layer.report_failure) {
             // What the user set is part of the reason: shown with its control characters
             // escaped.
             const std::string line = std::string(program_invocation_short_name) + ": " +
-                                     escape_controls(failure) + " (set GFX_SCREEN to " +
+                                     escape_controls(layer.failure) + " (set GFX_SCREEN to " +
                                      screen_choices() + ")\n";
             write_text(STDERR_FILENO, line.c_str());
         }
-        last_result = grNotDetected;
+        layer.last_result = grNotDetected;
         if (graphdriver) *graphdriver = grNotDetected;
         return;
     }
-    set_restore_hook(screen->restore_hook());
-    last_result = grOk;
+    set_restore_hook(layer.screen->restore_hook());
+    layer.last_result = grOk;
     if (graphdriver) *graphdriver = VGA;
     if (graphmode) *graphmode = VGAHI;
 }
 
 int graphresult()
 {
-    const int result = last_result;
-    last_result = grOk;
+    const int result = layer.last_result;
+    layer.last_result = grOk;
     return result;
 }
 
 void closegraph()
 {
-    if (!screen) return;
-    screen->close();
+    if (!layer.screen) return;
+    layer.screen->close();
     set_restore_hook(nullptr);
-    screen.reset();
-}
-
-Screen* open_screen_or_null()
-{
-    return screen.get();
+    layer.screen.reset();
 }
 
 int getmaxx()
 {
-    return screen ? framebuffer.width() - 1 : 0;
+    return layer.screen ? layer.framebuffer.width() - 1 : 0;
 }
 
 int getmaxy()
 {
-    return screen ? framebuffer.height() - 1 : 0;
+    return layer.screen ? layer.framebuffer.height() - 1 : 0;
 }
 
 void cleardevice()
 {
     require_screen();
-    framebuffer.clear();
-    screen->pixels_changed();
+    layer.framebuffer.clear();
+    layer.screen->pixels_changed();
 }
 
 int getcolor()
 {
-    return current_colour;
+    return layer.current_colour;
 }
 
 void setcolor(int colour)
 {
     require_screen();
-    current_colour = colour & colour_mask;
+    layer.current_colour = colour & colour_mask;
 }
 
 void putpixel(int x, int y, int colour)
 {
     require_screen();
-    if (x < 0 || x >= framebuffer.width() || y < 0 || y >= framebuffer.height()) return;
+    if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
 }
 
 int getpixel(int x, int y)
 {
-    if (x < 0 || x >= framebuffer.width() || y < 0 || y >= framebuffer.height()) return 0;
-    return framebuffer.at(x, y);
+    if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height())
+        return 0;
+    return layer.framebuffer.at(x, y);
 }
 
 int getch()
 {
-    if (!screen) return 0;
-    return screen->wait_key();
+    if (!layer.screen) return 0;
+    return layer.screen->wait_key();
 }

@@ -15,6 +15,8 @@ constexpr int grNotDetected = -2;  // no screen could be opened
 // The built-in display driver to register; it needs no file.
 extern const char EGAVGA[];
 
+constexpr int palette_size = 16;  // the screen's colours: indices 0..15
+
 // The screen's size, in pixels: 640 x 480 unless set_screen_size says otherwise.
 constexpr int default_screen_width = 640;
 constexpr int default_screen_height = 480;

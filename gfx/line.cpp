@@ -85,8 +85,8 @@ void line(int x1, int y1, int x2, int y2)
 {
     require_screen();
     const int colour = getcolor();
-    const Axis x = axis(x1, x2, framebuffer.width());
-    const Axis y = axis(y1, y2, framebuffer.height());
+    const Axis x = axis(x1, x2, layer.framebuffer.width());
+    const Axis y = axis(y1, y2, layer.framebuffer.height());
     if (x.delta >= y.delta) draw_clipped(x, y, true, colour);
     else draw_clipped(y, x, false, colour);
 }

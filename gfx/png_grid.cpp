@@ -2,12 +2,14 @@
 #include "png_grid.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 namespace {
 
@@ -36,6 +38,25 @@ const char* colour_name(int colour_type)
     }
 }
 
+// Deflate turns at most this many bytes out of each byte it is given.
+constexpr double max_deflate_ratio = 1032.0;
+
+// When `file` is a regular file: why the bytes left in it cannot hold the declared picture
+// (its rows of samples, each with its filter byte, deflated as far as deflate can). Empty
+// when they can, and for pipes, whose picture is held only as its rows arrive.
+std::string check_declared_size(std::FILE* file, png_uint_32 width, png_uint_32 height,
+                                int bit_depth)
+{
+    struct stat about {};
+    const long at = std::ftell(file);
+    if (fstat(fileno(file), &about) != 0 || !S_ISREG(about.st_mode) || at < 0) return {};
+    const double left = double(about.st_size) - double(at);
+    const double row_bytes = std::ceil(double(width) * bit_depth / 8.0) + 1.0;
+    if (double(height) * row_bytes <= left * max_deflate_ratio) return {};
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels declared, more than " +
+           std::to_string(about.st_size) + " bytes of file can hold";
+}
+
 // The decoding itself, between libpng's setjmp and its error jumps: every object here has a
 // trivial destructor, so a jump out of libpng skips nothing. `rows` is the caller's, sized
 // here once the header is known; `why` is set when the picture will not do.
@@ -60,26 +81,44 @@ bool decode(png_structp png, png_infop info, std::FILE* file, int signature_byte
                std::to_string(max_pixels);
         return false;
     }
+    if (std::string too_short = check_declared_size(file, width, height, bit_depth);
+        !too_short.empty()) {
+        *why = std::move(too_short);
+        return false;
+    }
     if (bit_depth < 8) png_set_packing(png);  // one level a byte, not scaled up
-    png_set_interlace_handling(png);          // png_read_image then runs every pass
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    png_set_interlace_handling(png);  // png_read_image then runs every pass
     png_read_update_info(png, info);
     const std::size_t row_bytes = png_get_rowbytes(png, info);
-    pixels->resize(row_bytes * height);
-    rows->resize(height);
-    for (png_uint_32 r = 0; r < height; ++r) (*rows)[r] = pixels->data() + r * row_bytes;
-    png_read_image(png, rows->data());
-    png_read_end(png, nullptr);
 
     grid->width = int(width);
     grid->height = int(height);
     grid->max_level = (1 << bit_depth) - 1;
-    grid->levels.resize(std::size_t(width) * height);
-    std::uint16_t* level = grid->levels.data();
-    for (png_uint_32 r = 0; r < height; ++r) {
-        const png_byte* p = (*rows)[r];
-        for (std::size_t c = 0; c < width; ++c, ++level)
-            *level = bit_depth == 16 ? std::uint16_t(p[2 * c] << 8 | p[2 * c + 1]) : p[c];
+    // Levels from one row of unpacked samples.
+    auto append_levels = [&](const png_byte* p) {
+        for (std::size_t c = 0; c < width; ++c)
+            grid->levels.push_back(bit_depth == 16 ? std::uint16_t(p[2 * c] << 8 | p[2 * c + 1])
+                                                   : p[c]);
+    };
+    if (!interlaced) {
+        // Row by row: what is held grows with the rows the file really holds, whatever its
+        // header declares.
+        pixels->resize(row_bytes);
+        for (png_uint_32 r = 0; r < height; ++r) {
+            png_read_row(png, pixels->data(), nullptr);
+            append_levels(pixels->data());
+        }
+    } else {
+        // Every pass of an interlaced picture touches every row: the whole picture is held.
+        pixels->resize(row_bytes * height);
+        rows->resize(height);
+        for (png_uint_32 r = 0; r < height; ++r) (*rows)[r] = pixels->data() + r * row_bytes;
+        png_read_image(png, rows->data());
+        grid->levels.reserve(std::size_t(width) * height);
+        for (png_uint_32 r = 0; r < height; ++r) append_levels((*rows)[r]);
     }
+    png_read_end(png, nullptr);
     return true;
 }
 

@@ -17,7 +17,7 @@ std::string save_picture(const std::string& prefix, std::string& why)
 {
     require_screen();
     std::vector<std::uint8_t> file;
-    why = encode_png(framebuffer, file);
+    why = encode_png(layer.framebuffer, file);
     if (!why.empty()) return "";
     for (int n = 1; n <= last_number; ++n) {
         char number[8];

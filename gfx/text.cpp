@@ -28,8 +28,8 @@ void outtextxy(int x, int y, const char* text)
 {
     require_screen();
     const int colour = getcolor();
-    const int width = framebuffer.width();
-    const Span rows = visible(y, glyph_height, framebuffer.height());
+    const int width = layer.framebuffer.width();
+    const Span rows = visible(y, glyph_height, layer.framebuffer.height());
     if (rows.first > rows.last) return;
     for (std::int64_t left = x; *text != '\0'; ++text, left += glyph_width) {
         if (left >= width) return;  // this character and all after it lie to the right

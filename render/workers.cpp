@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gfx/platform/cores.h"
+#include "platform/cores.h"
 
 namespace {
 

@@ -13,9 +13,9 @@ using PixelMap = std::map<std::pair<int, int>, int>;  // (column, row) -> colour
 inline PixelMap drawn_pixels()
 {
     PixelMap drawn;
-    for (int y = 0; y < framebuffer.height(); ++y)
-        for (int x = 0; x < framebuffer.width(); ++x)
-            if (framebuffer.at(x, y) != 0) drawn[{x, y}] = framebuffer.at(x, y);
+    for (int y = 0; y < layer.framebuffer.height(); ++y)
+        for (int x = 0; x < layer.framebuffer.width(); ++x)
+            if (layer.framebuffer.at(x, y) != 0) drawn[{x, y}] = layer.framebuffer.at(x, y);
     return drawn;
 }
 

@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "gfx/graphics.h"
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 std::string scratch_dir()
 {

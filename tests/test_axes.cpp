@@ -44,7 +44,7 @@ protected:
 // The picture built from the layer's own line and outtextxy at the expected pixels.
 PixelMap picture_of(int label, int ax, int ay, int bx, int by, int cx, int cy)
 {
-    framebuffer.clear();
+    layer.framebuffer.clear();
     setcolor(axis_colour);
     line(origin_x, origin_y, ax, ay);
     line(origin_x, origin_y, bx, by);
@@ -118,10 +118,10 @@ TEST_F(Axes, PlotPointCurrentUsesTheCurrentColour)
     };
     const Case cases[] = {{0.0f, 0.0f, 0.0f, 3}, {5.0f, 0.0f, 0.0f, 12}, {1.5f, -2.0f, 0.75f, 1}};
     for (const Case& c : cases) {
-        framebuffer.clear();
+        layer.framebuffer.clear();
         plot_point(c.x, c.y, c.z, c.colour);
         const PixelMap expected = drawn_pixels();
-        framebuffer.clear();
+        layer.framebuffer.clear();
         setcolor(c.colour);
         plot_point_current(c.x, c.y, c.z);
         const PixelMap got = drawn_pixels();

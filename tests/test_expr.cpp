@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "expr/expr.h"
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 namespace {
 
@@ -90,6 +90,16 @@ double nan_max(double a, double b)
 
 constexpr double pi = std::numbers::pi;
 
+// x^n as the program must compute it for n = 2..16 (x*x*...*x, left to right) less std::pow's
+// x^n, times 2^60: where the two round differently, the difference shows.
+template <int n>
+double product_less_pow(double x, double)
+{
+    double product = x;
+    for (int i = 1; i < n; ++i) product = product * x;
+    return (product - std::pow(x, double(n))) * std::pow(2.0, 60.0);
+}
+
 const SameAsCpp same_as_cpp[] = {
     {"x", [](double x, double) { return x; }},
     {"y", [](double, double y) { return y; }},
@@ -114,6 +124,20 @@ const SameAsCpp same_as_cpp[] = {
     {"x + 1 + y", [](double x, double y) { return x + 1 + y; }},
     {"-x^2", [](double x, double) { return -(x * x); }},
     {"x^3 - y^2", [](double x, double y) { return x * x * x - y * y; }},
+    // Every whole power from 2 to 16 as repeated products; x^(n+0) is no number as written.
+    {"(x^2 - x^(2+0))*2^60", product_less_pow<2>},
+    {"(x^4 - x^(4+0))*2^60", product_less_pow<4>},
+    {"(x^5 - x^(5+0))*2^60", product_less_pow<5>},
+    {"(x^6 - x^(6+0))*2^60", product_less_pow<6>},
+    {"(x^8 - x^(8+0))*2^60", product_less_pow<8>},
+    {"(x^9 - x^(9+0))*2^60", product_less_pow<9>},
+    {"(x^10 - x^(10+0))*2^60", product_less_pow<10>},
+    {"(x^11 - x^(11+0))*2^60", product_less_pow<11>},
+    {"(x^12 - x^(12+0))*2^60", product_less_pow<12>},
+    {"(x^13 - x^(13+0))*2^60", product_less_pow<13>},
+    {"(x^14 - x^(14+0))*2^60", product_less_pow<14>},
+    {"(x^15 - x^(15+0))*2^60", product_less_pow<15>},
+    {"(x^16.0 - x^(16+0))*2^60", product_less_pow<16>},
     {"x^16", [](double x,
                 double) { return x * x * x * x * x * x * x * x * x * x * x * x * x * x * x * x; }},
     {"x^17", [](double x, double) { return std::pow(x, 17.0); }},

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "gfx/graphics.h"
-#include "gfx/platform/fp_hold.h"
 #include "gfx/screens/terminal/terminal_picture.h"
+#include "platform/fp_hold.h"
 #include "render/render.h"
 #include "render/workers.h"
 #include "support.h"

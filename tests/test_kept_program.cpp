@@ -7,7 +7,7 @@
 #include "drawn_pixels.h"
 #include "expr/expr.h"
 #include "gfx/graphics.h"
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 #include "programs/driver.h"
 #include "render/kept_surface.h"
 #include "support.h"

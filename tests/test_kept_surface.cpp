@@ -11,7 +11,7 @@
 
 #include "drawn_pixels.h"
 #include "gfx/graphics.h"
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 #include "render/kept_surface.h"
 #include "render/render.h"
 #include "support.h"

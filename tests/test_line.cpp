@@ -61,10 +61,10 @@ PixelMap reference_line(const Ends& e)
 // Draws on a cleared screen; also checks that exactly the rows drawn in are marked changed.
 void expect_line(const Ends& e, const PixelMap& expected)
 {
-    framebuffer.clear();
-    framebuffer.take_changed();
+    layer.framebuffer.clear();
+    layer.framebuffer.take_changed();
     line(e.x1, e.y1, e.x2, e.y2);
-    const RowSpan changed = framebuffer.take_changed();
+    const RowSpan changed = layer.framebuffer.take_changed();
     const PixelMap got = drawn_pixels();
     EXPECT_TRUE(got == expected) << show(e) << describe_difference(expected, got);
 

@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "gfx/platform/escape.h"
-#include "gfx/platform/replace_file.h"
+#include "platform/ending_signals.h"
+#include "platform/escape.h"
+#include "platform/replace_file.h"
+#include "platform/write_all.h"
 #include "support.h"
 
 namespace {
@@ -74,6 +76,40 @@ TEST(ReplaceFile, ASignalDuringTheWriteLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(run.status, c.ignored ? 0 : 128 + c.signal_number) << c.name << run.output;
         EXPECT_EQ(contents(path), c.ignored ? new_contents : "the previous picture") << c.name;
         EXPECT_EQ(files_in(dir), 1) << c.name << ": a temporary is left behind";
+    }
+}
+
+// Under a screen that has taken the ending signals for itself (the terminal, to put itself
+// back), a signal during the write removes the temporary and still undoes the screen; and
+// once the write is done, the screen's own undo is still there for the next signal.
+TEST(ReplaceFile, UnderAScreenThatTakesTheSignalsBothAreUndone)
+{
+    struct Case {
+        const char* name;
+        bool save;   // create_file_whole (a saved picture), else replace_file
+        int during;  // the signal sent inside the write; 0: none
+    };
+    const Case cases[] = {
+        {"replace_term", false, SIGTERM}, {"save_term", true, SIGTERM}, {"save_hup", true, SIGHUP},
+        {"replace_after", false, 0},      {"save_after", true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = folder_with_old_file(c.name);
+        const std::string path = dir + (c.save ? "/saved-001.png" : "/picture.png");
+        const ChildResult run = run_in_child([&] {
+            take_ending_signals([] { write_text(STDERR_FILENO, "screen put back\n"); });
+            signal_in_fsync = c.during;
+            const std::string why =
+                c.save ? create_file_whole(path, new_contents.data(), new_contents.size())
+                       : replace_file(path, new_contents.data(), new_contents.size());
+            if (!why.empty()) _exit(1);
+            kill(getpid(), SIGTERM);  // after the write: the screen's undo alone
+            _exit(2);
+        });
+        const int signal_number = c.during ? c.during : SIGTERM;
+        EXPECT_EQ(run.status, 128 + signal_number) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output, "screen put back\n") << c.name;
+        EXPECT_EQ(files_in(dir), c.save && !c.during ? 2 : 1) << c.name << ": files left";
     }
 }
 

@@ -50,6 +50,18 @@ TEST(PngGrid, GreyLevelsComeBackAsWritten)
         {"4 bit: levels kept, not scaled",
          {3, 2, 4, PNG_COLOR_TYPE_GRAY, false, {0, 15, 7, 8, 1, 14}},
          15},
+        // Rows that end inside a byte: 9 and 5 samples.
+        {"1 bit",
+         {9,
+          2,
+          1,
+          PNG_COLOR_TYPE_GRAY,
+          false,
+          {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+         1},
+        {"2 bit, interlaced",
+         {5, 3, 2, PNG_COLOR_TYPE_GRAY, true, {0, 1, 2, 3, 3, 2, 0, 0, 1, 3, 1, 1, 2, 0, 2}},
+         3},
     };
     for (const Case& c : cases) {
         const std::string path = write_tile("levels.png", c.tile);

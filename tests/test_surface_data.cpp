@@ -171,43 +171,62 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
 }
 
 // A grid made from a formula at its grid points draws as the formula: the same picture when
-// every sample point is a grid point, within a pixel with the default step between them.
+// every sample point is a grid point, within a pixel with the default step between them;
+// from the x side and from the y side (the other family of curves), and with the heights
+// scaled (--z-scale=2 on the grid against the formula doubled, exact in floats).
 TEST(SurfaceData, AGridOfAFormulaDrawsAsTheFormula)
 {
     // Grid steps of 1/16, so that both the curves and a step of 1/16 fall on grid points.
     const int rows = 97, columns = 129;
     const float x_min = -4, x_max = 4, y_min = -3, y_max = 3;
-    const char expression[] = "2*sin(x)*cos(y) + y/4 - x/8";  // no symmetry to hide a swap
-    const auto f = [](float x, float y) {                     // as the expression computes it
+    const std::string expression = "2*sin(x)*cos(y) + y/4 - x/8";  // no symmetry to hide a swap
+    const auto f = [](float x, float y) {                          // as the expression computes it
         const double dx = x, dy = y;
         return float(2 * std::sin(dx) * std::cos(dy) + dy / 4 - dx / 8);
     };
     const std::string grid =
         write_grid("formula.csv", grid_of(f, rows, columns, x_min, x_max, y_min, y_max));
-    const Arguments shared = {"-x", "-4:4", "-y", "-3:3", "--z-scale=1", "-n", "128"};
+    struct Side {
+        const char* name;
+        Arguments view;  // and the curves that fall on its grid lines
+    };
+    const Side sides[] = {
+        {"x side", {"-n", "128"}},                   // curves of constant x, along y
+        {"y side", {"--view=1,3,0.5", "-n", "96"}},  // curves of constant y, along x
+    };
     struct Case {
         const char* step;
         bool exact;  // every sample point a grid point
     };
-    for (const Case c : {Case{"0.0625", true}, Case{"0.00625", false}}) {
-        Arguments arguments = shared;
-        arguments.insert(arguments.end(), {"-s", c.step});
-        Arguments from_grid = arguments, from_formula = arguments;
-        from_grid.push_back("--data=" + grid);
-        from_formula.push_back(expression);
-        const std::string grid_out = scratch_file(std::string("grid-") + c.step + ".png");
-        const std::string formula_out = scratch_file(std::string("formula-") + c.step + ".png");
-        const Picture drawn_grid =
-            picture_of(run_surface(from_grid, grid_out), grid_out, shown(from_grid));
-        const Picture drawn_formula =
-            picture_of(run_surface(from_formula, formula_out), formula_out, shown(from_formula));
-        if (c.exact) {
-            EXPECT_EQ(differing_pixels(drawn_grid, drawn_formula), 0u) << "step " << c.step;
-        } else {
-            EXPECT_EQ(drawn_farther_than_one(drawn_grid, drawn_formula), 0u) << "step " << c.step;
-            EXPECT_EQ(drawn_farther_than_one(drawn_formula, drawn_grid), 0u) << "step " << c.step;
-        }
-    }
+    int run = 0;
+    for (const Side& side : sides)
+        for (const char* z_scale : {"1", "2"})
+            for (const Case c : {Case{"0.0625", true}, Case{"0.00625", false}}) {
+                Arguments arguments = {"-x", "-4:4", "-y", "-3:3", "-s", c.step};
+                arguments.insert(arguments.end(), side.view.begin(), side.view.end());
+                Arguments from_grid = arguments, from_formula = arguments;
+                from_grid.insert(from_grid.end(),
+                                 {std::string("--z-scale=") + z_scale, "--data=" + grid});
+                from_formula.insert(
+                    from_formula.end(),
+                    {"--z-scale=1", std::string(z_scale) + "*(" + expression + ")"});
+                const std::string what =
+                    std::string(side.name) + ", --z-scale=" + z_scale + ", step " + c.step;
+                ++run;
+                const std::string grid_out = scratch_file("grid-" + std::to_string(run) + ".png");
+                const std::string formula_out =
+                    scratch_file("formula-" + std::to_string(run) + ".png");
+                const Picture drawn_grid =
+                    picture_of(run_surface(from_grid, grid_out), grid_out, shown(from_grid));
+                const Picture drawn_formula = picture_of(run_surface(from_formula, formula_out),
+                                                         formula_out, shown(from_formula));
+                if (c.exact) {
+                    EXPECT_EQ(differing_pixels(drawn_grid, drawn_formula), 0u) << what;
+                } else {
+                    EXPECT_EQ(drawn_farther_than_one(drawn_grid, drawn_formula), 0u) << what;
+                    EXPECT_EQ(drawn_farther_than_one(drawn_formula, drawn_grid), 0u) << what;
+                }
+            }
 }
 
 // Through a pipe, text or PNG, a grid draws as from its file.

@@ -200,8 +200,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         // Steps are checked for the family the view draws: from (3, 1, 0.5) curves of
         // constant x, along y; from (1, 3, 0.5) curves of constant y, along x.
         {{"-y", "1e6:1000001", "x"},
-         "surface: --step=0.015625 is too small for --y-range=1e+06:1000001: 1e+06 + 0.015625 "
-         "is 1e+06 again, so a curve would never end\n"},
+         "surface: the default step 0.015625 is too small for --y-range=1e+06:1000001: 1e+06 + "
+         "0.015625 is 1e+06 again, so a curve would never end; give a larger --step\n"},
         {{"--view=1,3,0.5", "-x", "1e6:1000001", "-s", "0.01", "x"},
          "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
          "again, so a curve would never end\n"},
@@ -535,7 +535,7 @@ TEST(SurfaceProgram, OutputToStandardOutputIsThePngFile)
     };
     const ChildResult gone = run_program("surface", {}, to_output, output_to_a_closed_pipe);
     EXPECT_EQ(gone.status, 1) << shown(to_output);
-    EXPECT_EQ(gone.output, "cannot write the standard output: Broken pipe\n");
+    EXPECT_EQ(gone.output, "surface: cannot write the standard output: Broken pipe\n");
 
     // A terminal gets no PNG bytes: refused before anything is drawn.
     const auto output_to_a_terminal = [] {

@@ -81,7 +81,7 @@ TEST_F(Text, DrawsGlyphsAtTheirPlaceClippedAndNeverWrapped)
          expected_from({{letter_f, 0, 0}, {hollow_box, 8, 0}, {letter_f, 16, 0}})},
     };
     for (const Case& c : cases) {
-        framebuffer.clear();
+        layer.framebuffer.clear();
         outtextxy(c.x, c.y, c.text.c_str());
         const PixelMap got = drawn_pixels();
         EXPECT_TRUE(got == c.expected)
@@ -96,7 +96,7 @@ TEST_F(Text, EveryPrintableCharacterHasItsOwnGlyph)
     const PixelMap placeholder = expected_from({{hollow_box, 0, 0}});
     std::map<PixelMap, char> seen;
     for (int code = 33; code <= 126; ++code) {
-        framebuffer.clear();
+        layer.framebuffer.clear();
         const char text[] = {char(code), '\0'};
         outtextxy(0, 0, text);
         const PixelMap got = drawn_pixels();

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 namespace {
 

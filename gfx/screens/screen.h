@@ -7,7 +7,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/input.h"
 #include "gfx/overlay.h"
-#include "gfx/platform/restore.h"
+#include "platform/restore.h"
 
 // One screen is open between initgraph and closegraph. The framebuffer is cleared before
 // it opens; the screen shows it until it closes, taking the rows that changed from it.

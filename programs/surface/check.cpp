@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "programs/surface/writers.h"
 
@@ -32,25 +34,30 @@ struct NamedRange {
 // A step along the curves that leaves an end of a range where it was: the loop
 // v = v + step would never reach the other end. Checked at both ends, where the
 // coordinates are largest.
-std::string check_sample_step(float step, const NamedRange& r)
+// A default is named as one, so that no message blames an option that was not given.
+std::string check_sample_step(float step, bool given, const NamedRange& r)
 {
     for (const float end : {r.range.min, r.range.max}) {
         if (end + step == end)
-            return "--step=" + number(step) + " is too small for " + r.option + "=" +
-                   range_text(r.range) + ": " + number(end) + " + " + number(step) + " is " +
-                   number(end) + " again, so a curve would never end";
+            return (given ? "--step=" + number(step) : "the default step " + number(step)) +
+                   " is too small for " + r.option + "=" + range_text(r.range) + ": " +
+                   number(end) + " + " + number(step) + " is " + number(end) +
+                   " again, so a curve would never end" + (given ? "" : "; give a larger --step");
     }
     return {};
 }
 
 // The same for the step from one curve to the next, as the renderer takes it.
-std::string check_curve_step(float curve_count, const NamedRange& r)
+std::string check_curve_step(float curve_count, bool given, const NamedRange& r)
 {
     const double step = (double(r.range.max) - r.range.min) / curve_count;
     for (const float end : {r.range.min, r.range.max}) {
         if (float(double(end) - step) == end)
-            return "--curves=" + number(curve_count) + " is too many for " + r.option + "=" +
-                   range_text(r.range) + ": the step between curves does not move " + number(end);
+            return (given ? "--curves=" + number(curve_count)
+                          : "the default of " + number(curve_count) + " curves") +
+                   " is too many for " + r.option + "=" + range_text(r.range) +
+                   ": the step between curves does not move " + number(end) +
+                   (given ? "" : "; give fewer --curves");
     }
     return {};
 }
@@ -65,15 +72,15 @@ double estimated_points(const Options& o, const Range& along)
 
 std::string check_point_count(const Options& o, Family drawn, const Range& along)
 {
-    const FamilySize size = family_size(surface_settings(o), drawn, max_points);
+    const FamilySize size = family_size(surface_settings(o), drawn, kept_point_limit);
     if (size.curves != 0 && size.points_per_curve != 0 &&
-        size.curves * size.points_per_curve <= max_points)
+        size.curves * size.points_per_curve <= kept_point_limit)
         return {};
     char text[200];
     std::snprintf(text, sizeof text,
                   "about %.3g points to sample, more than the limit of %lld: "
                   "give a larger --step or fewer --curves",
-                  estimated_points(o, along), static_cast<long long>(max_points));
+                  estimated_points(o, along), static_cast<long long>(kept_point_limit));
     return text;
 }
 
@@ -118,7 +125,230 @@ std::string just_beyond(double distance)
     return text;
 }
 
+// A distance for a message in 3 significant digits: in full from a ten-thousandth up to a
+// million ("142000", "7.15", "0.0002"), with an exponent beyond ("1.43e+36", "2e-07").
+std::string short_distance(double distance)
+{
+    constexpr double longest_in_full = 1e6, shortest_in_full = 1e-4;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", int(suggestion_digits), distance);
+    const double rounded = std::strtod(text, nullptr);
+    const double size = std::fabs(rounded);
+    if (size >= longest_in_full || (size < shortest_in_full && size > 0.0)) return text;
+    const double exponent = size > 0.0 ? std::floor(std::log10(size)) : 0.0;
+    const int decimals = int(std::max(0.0, suggestion_digits - 1.0 - exponent));
+    std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
+    std::string shown = text;  // no zeros after the point: "0.5", not "0.500"
+    if (shown.find('.') != std::string::npos) {
+        while (shown.ends_with('0')) shown.pop_back();
+        if (shown.ends_with('.')) shown.pop_back();
+    }
+    return shown;
+}
+
+constexpr int lattice_steps = 4;                     // steps of the measured lattice along x and y
+constexpr int lattice_levels = 2;                    // steps along z
+constexpr double fit_room = 1.0 - 2.0 * fit_margin;  // of a picture's side the fit fills
+
+// The view state set up as the program sets it for `g`, the old one put back afterwards.
+class ViewFor {
+public:
+    explicit ViewFor(const Geometry& g) : kept_(view_state)
+    {
+        view_state.rules = ViewRules::any_side;
+        view_state.view_dir = g.view;
+        view_state.eye_distance = g.eye;
+        view_state.plane_distance = g.plane;
+        setup_view();
+    }
+    ~ViewFor() { view_state = kept_; }
+    ViewFor(const ViewFor&) = delete;
+    ViewFor& operator=(const ViewFor&) = delete;
+
+private:
+    ViewState kept_;
+};
+
+// The unit vector of a, in double.
+void unit(const double a[3], double out[3])
+{
+    const double length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    for (int i = 0; i < 3; ++i) out[i] = a[i] / length;
+}
+
+// The screen's axis a with its part along the unit d taken away: the axis as exact
+// arithmetic makes it, in the plane (U is a little shorter than 1 by design, and stays so).
+void in_plane(const Vec3& a, const double d[3], double out[3])
+{
+    const double w[3] = {a.x, a.y, a.z};
+    const double along = w[0] * d[0] + w[1] * d[1] + w[2] * d[2];
+    for (int i = 0; i < 3; ++i) out[i] = w[i] - along * d[i];
+}
+
+// The eye's farthest reach the box needs: its farthest corner seen along the unit view, and
+// the farthest corner from the origin (as check_eye finds them).
+struct Reach {
+    double along, farthest;
+};
+
+Reach reach_of(const Geometry& g, const double d[3])
+{
+    Reach r{-std::numeric_limits<double>::infinity(), 0.0};
+    for (const double x : {g.x_min, g.x_max})
+        for (const double y : {g.y_min, g.y_max})
+            for (const double z : {g.z_min, g.z_max}) {
+                r.along = std::max(r.along, d[0] * x + d[1] * y + d[2] * z);
+                r.farthest = std::max(r.farthest, std::sqrt(x * x + y * y + z * z));
+            }
+    return r;
+}
+
+double view_length(const Vec3& v)
+{
+    return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+}
+
+// Distances to suggest, written as the message writes them.
+struct Suggestion {
+    std::string eye, plane;  // empty: keep the one given
+    int change = 0;          // how many halvings or doublings away from the given distances
+};
+
+// The nearest distances at which floats draw the box (with room to spare), the eye beyond
+// the box: the eye alone, the plane alone or both moved by 2^k for k = -1, 1, -2, 2, ...,
+// whichever needs the smallest |k| (in that order when they tie). Nullopt when none does.
+std::optional<Suggestion> distances_that_work(const Geometry& g)
+{
+    constexpr int farthest_power = 256;  // of two: beyond it the distances are no floats
+    const double given[3] = {g.view.x, g.view.y, g.view.z};
+    double d[3];
+    unit(given, d);
+    const Reach reach = reach_of(g, d);
+    struct Moves {
+        bool eye, plane;
+    };
+    std::optional<Suggestion> best;
+    for (const Moves moves : {Moves{true, false}, Moves{false, true}, Moves{true, true}}) {
+        for (int step = 1; step <= 2 * farthest_power; ++step) {
+            const int power = step % 2 == 1 ? -(step + 1) / 2 : step / 2;
+            if (best && std::abs(power) >= best->change) break;
+            const double factor = std::ldexp(1.0, power);
+            Suggestion s{moves.eye ? short_distance(double(g.eye) * factor) : "",
+                         moves.plane ? short_distance(double(g.plane) * factor) : "",
+                         std::abs(power)};
+            Geometry tried = g;
+            if (moves.eye) tried.eye = std::strtof(s.eye.c_str(), nullptr);
+            if (moves.plane) tried.plane = std::strtof(s.plane.c_str(), nullptr);
+            if (!std::isfinite(tried.eye) || !(tried.plane > 0.0f) || !(tried.plane < tried.eye) ||
+                !(reach.along < double(tried.eye) * (1.0 - eye_room)))
+                continue;
+            if (misplaced_pixels(tried) <= most_misplaced / 2) {
+                best = s;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+Geometry geometry_of(const Options& o, const HeightBounds& heights)
+{
+    const double low = double(heights.lowest) * o.z_scale;
+    const double high = double(heights.highest) * o.z_scale;
+    return {o.view,        o.eye_distance, o.plane_distance,    o.x_range.min,       o.x_range.max,
+            o.y_range.min, o.y_range.max,  std::min(low, high), std::max(low, high), o.width,
+            o.height};
+}
+
+double misplaced_pixels(const Geometry& g)
+{
+    const ViewFor view(g);
+    const double given[3] = {g.view.x, g.view.y, g.view.z};
+    double d[3], u[3], w[3];
+    unit(given, d);
+    in_plane(view_state.axis_h, d, u);
+    in_plane(view_state.axis_v, d, w);
+    const double eye = g.eye, plane = g.plane;
+
+    struct Place {
+        double h, v;             // in double
+        float float_h, float_v;  // as the program projects it
+    };
+    std::vector<Place> places;
+    for (int i = 0; i <= lattice_steps; ++i)
+        for (int k = 0; k <= lattice_steps; ++k)
+            for (int l = 0; l <= lattice_levels; ++l) {
+                // The lattice's points as floats, as the surface's points are.
+                const float p[3] = {float(g.x_min + (g.x_max - g.x_min) * i / lattice_steps),
+                                    float(g.y_min + (g.y_max - g.y_min) * k / lattice_steps),
+                                    float(g.z_min + (g.z_max - g.z_min) * l / lattice_levels)};
+                double along = 0.0;  // (E - P) . d
+                for (int c = 0; c < 3; ++c) along += (d[c] * eye - p[c]) * d[c];
+                const double t = (eye - plane) / along;
+                Place place{0.0, 0.0, 0.0f, 0.0f};
+                for (int c = 0; c < 3; ++c) {
+                    const double q = t * (p[c] - d[c] * eye) + d[c] * (eye - plane);  // Q - S
+                    place.h += q * u[c];
+                    place.v += q * w[c];
+                }
+                project_point(p[0], p[1], p[2], place.float_h, place.float_v);
+                places.push_back(place);
+            }
+    double h_low = std::numeric_limits<double>::infinity(), h_high = -h_low;
+    double v_low = h_low, v_high = -h_low;
+    for (const Place& p : places) {
+        h_low = std::min(h_low, p.h), h_high = std::max(h_high, p.h);
+        v_low = std::min(v_low, p.v), v_high = std::max(v_high, p.v);
+    }
+    const double scale =
+        std::min(fit_room * g.width / (h_high - h_low), fit_room * g.height / (v_high - v_low));
+    if (!std::isfinite(scale)) return std::numeric_limits<double>::infinity();
+    double most = 0.0;
+    for (const Place& p : places) {
+        const double off =
+            std::max(std::fabs(double(p.float_h) - p.h), std::fabs(double(p.float_v) - p.v));
+        if (!(off < std::numeric_limits<double>::infinity())) return off;
+        most = std::max(most, off * scale);
+    }
+    return most;
+}
+
+std::string check_precision(const Geometry& g)
+{
+    const double misplaced = misplaced_pixels(g);
+    if (misplaced <= most_misplaced) return {};
+    const double length = view_length(g.view);
+    char what[160];
+    if (std::isfinite(misplaced))
+        std::snprintf(what, sizeof what, "floats would misplace its points by up to %.3g pixels",
+                      misplaced);
+    else std::snprintf(what, sizeof what, "floats cannot place its points");
+    // A view much longer or shorter than 1 is out of the floats' range, taken times the
+    // distances: the same direction at length 1, when that draws it.
+    Geometry unit_view = g;
+    unit_view.view = {float(g.view.x / length), float(g.view.y / length), float(g.view.z / length)};
+    constexpr double far_from_one = 1e6;  // a view's length this far from 1 is worth naming
+    if ((length > far_from_one || length < 1.0 / far_from_one) &&
+        misplaced_pixels(unit_view) <= most_misplaced) {
+        return "--view=" + number(g.view.x) + "," + number(g.view.y) + "," + number(g.view.z) +
+               " is " + short_distance(length) + " long: " + what +
+               "; give --view=" + short_distance(unit_view.view.x) + "," +
+               short_distance(unit_view.view.y) + "," + short_distance(unit_view.view.z);
+    }
+    const double across = std::max({g.x_max - g.x_min, g.y_max - g.y_min, g.z_max - g.z_min});
+    std::string line = "the eye at distance " + number(g.eye) + " and the plane at " +
+                       number(g.plane) + " do not suit a surface " + short_distance(across) +
+                       " across: " + what + "; ";
+    if (const std::optional<Suggestion> s = distances_that_work(g)) {
+        line += "give";
+        if (!s->eye.empty()) line += " --eye=" + s->eye;
+        if (!s->plane.empty()) line += " --plane=" + s->plane;
+        return line;
+    }
+    return line + "no --eye and --plane draw it: give other ranges or a smaller --z-scale";
+}
 
 std::string range_text(const Range& r)
 {
@@ -158,7 +388,7 @@ std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBoun
         return what +
                "it lies too far out for any --eye: give smaller ranges or a smaller "
                "--z-scale";
-    return what + "give --eye beyond " + just_beyond(farthest);
+    return what + "give --eye beyond " + short_distance(std::stod(just_beyond(farthest)));
 }
 
 std::string check_options(const Options& o, Family drawn)
@@ -173,8 +403,10 @@ std::string check_options(const Options& o, Family drawn)
     const bool constant_x = drawn == Family::constant_x;
     const NamedRange& along = constant_x ? y : x;
     const NamedRange& across = constant_x ? x : y;
-    if (std::string why = check_sample_step(o.sample_step, along); !why.empty()) return why;
-    if (std::string why = check_curve_step(o.curve_count, across); !why.empty()) return why;
+    if (std::string why = check_sample_step(o.sample_step, o.given.step, along); !why.empty())
+        return why;
+    if (std::string why = check_curve_step(o.curve_count, o.given.curves, across); !why.empty())
+        return why;
     if (std::string why = check_point_count(o, drawn, along.range); !why.empty()) return why;
     return check_output(o.output);
 }

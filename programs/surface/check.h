@@ -7,14 +7,12 @@
 #include "programs/surface/options.h"
 #include "render/kept_surface.h"
 
-constexpr std::int64_t max_points = 1'000'000'000;  // sampled points of one family, at most
-
 SurfaceSettings surface_settings(const Options& o);
 std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 
 // Checks what no single option shows: the eye beyond the plane; for the family `drawn` (the
 // one the starting view draws), steps that move every coordinate along and across its
-// curves (so that every sampling loop ends) and at most max_points points; and a folder for
+// curves (so that every sampling loop ends) and at most kept_point_limit points; and a folder for
 // the output file that can be written. Empty when all is well; else one line saying what is
 // wrong, without the program's name. The other family is not checked: where it cannot be
 // sampled, the kept surface keeps it empty and draws nothing of it.
@@ -29,3 +27,28 @@ std::string check_options(const Options& o, Family drawn);
 // when it does; else one line saying how far the eye must go: a distance beyond every
 // corner, so that it holds from every side.
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights);
+
+// What the precision of the projection depends on: the view, the distances, the box the
+// surface lies in and the picture's size. Built from the options here; a program that moves
+// the surface before drawing it (to centre it) gives the box as drawn.
+struct Geometry {
+    Vec3 view;            // from the origin towards the eye, as given
+    float eye, plane;     // distances from the origin, plane below eye
+    double x_min, x_max;  // the box the surface lies in, world units
+    double y_min, y_max;  //
+    double z_min, z_max;  // heights times the z-scale
+    int width, height;    // pixels
+};
+Geometry geometry_of(const Options& o, const HeightBounds& heights);
+
+constexpr double most_misplaced = 0.5;  // pixels a point may land from its place, at most
+
+// How far, in pixels, the projection in floats puts points of the box from where a projection
+// in double precision puts them, at the scale that fits the box into the picture: the most
+// over a lattice of points through the box. Infinite when a position is not finite.
+double misplaced_pixels(const Geometry& g);
+
+// Checks, once check_eye has passed, that floats draw the box where it lies: misplaced_pixels
+// at most most_misplaced. Empty when they do; else one line saying what is wrong with the
+// geometry and which --view, or --eye and --plane, would draw it (or that none would).
+std::string check_precision(const Geometry& g);

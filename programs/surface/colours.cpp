@@ -7,7 +7,7 @@
 namespace {
 
 // Index i is the name of palette colour i.
-constexpr std::array<std::string_view, palette_colours> names = {
+constexpr std::array<std::string_view, palette_size> names = {
     "black",    "blue",         "green",    "cyan",      "red",        "magenta",
     "brown",    "lightgray",    "darkgray", "lightblue", "lightgreen", "lightcyan",
     "lightred", "lightmagenta", "yellow",   "white"};
@@ -40,8 +40,8 @@ std::optional<int> colour_from_text(std::string_view text)
     const char* end = text.data() + text.size();
     const auto [rest, fault] = std::from_chars(text.data(), end, index);
     if (!text.empty() && fault == std::errc() && rest == end)
-        return index >= 0 && index < palette_colours ? std::optional<int>(index) : std::nullopt;
-    for (int i = 0; i < palette_colours; ++i)
+        return index >= 0 && index < palette_size ? std::optional<int>(index) : std::nullopt;
+    for (int i = 0; i < palette_size; ++i)
         if (same_letters(text, names[std::size_t(i)])) return i;
     for (const Alias& a : aliases)
         if (same_letters(text, a.name)) return a.index;

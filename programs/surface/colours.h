@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-constexpr int palette_colours = 16;  // indices 0..15 of the default palette
+#include "gfx/graphics.h"  // palette_size
 
 // The palette index `text` names: a number 0..15 or a name such as "green" or "lightblue"
 // (any case), grey for gray in every name, gray or grey alone colour 7 (light gray); nullopt

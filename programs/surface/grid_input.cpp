@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "data/grid_text.h"
@@ -20,6 +22,15 @@ constexpr double steps_per_grid_step = 10.0;  // points along a curve between tw
 constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
 constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
 constexpr int default_grid_curves = 300;      // steps between curves at most, unless -n says more
+constexpr double default_point_budget = 1e8;  // points of the family drawn, at most, by default
+
+// The smallest step that moves a float coordinate at both ends of r: the spacing of floats
+// at the end farther from 0.
+double moving_step(const Range& r)
+{
+    const float end = std::max(std::fabs(r.min), std::fabs(r.max));
+    return double(std::nextafter(end, std::numeric_limits<float>::infinity())) - end;
+}
 
 // Up to `wanted` bytes from the start of `fd`, fewer only at its end; nullopt on a read error.
 std::optional<std::string> first_bytes(int fd, std::size_t wanted)
@@ -107,18 +118,29 @@ void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
     const int curve_steps = constant_x ? grid.columns - 1 : grid.rows - 1;
     const int steps_along = constant_x ? grid.rows - 1 : grid.columns - 1;
     const Range along = constant_x ? o.y_range : o.x_range;
-    // More curves than that are more than a picture shows apart: -n gives every grid line.
-    if (!o.given.curves) o.curve_count = float(std::min(curve_steps, default_grid_curves));
-    if (!o.given.step && o.joined) {
-        // Joined, the grid's own points make a solid line.
-        o.sample_step = float((double(along.max) - along.min) / steps_along);
-    } else if (!o.given.step) {
-        // A tenth of a grid step leaves gaps between the points of a small grid's curves on
-        // the screen, and far curves show through them: never more than the expression's
-        // default.
+    const Range across = constant_x ? o.x_range : o.y_range;
+    if (!o.given.curves) {
+        // As many as the grid has lines up to default_grid_curves (more are more than a
+        // picture shows apart: -n gives every grid line), as long as the step between them
+        // moves a coordinate.
+        const double most = std::floor((double(across.max) - across.min) / moving_step(across));
+        o.curve_count =
+            float(std::clamp(std::min({double(curve_steps), most, double(default_grid_curves)}),
+                             1.0, double(max_curve_count)));
+    }
+    // Joined, the grid's own points make a solid line. Points: a tenth of a grid step leaves
+    // gaps between the points of a small grid's curves on the screen, and far curves show
+    // through them: never more than the expression's default. Never so small that it would
+    // not move a coordinate, nor that the curves would have more than default_point_budget
+    // points.
+    if (!o.given.step) {
         const double length = double(along.max) - along.min;
-        o.sample_step =
-            float(std::min(length / steps_along / steps_per_grid_step, length / steps_per_range));
+        const double curves = double(o.curve_count) + 2.0;  // the loops give at most this many
+        const double within_budget = length / (default_point_budget / curves - 2.0);
+        const double wanted = o.joined ? length / steps_along
+                                       : std::min(length / steps_along / steps_per_grid_step,
+                                                  length / steps_per_range);
+        o.sample_step = float(std::max({wanted, within_budget, moving_step(along)}));
     }
     if (!o.given.z_scale) {
         const data::HeightRange heights = data::height_range(grid);

@@ -14,8 +14,8 @@
 #include "gfx/console.h"
 #include "gfx/graphics.h"
 #include "gfx/input.h"
-#include "gfx/platform/escape.h"
-#include "gfx/platform/write_all.h"
+#include "platform/escape.h"
+#include "platform/write_all.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
@@ -154,9 +154,19 @@ bool open_screen(const Options& o)
     std::abort();  // not reached: putpixel ends the program
 }
 
-}  // namespace
+// Running out of memory anywhere once the options are read, the screen open or not: one
+// line and status 1. No picture file is left: the image screen writes only as it closes,
+// which it never does here; a terminal screen is given back first, so that the line shows.
+int out_of_memory()
+{
+    if (screen_covers_output()) closegraph();
+    say("not enough memory to draw the picture; a smaller --size, a larger --step or fewer "
+        "--curves need less");
+    return exit_nothing_to_draw;
+}
 
-int main(int argc, char** argv)
+// The steps of the program, from its command line to its status.
+int draw_surface(int argc, char** argv)
 {
     const ParsedCommandLine command = parse_command_line(argc, argv);
     switch (command.request) {
@@ -183,9 +193,10 @@ int main(int argc, char** argv)
         report_nothing_finite(o);
         return exit_nothing_to_draw;
     }
-    if (const std::string why = check_eye(
-            o, view_state.view_dir, surface.height_bounds(curve_order(view_state.view_dir).family));
-        !why.empty())
+    const HeightBounds bounds = surface.height_bounds(curve_order(view_state.view_dir).family);
+    if (const std::string why = check_eye(o, view_state.view_dir, bounds); !why.empty())
+        return bad_input(why);
+    if (const std::string why = check_precision(geometry_of(o, bounds)); !why.empty())
         return bad_input(why);
     report_skipped(*counts, o);
 
@@ -195,4 +206,15 @@ int main(int argc, char** argv)
     }
     draw_picture(o, surface);
     return run_live(o, surface);  // on a screen without input, it ends at once
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return draw_surface(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "expr/number_text.h"
 #include "programs/surface/colours.h"
 
 std::optional<float> real_from_text(std::string_view text)
@@ -13,7 +14,7 @@ std::optional<float> real_from_text(std::string_view text)
     if (text.empty() || text.front() == '+') return std::nullopt;
     float value = 0.0f;
     const char* end = text.data() + text.size();
-    const auto [rest, fault] = std::from_chars(text.data(), end, value);
+    const auto [rest, fault] = read_number(text.data(), end, value);  // below a float: 0
     if (fault != std::errc() || rest != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -9,7 +9,8 @@
 
 #include "programs/surface/options.h"
 
-// A finite float written in full ("0.5", "-5", "1e-3", "+2"): nothing before or after it.
+// A finite float written in full ("0.5", "-5", "1e-3", "+2"): nothing before or after it; a
+// number too small for a float reads as its nearest float, a zero or a subnormal.
 std::optional<float> real_from_text(std::string_view text);
 
 // A whole number written in decimal digits only.

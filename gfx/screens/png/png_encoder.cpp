@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "gfx/platform/fp_hold.h"
+#include "platform/fp_hold.h"
 
 const PngCompression best_png_compression{PNG_FILTER_NONE, Z_RLE, Z_DEFAULT_COMPRESSION};
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx/platform/escape.h"
-#include "gfx/platform/replace_file.h"
-#include "gfx/platform/write_all.h"
+#include "platform/escape.h"
+#include "platform/replace_file.h"
+#include "platform/write_all.h"
 #include "png_encoder.h"
+
+extern "C" char* program_invocation_short_name;  // set by glibc at start-up
 
 namespace {
 
@@ -42,7 +44,8 @@ public:
         if (why.empty()) return;
         signal(SIGPIPE, SIG_IGN);  // ending with its status: a closed output must not change it
         const std::string where = to_output ? "the standard output" : path_;
-        const std::string line = escape_controls("cannot write " + where + ": " + why) + "\n";
+        const std::string line = std::string(program_invocation_short_name) + ": " +
+                                 escape_controls("cannot write " + where + ": " + why) + "\n";
         write_text(STDERR_FILENO, line.c_str());
         std::exit(exit_write_failed);
     }

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gfx/platform/default_action.h"
-#include "gfx/platform/ending_signals.h"
-#include "gfx/platform/write_all.h"
+#include "platform/default_action.h"
+#include "platform/ending_signals.h"
+#include "platform/write_all.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 // Saves the settings of `in_fd`, switches it to raw mode without echo (Ctrl-C, Ctrl-Z
 // and Ctrl-\ still signal) and writes `enter` to `out_fd`. From then on every signal that
-// ends the program puts the terminal back first (gfx/platform/ending_signals.h); SIGTSTP
+// ends the program puts the terminal back first (platform/ending_signals.h); SIGTSTP
 // puts it back and stops, unless a SIGCONT came meanwhile; SIGCONT takes it over again and
 // asks for a redraw, SIGWINCH asks for one too. `leave` is what undoes `enter`. False,
 // with the reason, when `in_fd` is no terminal or its settings cannot be changed; nothing is

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "gfx/framebuffer.h"
-#include "gfx/platform/fp_hold.h"
 #include "gfx/screens/png/png_encoder.h"
 #include "gfx/screens/shrink.h"
+#include "platform/fp_hold.h"
 
 namespace {
 

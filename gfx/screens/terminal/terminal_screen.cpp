@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frame_sender.h"
-#include "gfx/platform/clock.h"
 #include "gfx/screens/screen.h"
+#include "platform/clock.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
 #include "terminal_picture.h"

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "gfx/platform/clock.h"
-#include "gfx/platform/fp_hold.h"
 #include "gfx/screens/screen.h"
 #include "gfx/screens/shrink.h"
+#include "platform/clock.h"
+#include "platform/fp_hold.h"
 #include "window_input.h"
 #include "x11_errors.h"
 

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <string>
 
-#include "gfx/platform/escape.h"
-#include "gfx/platform/write_all.h"
+#include "platform/escape.h"
+#include "platform/write_all.h"
 
 namespace {
 

@@ -15,13 +15,18 @@ constexpr int outside_signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUS
 // Ending by default, raised by the instruction that faulted (or sent as if it had).
 constexpr int fault_signals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
-std::atomic<RestoreHook> undo_hook{nullptr};
+// The takes in force, oldest first: a screen's, then a temporary file's made while it is open.
+constexpr int most_takes = 4;
+std::atomic<RestoreHook> undo_hooks[most_takes];
+std::atomic<int> takes{0};
+static_assert(std::atomic<RestoreHook>::is_always_lock_free, "read from signal handlers");
 bool installed[NSIG] = {};        // ours is the action now
 struct sigaction previous[NSIG];  // the action before ours, where ours is installed
 
 void on_ending_signal(int signal_number)
 {
-    if (const RestoreHook undo = undo_hook.load()) undo();
+    for (int t = takes.load(); t-- > 0;)  // the newest first: the file, then the screen
+        if (const RestoreHook undo = undo_hooks[t].load()) undo();
     end_as_default_action(signal_number);
 }
 
@@ -65,12 +70,21 @@ void add_outside_ending_signals(sigset_t& set)
 
 void take_ending_signals(RestoreHook undo)
 {
-    undo_hook.store(undo);
+    const int t = takes.load();
+    if (t == most_takes) {
+        undo_hooks[t - 1].store(undo);  // not reached: takes nest a few deep at most
+    } else {
+        undo_hooks[t].store(undo);  // in place before a handler can see it
+        takes.store(t + 1);
+    }
     each_ending_signal(install);
 }
 
 void release_ending_signals()
 {
-    each_ending_signal(uninstall);
-    undo_hook.store(nullptr);
+    const int t = takes.load();
+    if (t == 0) return;
+    takes.store(t - 1);
+    undo_hooks[t - 1].store(nullptr);
+    if (t == 1) each_ending_signal(uninstall);
 }

@@ -9,9 +9,11 @@
 // From take to release, every signal whose default action ends the program, and that
 // nobody ignores or handles already, runs `undo` and then ends the program by that same
 // signal: the shell sees the true cause, and a core is dumped where one is allowed.
-// `undo` is async-signal-safe. One take at a time; a second replaces the first's `undo`.
+// `undo` is async-signal-safe. Takes nest (a temporary file written while a screen holds
+// the signals): each signal runs every `undo` in force, the newest first.
 void take_ending_signals(RestoreHook undo);
-void release_ending_signals();  // the actions from before the take come back
+// Ends the newest take; when it was the only one, the actions from before it come back.
+void release_ending_signals();
 
 // Adds to `set` the ending signals that arrive from outside (kill, a timer, the terminal),
 // for masks that keep one handler from interrupting another; the faults (SIGSEGV, SIGBUS,

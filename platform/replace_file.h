@@ -13,7 +13,7 @@ std::string check_replaceable(const std::string& path);
 // Replaces the file at `path` with the `size` bytes at `data`, on the disk before it is
 // renamed into place: "" when done, else the reason. On failure the old file stays as it
 // was; the temporary never stays behind, not even when a signal ends the program meanwhile
-// (gfx/platform/ending_signals.h). The file keeps the permissions of the one it replaces,
+// (platform/ending_signals.h). The file keeps the permissions of the one it replaces,
 // and its owner and group where this process may give them; a new file's mode is 0666
 // less the umask. Every name the file system takes works: the temporary's is short.
 std::string replace_file(const std::string& path, const void* data, std::size_t size);

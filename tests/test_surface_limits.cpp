@@ -1,0 +1,332 @@
+// surface at its limits: memory running out, PNG headers that promise more than the file
+// holds, numbers at the edges of their types, a grid's defaults, a file that cannot grow.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/grid.h"
+#include "programs/surface/check.h"
+#include "programs/surface/grid_input.h"
+#include "support.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;  // its shadow memory takes more than any limit here
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
+std::string shown(const Arguments& arguments)
+{
+    std::string line = "surface";
+    for (const std::string& a : arguments) line += " '" + a + "'";
+    return line;
+}
+
+// Runs surface in a folder of its own with its address space held to `kilobytes` (0: no
+// limit) and no worker threads (their start is the pool's matter, not memory's).
+ChildResult run_limited(const Arguments& arguments, long kilobytes, const std::string& folder)
+{
+    return run_program("surface", {"DRAW_WORKERS=0", "-GFX_SCREEN"}, arguments, [=] {
+        if (chdir(folder.c_str()) != 0) std::abort();
+        if (kilobytes > 0) {
+            const rlimit limit{rlim_t(kilobytes) * 1024, rlim_t(kilobytes) * 1024};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) std::abort();
+        }
+    });
+}
+
+int lines_in(const std::string& text)
+{
+    int lines = 0;
+    for (const char c : text) lines += c == '\n';
+    return lines;
+}
+
+// The CRC of a PNG chunk's type and data.
+std::uint32_t chunk_crc(const std::string& bytes)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (const unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+std::string big_endian(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string chunk(const std::string& type, const std::string& data)
+{
+    return big_endian(std::uint32_t(data.size())) + type + data +
+           big_endian(chunk_crc(type + data));
+}
+
+// A 16-bit grey PNG whose header declares width x height pixels but whose data holds only
+// its first `rows` rows (stored, not compressed), then ends: a few kilobytes that promise
+// hundreds of megabytes.
+std::string write_png_bomb(const std::string& path, int width, int height, int rows)
+{
+    const std::string header = big_endian(std::uint32_t(width)) +
+                               big_endian(std::uint32_t(height)) + std::string{16, 0, 0, 0, 0};
+    std::string raw;
+    for (int r = 0; r < rows; ++r)
+        raw += std::string(1, '\0') + std::string(std::size_t(2) * width, '\x40');
+    if (raw.size() > 0xffff) std::abort();  // one stored block
+    const auto length = std::uint16_t(raw.size());
+    // A zlib stream: its header, then one stored block that is not the last.
+    std::string deflated = {0x78,
+                            0x01,
+                            0x00,
+                            char(length & 0xff),
+                            char(length >> 8),
+                            char(~length & 0xff),
+                            char((~length >> 8) & 0xff)};
+    deflated += raw;
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) +
+                                                 chunk("IDAT", deflated) + chunk("IEND", "");
+    return path;
+}
+
+// In a child about to start the program: standard input becomes a pipe that a process of
+// its own fills with the file.
+void pipe_into_standard_input(const std::string& path)
+{
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    if (fork() == 0) {
+        close(ends[0]);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) _exit(0);
+            done += std::size_t(n);
+        }
+        _exit(0);
+    }
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+long file_size(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return long(in.tellg());
+}
+
+}  // namespace
+
+// Out of memory anywhere (keeping the heights, drawing, the PNG encoder): status 1, one line
+// naming memory, and nothing left in the folder; where memory suffices, the picture. Each
+// command is tried under limits from too little to enough, so that every place where memory
+// runs out is met by one of them.
+TEST(SurfaceLimits, RunningOutOfMemoryEndsOnOneLineWithStatusOne)
+{
+    if (under_sanitizer) GTEST_SKIP() << "address space limits do not hold under sanitizers";
+    const Arguments commands[] = {
+        {"-o", "a.png", "-n", "5000", "x"},
+        {"-o", "a.png", "--size=3840x2160", "x"},
+        {"-o", "a.png", "-n", "2000", "--size=3840x2160", "x*y"},
+    };
+    constexpr long first_limit = 12L * 1024, last_limit = 96L * 1024, limit_step = 3L * 1024;  // kB
+    int folders = 0;
+    for (const Arguments& command : commands) {
+        int out_of_memory = 0, drawn = 0;
+        for (long limit = first_limit; limit <= last_limit; limit += limit_step) {
+            const std::string folder = scratch_dir() + "/oom" + std::to_string(++folders);
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            const ChildResult run = run_limited(command, limit, folder);
+            const std::string what = shown(command) + " under " + std::to_string(limit) + " kB";
+            if (run.status == 0) {
+                ++drawn;
+                EXPECT_EQ(run.output, "") << what;
+                EXPECT_EQ(files_in(folder), 1) << what << ": the picture alone";
+                continue;
+            }
+            ++out_of_memory;
+            EXPECT_EQ(run.status, 1) << what << ": " << run.output;
+            EXPECT_EQ(lines_in(run.output), 1) << what << ": " << run.output;
+            EXPECT_EQ(run.output.rfind("surface: ", 0), 0u) << what << ": " << run.output;
+            EXPECT_NE(run.output.find("memory"), std::string::npos) << what << ": " << run.output;
+            EXPECT_EQ(files_in(folder), 0) << what << ": no file left";
+        }
+        EXPECT_GT(out_of_memory, 0) << shown(command) << ": never ran out of memory";
+        EXPECT_GT(drawn, 0) << shown(command) << ": never drawn";
+    }
+}
+
+// A header that declares more than the file holds is refused before its pixels are held,
+// from a file and from a pipe, under a limit far below what the header declares.
+TEST(SurfaceLimits, APngThatPromisesMoreThanItHoldsIsRefusedWithoutHoldingIt)
+{
+    if (under_sanitizer) GTEST_SKIP() << "address space limits do not hold under sanitizers";
+    const std::string folder = scratch_dir() + "/bomb";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string bomb = write_png_bomb(folder + "/bomb.png", 10000, 10000, 3);
+    const std::string size = std::to_string(file_size(bomb));
+    constexpr long limit = 80L * 1024;  // kB: the declared picture needs 200 MB
+    struct Case {
+        Arguments arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--data=bomb.png", "-o", "a.png"},
+         "surface: bomb.png: 10000 x 10000 pixels declared, more than " + size +
+             " bytes of file can hold\n"},
+        {{"--data=-", "-o", "a.png"}, "surface: standard input: Not enough image data\n"},
+    };
+    for (const Case& c : cases) {
+        const bool piped = c.arguments[0] == "--data=-";
+        const ChildResult run = run_program("surface", {"DRAW_WORKERS=0"}, c.arguments, [&] {
+            if (chdir(folder.c_str()) != 0) std::abort();
+            if (piped) pipe_into_standard_input(bomb);
+            const rlimit cap{rlim_t(limit) * 1024, rlim_t(limit) * 1024};
+            if (setrlimit(RLIMIT_AS, &cap) != 0) std::abort();
+        });
+        EXPECT_EQ(run.status, 2) << shown(c.arguments);
+        EXPECT_EQ(run.output, c.message) << shown(c.arguments);
+    }
+    EXPECT_EQ(files_in(folder), 1) << "the bomb alone, no picture";
+}
+
+// A number too small for its type reads as the nearest value the type holds (0, or a
+// subnormal) in expressions, ranges and grids alike; one too large is refused in each.
+TEST(SurfaceLimits, NumbersBelowTheirTypesRangeReadAsItsNearestValueEverywhere)
+{
+    const std::string folder = scratch_dir();
+    struct Case {
+        std::string number;
+        bool as_float, as_double;  // read as one (false: refused as too large)
+    };
+    const Case cases[] = {
+        {"1e-300", true, true},         {"1e-400", true, true}, {"-1e-400", true, true},
+        {"0.0000001e-320", true, true}, {"1e-45", true, true},  {"1e39", false, true},
+        {"1e400", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string grid = folder + "/grid.txt";
+        std::ofstream(grid) << "1 2 3\n4 " << c.number << " 6\n7 8 9.5\n";
+        struct Use {
+            const char* where;
+            Arguments arguments;
+        };
+        const Use uses[] = {
+            {"expression", {"-o", folder + "/a.png", "x*y + 0*" + c.number}},
+            {"range", {"-o", folder + "/a.png", "--x-range=" + c.number + ":5", "x"}},
+            {"z-scale", {"-o", folder + "/a.png", "--z-scale=" + c.number, "x*y"}},
+            {"grid", {"-o", folder + "/a.png", "--data=" + grid}},
+        };
+        for (const Use& u : uses) {
+            // A range from 0 or a z-scale of 0 is still a picture.
+            const ChildResult run = run_program("surface", {}, u.arguments);
+            const bool in_expression = u.where == std::string("expression");
+            const bool read = in_expression ? c.as_double : c.as_float;
+            EXPECT_EQ(run.status, read ? 0 : 2)
+                << c.number << " in the " << u.where << ": " << run.output;
+            const int lines = read ? 0 : in_expression ? 3 : 1;
+            EXPECT_EQ(lines_in(run.output), lines)
+                << c.number << " in the " << u.where << ": " << run.output;
+        }
+    }
+}
+
+// Whatever its shape, a grid's defaults pass every check for the family either view draws:
+// at most max_curve_count curves, steps that move, the points within the limit.
+TEST(SurfaceLimits, AGridsDefaultsAreAlwaysWithinTheLimits)
+{
+    struct Case {
+        int rows, columns;
+    };
+    const Case cases[] = {
+        {2, 2}, {3, 1000}, {10000, 10000}, {2, 50'000'000}, {50'000'000, 2}, {20'000'000, 5},
+    };
+    for (const Case& c : cases)
+        for (const Family family : {Family::constant_x, Family::constant_y}) {
+            data::Grid grid;  // the defaults read only the shape; no values: z-scale 1
+            grid.rows = c.rows;
+            grid.columns = c.columns;
+            Options o;
+            o.data = "grid.txt";
+            apply_grid_defaults(grid, family, o);
+            const std::string what =
+                std::to_string(c.rows) + " x " + std::to_string(c.columns) +
+                (family == Family::constant_x ? ", constant x" : ", constant y");
+            EXPECT_EQ(check_options(o, family), "") << what;
+            EXPECT_LE(o.curve_count, float(max_curve_count)) << what;
+            EXPECT_GE(o.curve_count, 1.0f) << what;
+            // A grid line a curve where the count allows: every one of a small grid's.
+            const int lines = (family == Family::constant_x ? c.columns : c.rows) - 1;
+            if (lines <= 1'000'000) {
+                EXPECT_EQ(o.curve_count, float(lines)) << what;
+            }
+        }
+}
+
+// A message names an option the user gave; a default is named as a default, and the
+// option that would change it is only advised.
+TEST(SurfaceLimits, MessagesBlameOnlyOptionsThatWereGiven)
+{
+    struct Case {
+        Arguments arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-y", "1e10:1.0000001e10", "x"},
+         "surface: the default step 1.024 is too small for --y-range=1e+10:10000001024: 1e+10 + "
+         "1.024 is 1e+10 again, so a curve would never end; give a larger --step\n"},
+        {{"-y", "1e10:1.0000001e10", "-s", "2", "x"},
+         "surface: --step=2 is too small for --y-range=1e+10:10000001024: 1e+10 + 2 is 1e+10 "
+         "again, so a curve would never end\n"},
+        {{"-x", "1e10:1.0000001e10", "x"},
+         "surface: the default of 100 curves is too many for --x-range=1e+10:10000001024: the "
+         "step between curves does not move 1e+10; give fewer --curves\n"},
+        {{"-x", "1e10:1.0000001e10", "-n", "50", "x"},
+         "surface: --curves=50 is too many for --x-range=1e+10:10000001024: the step between "
+         "curves does not move 1e+10\n"},
+        // A suggested eye in a few digits however far it lies.
+        {{"-x", "0:1e36", "x"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; give --eye "
+         "beyond 1.42e+36\n"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_program("surface", {}, c.arguments);
+        EXPECT_EQ(run.status, 2) << shown(c.arguments);
+        EXPECT_EQ(run.output, c.message) << shown(c.arguments);
+    }
+}
+
+// A picture that cannot be written whole says so on one line with the program's name, and
+// leaves nothing behind.
+TEST(SurfaceLimits, APictureThatCannotBeWrittenSaysSoAsTheProgram)
+{
+    const std::string folder = scratch_dir() + "/small_files";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    constexpr rlim_t largest_file = 100;  // bytes: less than any picture
+    const ChildResult run = run_program("surface", {}, {"-o", "a.png", "x"}, [&] {
+        if (chdir(folder.c_str()) != 0) std::abort();
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+        const rlimit limit{largest_file, largest_file};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "surface: cannot write a.png: File too large\n");
+    EXPECT_EQ(files_in(folder), 0);
+}
