@@ -272,10 +272,11 @@ TEST(SurfaceLimits, AGridsDefaultsAreAlwaysWithinTheLimits)
             EXPECT_EQ(check_options(o, family), "") << what;
             EXPECT_LE(o.curve_count, float(max_curve_count)) << what;
             EXPECT_GE(o.curve_count, 1.0f) << what;
-            // A grid line a curve where the count allows: every one of a small grid's.
+            // A grid line a curve where the count allows, up to default_grid_curves: every
+            // one of a small grid's.
             const int lines = (family == Family::constant_x ? c.columns : c.rows) - 1;
             if (lines <= 1'000'000) {
-                EXPECT_EQ(o.curve_count, float(lines)) << what;
+                EXPECT_EQ(o.curve_count, float(std::min(lines, default_grid_curves))) << what;
             }
         }
 }
@@ -290,8 +291,8 @@ TEST(SurfaceLimits, MessagesBlameOnlyOptionsThatWereGiven)
     };
     const Case cases[] = {
         {{"-y", "1e10:1.0000001e10", "x"},
-         "surface: the default step 1.024 is too small for --y-range=1e+10:10000001024: 1e+10 + "
-         "1.024 is 1e+10 again, so a curve would never end; give a larger --step\n"},
+         "surface: the default step 1.6 is too small for --y-range=1e+10:10000001024: 1e+10 + "
+         "1.6 is 1e+10 again, so a curve would never end; give a larger --step\n"},
         {{"-y", "1e10:1.0000001e10", "-s", "2", "x"},
          "surface: --step=2 is too small for --y-range=1e+10:10000001024: 1e+10 + 2 is 1e+10 "
          "again, so a curve would never end\n"},

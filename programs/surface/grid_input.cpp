@@ -21,7 +21,6 @@ constexpr Range default_z_range{0.0f, 1.0f};  // a PNG tile's darkest and bright
 constexpr double steps_per_grid_step = 10.0;  // points along a curve between two grid lines
 constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
 constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
-constexpr int default_grid_curves = 300;      // steps between curves at most, unless -n says more
 constexpr double default_point_budget = 1e8;  // points of the family drawn, at most, by default
 
 // The smallest step that moves a float coordinate at both ends of r: the spacing of floats
