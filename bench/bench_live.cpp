@@ -77,7 +77,8 @@ void close_screen(const std::string& choice)
 
 // One live turn after another, the view one degree further each time. The benchmark's
 // argument is the number of drawing workers: 0, one core alone.
-void turn(benchmark::State& state, const PresetPicture& s, const std::string& choice)
+void turn(benchmark::State& state, const PresetPicture& s, const std::string& choice,
+          DrawRules rules = {})
 {
     set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
@@ -90,7 +91,7 @@ void turn(benchmark::State& state, const PresetPicture& s, const std::string& ch
         set_view(s, degrees += 1.0);
         hold_presentation();
         cleardevice();
-        kept.draw(colours(s));
+        kept.draw(colours(s), rules);
         present();
     }
     close_screen(choice);
@@ -100,6 +101,23 @@ void turn_without_screen(benchmark::State& state, const PresetPicture* s)
 {
     turn(state, *s, png_choice());
 }
+
+// surface's ways of drawing the same samples: points in the horizons' colours, joined lines
+// in the colour of the side seen, and the mesh of both families.
+constexpr DrawRules points{}, lines{true, true, false}, mesh{true, true, true};
+
+void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
+{
+    turn(state, *s, png_choice(), rules);
+}
+
+// About 100 x 100 samples, as the sample count surface's lines make solid.
+const PresetPicture hundred_by_hundred = [] {
+    PresetPicture s = eggcrate_settings;
+    s.curve_count = 99.0f;
+    s.sample_step = float(10.0 / 99);
+    return s;
+}();
 
 void turn_in_window(benchmark::State& state, const PresetPicture* s)
 {
@@ -230,6 +248,18 @@ BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
 BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK(present_in_window)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_points, &eggcrate_settings, points)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_points, &hundred_by_hundred, points)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_lines, &hundred_by_hundred, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
+    ->Apply(on_one_core_and_the_workers);
 
 int main(int argc, char** argv)
 {

@@ -124,7 +124,7 @@ private:
         const std::int64_t sc = dc < 0 ? -1 : 1, sr = dr < 0 ? -1 : 1;
         const std::int64_t n = std::max(m, rr);  // steps
         const std::int64_t first = skip_first ? 1 : 0;
-        if (n == 0) {
+        if (n == 0) {  // a point, or a line within one pixel
             if (!skip_first && a.column >= 0 && a.column < columns_)
                 span({i, 1, 0, 0}, a.column, a.row, a.row, sink);
             return;
@@ -139,10 +139,18 @@ private:
                 k_low = std::max(k_low, -to_right);
                 k_high = std::min(k_high, to_left);
             }
+            if (k_low > k_high) return;
+            // The row's offset floor((2 k rr + n) / (2 n)), carried from step to step.
+            std::int64_t rise = (2 * k_low * rr + n) / (2 * n);
+            std::int64_t left = (2 * k_low * rr + n) % (2 * n);
             for (std::int64_t k = k_low; k <= k_high; ++k) {
-                const std::int64_t row = a.row + sr * ((2 * k * rr + n) / (2 * n));
                 const int column = int(a.column + sc * k);
-                span({i, n, k, 0}, column, int(row), int(row), sink);
+                span({i, n, k, 0}, column, int(a.row + sr * rise), int(a.row + sr * rise), sink);
+                left += 2 * rr;
+                if (left >= 2 * n) {  // rr <= n: at most one row a step
+                    left -= 2 * n;
+                    ++rise;
+                }
             }
             return;
         }
@@ -167,7 +175,7 @@ private:
     // Rows from .. to of one column: what shows beyond the horizons before this curve goes to
     // the sink, and the curve's reach is kept for after it.
     template <class Sink>
-    void span(Steps steps, int column, int from, int to, Sink& sink)
+    [[gnu::always_inline]] inline void span(Steps steps, int column, int from, int to, Sink& sink)
     {
         const std::size_t c = std::size_t(column);
         const int upper = upper_[c], lower = lower_[c];

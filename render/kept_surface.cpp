@@ -120,7 +120,8 @@ struct DrawSink {
     // Lines: the side seen where the pixel lies, between the line's ends.
     bool top_seen(Along a) const
     {
-        if (a.t == 0.0f) return seen[a.from] >= 0.0f;
+        const bool at_from = seen[a.from] >= 0.0f;
+        if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
         return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
     }
     void top(Along a, Pixel p) const { plot(p, colour(a.nearer(), !seen || top_seen(a))); }
