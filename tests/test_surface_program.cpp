@@ -344,6 +344,9 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
         {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--axes",
           "x*y*exp(-(x*x + y*y)/8)"},
          "surface.png"},
+        {{"--mesh", "-n", "60", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
+          "x*y*exp(-(x*x + y*y)/8)"},
+         "mesh.png"},
     };
     for (const Case& c : cases) {
         const std::string out = scratch_file(std::string("drawn-") + c.picture);
