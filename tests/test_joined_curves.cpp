@@ -128,7 +128,7 @@ std::vector<std::pair<int, int>> walk(Pixel a, Pixel b)
     const int sx = x < b.column ? 1 : -1, sy = y < b.row ? 1 : -1;
     int error = dx + dy;
     for (;;) {
-        out.push_back({x, y});
+        out.emplace_back(x, y);
         if (x == b.column && y == b.row) break;
         const int twice = 2 * error;
         if (twice >= dy) {
