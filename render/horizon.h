@@ -41,6 +41,14 @@ public:
         }
     }
 
+    // Whether the pixel lies between the highest and the lowest row reached in its column
+    // (where the surface drawn hides what lies behind it); false outside the columns.
+    bool covers(int column, int row) const
+    {
+        if (column < 0 || column >= columns_) return false;
+        return upper_[std::size_t(column)] <= row && row <= lower_[std::size_t(column)];
+    }
+
 private:
     static constexpr std::int16_t none_above = 9999;   // upper horizon of a column not reached
     static constexpr std::int16_t none_below = -9999;  // lower horizon of a column not reached

@@ -46,36 +46,64 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
     };
     for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
 
-    float lowest = std::numeric_limits<float>::infinity();
-    float highest = -lowest;
     for (const CurveSummary& s : job.summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
-        lowest = std::min(lowest, s.lowest);
-        highest = std::max(highest, s.highest);
     }
-    if (k.counts.finite > 0) {
-        k.lowest = lowest;
-        k.highest = highest;
-    }
+    apply_heights(k);
+    return k;
+}
 
-    // Heights that cannot be projected are marked and held as 0, so that no projection
-    // ever meets them. At z_scale 1 these are the skipped ones, counted already.
-    const double z_scale = settings_.z_scale;
-    const auto unusable = [&](float z) { return !usable_height(z, z_scale); };
-    const bool all_finite_unscaled = z_scale == 1.0 && k.counts.skipped == 0;
-    if (!all_finite_unscaled && std::any_of(k.z.begin(), k.z.end(), unusable)) {
-        k.usable.resize(k.z.size());
+void KeptSurface::apply_heights(Kept& k)
+{
+    // Heights that cannot be projected are marked and held as 0 in `scaled`, so that no
+    // projection ever meets them.
+    const SurfaceSettings& s = settings_;
+    const double z_scale = s.z_scale, z_offset = s.z_offset;
+    const auto drawn = [&](float z) { return drawn_height(z, s); };
+    const auto unusable = [&](float z) { return !usable_height(z, s); };
+    k.usable.clear();
+    k.scaled.clear();
+    k.counts.clipped = 0;
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -lowest;
+    const bool identity = z_scale == 1.0 && z_offset == 0.0;
+    if (std::any_of(k.z.begin(), k.z.end(), unusable) || !identity) {
+        k.usable.assign(k.z.size(), 1);
+        k.scaled.resize(k.z.size());
         for (std::size_t i = 0; i < k.z.size(); ++i) {
-            k.usable[i] = !unusable(k.z[i]);
-            if (!k.usable[i]) k.z[i] = 0.0f;
+            const float z = k.z[i];
+            k.usable[i] = !unusable(z);
+            k.scaled[i] = k.usable[i] ? drawn(z) : 0.0f;
+            if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
         }
     }
-    if (z_scale != 1.0) {
-        k.scaled.resize(k.z.size());
-        for (std::size_t i = 0; i < k.z.size(); ++i) k.scaled[i] = float(double(k.z[i]) * z_scale);
+    for (std::size_t i = 0; i < k.z.size(); ++i) {
+        if (!k.usable.empty() ? !k.usable[i] : !finite_height(k.z[i])) continue;
+        lowest = std::min(lowest, k.z[i]);
+        highest = std::max(highest, k.z[i]);
     }
-    return k;
+    k.lowest = lowest <= highest ? lowest : 0.0f;
+    k.highest = lowest <= highest ? highest : 0.0f;
+}
+
+std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
+{
+    const Kept& k = kept(family);
+    std::vector<float> heights;
+    for (std::size_t i = 0; i < k.z.size(); i += std::max<std::size_t>(every, 1))
+        if (finite_height(k.z[i])) heights.push_back(k.z[i]);
+    return heights;
+}
+
+void KeptSurface::set_heights_drawn(float offset, float scale, float clip_min, float clip_max)
+{
+    settings_.z_offset = offset;
+    settings_.z_scale = scale;
+    settings_.clip_min = clip_min;
+    settings_.clip_max = clip_max;
+    for (Kept& k : families_)
+        if (k.sampled) apply_heights(k);
 }
 
 void KeptSurface::sample(Family family)
@@ -100,8 +128,9 @@ void KeptSurface::draw(const SurfaceColours& colours)
     const Family family = order.family;
     const Kept& k = kept(family);
     const double span = double(k.highest) - k.lowest;
-    const TopColour top{colours.top, colours.top_by_height, k.lowest,
-                        span > 0.0 ? TopColour::band_count / span : 0.0};
+    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
+    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
+    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
 
     // Curves located side by side on the drawing's workers, a window at a time; the horizons
     // curve by curve in order on this thread alone.
@@ -112,7 +141,7 @@ void KeptSurface::draw(const SurfaceColours& colours)
         Pixel* at;  // the window's pixels, slot by slot
         Horizons& horizons;
         const TopColour& top;
-        int under;
+        const TopColour& under;
 
         std::size_t curve(int c) const
         {
@@ -127,7 +156,7 @@ void KeptSurface::draw(const SurfaceColours& colours)
     std::vector<Pixel> room_at(room);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns());
-    Drawing drawing{k, order.reversed, locator_, room_at.data(), horizons_, top, colours.under};
+    Drawing drawing{k, order.reversed, locator_, room_at.data(), horizons_, top, under};
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
@@ -140,10 +169,17 @@ void KeptSurface::draw(const SurfaceColours& colours)
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
-        const PlotSink sink{d.top, d.under, d.k.z.data() + d.curve(c) * d.k.v.size()};
+        const PlotSink sink{d.top, d.under,
+                            d.k.z.data() + d.curve(c) * d.k.v.size()};  // as sampled
         d.horizons.pass(d.k.v.size(), d.slot(s), sink);
     };
     run_curves(int(k.u.size()), window, {locate, pass, &drawing});
+}
+
+bool KeptSurface::covers(int column, int row) const
+{
+    if (column > getmaxx()) return false;
+    return horizons_.covers(column, row);
 }
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
