@@ -1,4 +1,4 @@
-// The default 8 x 8 font: our own glyphs for printable ASCII, drawn as rows of pixels.
+// The default 8 x 8 font: our own glyphs for printable ASCII and Latin-1, drawn as rows of pixels.
 #include "font.h"
 
 #include <array>
@@ -873,6 +873,351 @@ constexpr GlyphArt glyph_art[glyph_count] = {
       "........"}},
 };
 
+// Latin-1's letters with accents are composed from the ASCII letter and the mark (see
+// latin1_glyph); its signs and the letters with no ASCII base are drawn here. Characters of
+// Latin-1 not listed (¢ £ ¤ ¥ ¦ § © ® ¶ ¼ ½ ¾) show as the placeholder.
+constexpr GlyphArt latin1_art[] = {
+    {'\xa0',
+     {"........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xa1',
+     {"..XX....",
+      "........",
+      "..XX....",
+      "..XX....",
+      "..XX....",
+      "..XX....",
+      "..XX....",
+      "........"}},
+    {'\xa8',
+     {"XX..XX..",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xaa',
+     {".XXXX...",
+      "....XX..",
+      ".XXXXX..",
+      "XX..XX..",
+      ".XXX.X..",
+      "........",
+      "XXXXXX..",
+      "........"}},
+    {'\xab',
+     {"........",
+      "..XX..XX",
+      ".XX..XX.",
+      "XX..XX..",
+      ".XX..XX.",
+      "..XX..XX",
+      "........",
+      "........"}},
+    {'\xac',
+     {"........",
+      "........",
+      "........",
+      "XXXXXX..",
+      "....XX..",
+      "....XX..",
+      "........",
+      "........"}},
+    {'\xad',
+     {"........",
+      "........",
+      "........",
+      "XXXXXX..",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xaf',
+     {"XXXXXX..",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xb0',
+     {"..XXX...",
+      ".XX.XX..",
+      "..XXX...",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xb1',
+     {"..XX....",
+      "..XX....",
+      "XXXXXX..",
+      "..XX....",
+      "..XX....",
+      "........",
+      "XXXXXX..",
+      "........"}},
+    {'\xb2',
+     {".XXX....",
+      "X..XX...",
+      "..XX....",
+      ".XX.....",
+      "XXXXX...",
+      "........",
+      "........",
+      "........"}},
+    {'\xb3',
+     {"XXXX....",
+      "...XX...",
+      ".XXX....",
+      "...XX...",
+      "XXXX....",
+      "........",
+      "........",
+      "........"}},
+    {'\xb4',
+     {"...XX...",
+      "..XX....",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xb5',
+     {"........",
+      "........",
+      "XX..XX..",
+      "XX..XX..",
+      "XX..XX..",
+      "XXXXX.X.",
+      "XX......",
+      "XX......"}},
+    {'\xb7',
+     {"........",
+      "........",
+      "........",
+      "..XX....",
+      "........",
+      "........",
+      "........",
+      "........"}},
+    {'\xb8',
+     {"........",
+      "........",
+      "........",
+      "........",
+      "........",
+      "...XX...",
+      "....XX..",
+      "..XXX..."}},
+    {'\xb9',
+     {"..XX....",
+      ".XXX....",
+      "..XX....",
+      "..XX....",
+      ".XXXX...",
+      "........",
+      "........",
+      "........"}},
+    {'\xba',
+     {".XXXX...",
+      "XX..XX..",
+      "XX..XX..",
+      ".XXXX...",
+      "........",
+      "XXXXXX..",
+      "........",
+      "........"}},
+    {'\xbb',
+     {"........",
+      "XX..XX..",
+      ".XX..XX.",
+      "..XX..XX",
+      ".XX..XX.",
+      "XX..XX..",
+      "........",
+      "........"}},
+    {'\xbf',
+     {"..XX....",
+      "........",
+      "..XX....",
+      ".XX.....",
+      "XX......",
+      "XX..XX..",
+      ".XXXX...",
+      "........"}},
+    {'\xc5',
+     {"..XX....",
+      ".X..X...",
+      "..XX....",
+      ".XXXX...",
+      "XX..XX..",
+      "XXXXXX..",
+      "XX..XX..",
+      "........"}},
+    {'\xc6',
+     {"..XXXXX.",
+      ".XXXX...",
+      "XX.XX...",
+      "XX.XXXX.",
+      "XXXXX...",
+      "XX.XX...",
+      "XX.XXXX.",
+      "........"}},
+    {'\xd0',
+     {"XXXXX...",
+      "XX..XX..",
+      "XX..XX..",
+      "XXX.XX..",
+      "XX..XX..",
+      "XX..XX..",
+      "XXXXX...",
+      "........"}},
+    {'\xd7',
+     {"........",
+      "XX...XX.",
+      ".XX.XX..",
+      "..XXX...",
+      ".XX.XX..",
+      "XX...XX.",
+      "........",
+      "........"}},
+    {'\xd8',
+     {".XXXX.X.",
+      "XX..XX..",
+      "XX.XXX..",
+      "XXXXXX..",
+      "XXX.XX..",
+      "XX..XX..",
+      "XXXXX...",
+      "........"}},
+    {'\xde',
+     {"XX......",
+      "XXXXX...",
+      "XX..XX..",
+      "XX..XX..",
+      "XXXXX...",
+      "XX......",
+      "XX......",
+      "........"}},
+    {'\xdf',
+     {".XXXX...",
+      "XX..XX..",
+      "XX.XX...",
+      "XX..XX..",
+      "XX..XX..",
+      "XX.XX...",
+      "XX......",
+      "........"}},
+    {'\xe5',
+     {"..XX....",
+      ".X..X...",
+      "..XX....",
+      ".XXXX...",
+      "..XXXX..",
+      "XX..XX..",
+      ".XXX.XX.",
+      "........"}},
+    {'\xe6',
+     {"........",
+      "........",
+      "XXX.XX..",
+      "...XX.X.",
+      ".XXXXXX.",
+      "X..XX...",
+      ".XX.XXX.",
+      "........"}},
+    {'\xf0',
+     {".XX.X...",
+      "..XX....",
+      ".X.XX...",
+      ".XXXXX..",
+      "XX..XX..",
+      "XX..XX..",
+      ".XXXX...",
+      "........"}},
+    {'\xf7',
+     {"..XX....",
+      "........",
+      "XXXXXX..",
+      "........",
+      "..XX....",
+      "........",
+      "........",
+      "........"}},
+    {'\xf8',
+     {"........",
+      "......X.",
+      ".XXXXX..",
+      "XX.XXX..",
+      "XXXXXX..",
+      "XXX.XX..",
+      "XXXXX...",
+      "X......."}},
+    {'\xfe',
+     {"........",
+      "XX......",
+      "XXXXX...",
+      "XX..XX..",
+      "XX..XX..",
+      "XXXXX...",
+      "XX......",
+      "XX......"}},
+};
+
+// The marks that sit over (or, the cedilla, under) an ASCII letter: two rows over a small
+// letter, one over a capital.
+enum class Mark { grave, acute, circumflex, tilde, diaeresis, cedilla };
+struct MarkArt {
+    const char* small[2];  // rows 0 and 1 over a small letter; the cedilla's rows 6 and 7
+    const char* capital;   // row 0 over a capital
+};
+constexpr MarkArt mark_art[] = {
+    {{".XX.....", "..XX...."}, ".XX....."},  // grave
+    {{"...XX...", "..XX...."}, "...XX..."},  // acute
+    {{"..XX....", ".XX.XX.."}, "..XX...."},  // circumflex
+    {{".XXX.XX.", "XX.XXX.."}, "XX.XXX.."},  // tilde
+    {{"XX..XX..", "........"}, "X....X.."},  // diaeresis: apart from a U's or an O's top
+    {{"...XX...", "..XX...."}, "........"},  // cedilla
+};
+
+struct Composed {
+    char code;  // Latin-1
+    char base;  // the ASCII letter
+    Mark mark;
+};
+
+constexpr Composed composed[] = {
+    {'\xc0', 'A', Mark::grave},     {'\xc1', 'A', Mark::acute},     {'\xc2', 'A', Mark::circumflex},
+    {'\xc3', 'A', Mark::tilde},     {'\xc4', 'A', Mark::diaeresis}, {'\xc7', 'C', Mark::cedilla},
+    {'\xc8', 'E', Mark::grave},     {'\xc9', 'E', Mark::acute},     {'\xca', 'E', Mark::circumflex},
+    {'\xcb', 'E', Mark::diaeresis}, {'\xcc', 'I', Mark::grave},     {'\xcd', 'I', Mark::acute},
+    {'\xce', 'I', Mark::circumflex}, {'\xcf', 'I', Mark::diaeresis}, {'\xd1', 'N', Mark::tilde},
+    {'\xd2', 'O', Mark::grave},     {'\xd3', 'O', Mark::acute},     {'\xd4', 'O', Mark::circumflex},
+    {'\xd5', 'O', Mark::tilde},     {'\xd6', 'O', Mark::diaeresis}, {'\xd9', 'U', Mark::grave},
+    {'\xda', 'U', Mark::acute},     {'\xdb', 'U', Mark::circumflex}, {'\xdc', 'U', Mark::diaeresis},
+    {'\xdd', 'Y', Mark::acute},     {'\xe0', 'a', Mark::grave},     {'\xe1', 'a', Mark::acute},
+    {'\xe2', 'a', Mark::circumflex}, {'\xe3', 'a', Mark::tilde},    {'\xe4', 'a', Mark::diaeresis},
+    {'\xe7', 'c', Mark::cedilla},   {'\xe8', 'e', Mark::grave},     {'\xe9', 'e', Mark::acute},
+    {'\xea', 'e', Mark::circumflex}, {'\xeb', 'e', Mark::diaeresis}, {'\xec', 'i', Mark::grave},
+    {'\xed', 'i', Mark::acute},     {'\xee', 'i', Mark::circumflex}, {'\xef', 'i', Mark::diaeresis},
+    {'\xf1', 'n', Mark::tilde},     {'\xf2', 'o', Mark::grave},     {'\xf3', 'o', Mark::acute},
+    {'\xf4', 'o', Mark::circumflex}, {'\xf5', 'o', Mark::tilde},    {'\xf6', 'o', Mark::diaeresis},
+    {'\xf9', 'u', Mark::grave},     {'\xfa', 'u', Mark::acute},     {'\xfb', 'u', Mark::circumflex},
+    {'\xfc', 'u', Mark::diaeresis}, {'\xfd', 'y', Mark::acute},     {'\xff', 'y', Mark::diaeresis},
+};
+
 // What a character without a glyph looks like: a hollow box.
 constexpr const char* placeholder_art[glyph_height] = {
     "XXXXXXX.",
@@ -918,10 +1263,80 @@ constexpr std::array<Bitmap, glyph_count> to_bitmaps()
 constexpr std::array<Bitmap, glyph_count> glyphs = to_bitmaps();
 constexpr Bitmap placeholder = to_bitmap(placeholder_art);
 
+constexpr int latin1_count = last_latin1 - first_latin1 + 1;
+constexpr int capital_bottom = 6;  // the last row of a capital
+
+// One row of mark art as a glyph row.
+constexpr std::uint8_t art_row(const char* row)
+{
+    const char* const art[glyph_height] = {row,        "........", "........", "........",
+                                           "........", "........", "........", "........"};
+    return to_bitmap(art)[0];
+}
+
+// A capital's rows 0..capital_bottom squeezed into rows 1..capital_bottom, to make room for a
+// mark above it: the first row that repeats the one below it is left out, else the middle row.
+constexpr void squeeze_capital(const Bitmap& letter, Bitmap& into)
+{
+    int dropped = capital_bottom / 2;
+    for (std::size_t r = 1; r < std::size_t(capital_bottom); ++r)
+        if (letter[r] == letter[r + 1]) {
+            dropped = int(r);
+            break;
+        }
+    int to = 1;
+    for (int r = 0; r <= capital_bottom; ++r)
+        if (r != dropped) into[std::size_t(to++)] = letter[std::size_t(r)];
+}
+
+// A letter and its mark: two rows over a small letter's x-height, one over a squeezed capital,
+// or the cedilla in the last two rows, under the letter's bowl.
+constexpr Bitmap compose(const Composed& c)
+{
+    const MarkArt& mark = mark_art[int(c.mark)];
+    const Bitmap letter = glyphs[std::size_t(c.base - first_glyph)];
+    Bitmap out = letter;
+    if (c.mark == Mark::cedilla) {
+        out[glyph_height - 2] |= art_row(mark.small[0]);
+        out[glyph_height - 1] = art_row(mark.small[1]);
+    } else if (c.base >= 'A' && c.base <= 'Z') {
+        squeeze_capital(letter, out);
+        out[0] = art_row(mark.capital);
+    } else {
+        out[0] = art_row(mark.small[0]);
+        out[1] = art_row(mark.small[1]);
+    }
+    return out;
+}
+
+// Latin-1's glyphs, code first_latin1 first; nullopt-like `drawn` false where none is given.
+struct Latin1Glyphs {
+    std::array<Bitmap, latin1_count> bitmaps{};
+    std::array<bool, latin1_count> drawn{};
+};
+
+constexpr Latin1Glyphs to_latin1_bitmaps()
+{
+    Latin1Glyphs g;
+    const auto place = [&g](char code, const Bitmap& bitmap) {
+        const int i = int(static_cast<unsigned char>(code)) - first_latin1;
+        if (g.drawn[std::size_t(i)]) throw "a Latin-1 character is given twice";
+        g.bitmaps[std::size_t(i)] = bitmap;
+        g.drawn[std::size_t(i)] = true;
+    };
+    for (const GlyphArt& art : latin1_art) place(art.code, to_bitmap(art.rows));
+    for (const Composed& c : composed) place(c.code, compose(c));
+    return g;
+}
+
+constexpr Latin1Glyphs latin1_glyphs = to_latin1_bitmaps();
+
 }  // namespace
 
 std::uint8_t glyph_row(unsigned char code, int row)
 {
-    if (code < first_glyph || code > last_glyph) return placeholder[row];
-    return glyphs[code - first_glyph][row];
+    if (code >= first_glyph && code <= last_glyph) return glyphs[code - first_glyph][row];
+    if (code >= first_latin1 && latin1_glyphs.drawn[code - first_latin1])
+        return latin1_glyphs.bitmaps[code - first_latin1][row];
+    return placeholder[row];
 }

@@ -98,6 +98,14 @@ public:
         }
     }
 
+    // Whether the pixel lies between the highest and the lowest row reached in its column
+    // (where the surface drawn hides what lies behind it); false outside the columns.
+    bool covers(int column, int row) const
+    {
+        if (column < 0 || column >= columns_) return false;
+        return upper_[std::size_t(column)] <= row && row <= lower_[std::size_t(column)];
+    }
+
 private:
     // a / b rounded up, for b > 0.
     static std::int64_t ceil_div(std::int64_t a, std::int64_t b)

@@ -46,36 +46,64 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
     };
     for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
 
-    float lowest = std::numeric_limits<float>::infinity();
-    float highest = -lowest;
     for (const CurveSummary& s : job.summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
-        lowest = std::min(lowest, s.lowest);
-        highest = std::max(highest, s.highest);
     }
-    if (k.counts.finite > 0) {
-        k.lowest = lowest;
-        k.highest = highest;
-    }
+    apply_heights(k);
+    return k;
+}
 
-    // Heights that cannot be projected are marked and held as 0, so that no projection
-    // ever meets them. At z_scale 1 these are the skipped ones, counted already.
-    const double z_scale = settings_.z_scale;
-    const auto unusable = [&](float z) { return !usable_height(z, z_scale); };
-    const bool all_finite_unscaled = z_scale == 1.0 && k.counts.skipped == 0;
-    if (!all_finite_unscaled && std::any_of(k.z.begin(), k.z.end(), unusable)) {
-        k.usable.resize(k.z.size());
+void KeptSurface::apply_heights(Kept& k)
+{
+    // Heights that cannot be projected are marked and held as 0 in `scaled`, so that no
+    // projection ever meets them.
+    const SurfaceSettings& s = settings_;
+    const double z_scale = s.z_scale, z_offset = s.z_offset;
+    const auto drawn = [&](float z) { return drawn_height(z, s); };
+    const auto unusable = [&](float z) { return !usable_height(z, s); };
+    k.usable.clear();
+    k.scaled.clear();
+    k.counts.clipped = 0;
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -lowest;
+    const bool identity = z_scale == 1.0 && z_offset == 0.0;
+    if (std::any_of(k.z.begin(), k.z.end(), unusable) || !identity) {
+        k.usable.assign(k.z.size(), 1);
+        k.scaled.resize(k.z.size());
         for (std::size_t i = 0; i < k.z.size(); ++i) {
-            k.usable[i] = !unusable(k.z[i]);
-            if (!k.usable[i]) k.z[i] = 0.0f;
+            const float z = k.z[i];
+            k.usable[i] = !unusable(z);
+            k.scaled[i] = k.usable[i] ? drawn(z) : 0.0f;
+            if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
         }
     }
-    if (z_scale != 1.0) {
-        k.scaled.resize(k.z.size());
-        for (std::size_t i = 0; i < k.z.size(); ++i) k.scaled[i] = float(double(k.z[i]) * z_scale);
+    for (std::size_t i = 0; i < k.z.size(); ++i) {
+        if (!k.usable.empty() ? !k.usable[i] : !finite_height(k.z[i])) continue;
+        lowest = std::min(lowest, k.z[i]);
+        highest = std::max(highest, k.z[i]);
     }
-    return k;
+    k.lowest = lowest <= highest ? lowest : 0.0f;
+    k.highest = lowest <= highest ? highest : 0.0f;
+}
+
+std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
+{
+    const Kept& k = kept(family);
+    std::vector<float> heights;
+    for (std::size_t i = 0; i < k.z.size(); i += std::max<std::size_t>(every, 1))
+        if (finite_height(k.z[i])) heights.push_back(k.z[i]);
+    return heights;
+}
+
+void KeptSurface::set_heights_drawn(float offset, float scale, float clip_min, float clip_max)
+{
+    settings_.z_offset = offset;
+    settings_.z_scale = scale;
+    settings_.clip_min = clip_min;
+    settings_.clip_max = clip_max;
+    for (Kept& k : families_)
+        if (k.sampled) apply_heights(k);
 }
 
 void KeptSurface::sample(Family family)
@@ -99,8 +127,8 @@ namespace {
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
 struct DrawSink {
     const TopColour& top_colour;
-    int under_colour;
-    const float* heights;  // the curve's, point by point
+    const TopColour& under_colour;
+    const float* heights;  // the curve's, point by point, as sampled
     const float* seen;     // the curve's sides seen (>= 0: the top); null: by the horizon passed
     const DrawnHook* hook;
     int curve;
@@ -112,7 +140,7 @@ struct DrawSink {
     }
     int colour(std::size_t i, bool top) const
     {
-        return top ? top_colour.colour(heights[i]) : under_colour;
+        return (top ? top_colour : under_colour).colour(heights[i]);
     }
     // Points: the horizon passed, or the point's side.
     void top(std::size_t i, Pixel p) const { plot(p, colour(i, !seen || seen[i] >= 0.0f)); }
@@ -172,8 +200,9 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     const Family family = order.family;
     const Kept& k = kept(family);
     const double span = double(k.highest) - k.lowest;
-    const TopColour top{colours.top, colours.top_by_height, k.lowest,
-                        span > 0.0 ? TopColour::band_count / span : 0.0};
+    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
+    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
+    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
 
     // Curves located side by side on the drawing's workers, a window at a time; the horizons
     // curve by curve in order on this thread alone.
@@ -188,13 +217,12 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         float* seen;  // the window's sides seen, slot by slot, when the rules say
         Horizons& horizons;
         const TopColour& top;
-        int under;
+        const TopColour& under;
         // With a mesh: the other family, located whole, and the runs of its curves that lie
         // in each strip between a curve and the one before it.
         const Kept* cross = nullptr;
         const Pixel* cross_at = nullptr;
         const float* cross_seen = nullptr;
-        const TopColour* cross_top = nullptr;
         const std::vector<std::size_t>* strip_from = nullptr;  // per strip, its first step
         const std::vector<std::size_t>* strip_to = nullptr;    // and one past its last
 
@@ -213,12 +241,9 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
             const std::size_t length = cross->v.size();
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * length + first;
-                const DrawSink sink{*cross_top,
-                                    under,
-                                    cross->z.data() + row,
-                                    cross_seen ? cross_seen + row : nullptr,
-                                    hook,
-                                    c};
+                const DrawSink sink{
+                    top,  under, cross->z.data() + row, cross_seen ? cross_seen + row : nullptr,
+                    hook, c};
                 horizons.join(last - first + 1, cross_at + row, sink);
             }
         }
@@ -233,7 +258,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     horizons_.reset(screen_columns(), getmaxy() + 1);
     Drawing drawing{k,         family,   order.reversed, rules,
                     hook,      locator_, room_at.data(), room_seen.data(),
-                    horizons_, top,      colours.under};
+                    horizons_, top,      under};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -243,9 +268,6 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     std::vector<float> cross_seen;
     std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
     CurveLocator cross_locator;
-    const double cross_span = cross ? double(cross->highest) - cross->lowest : 0.0;
-    const TopColour cross_top{colours.top, colours.top_by_height, cross ? cross->lowest : 0.0f,
-                              cross_span > 0.0 ? TopColour::band_count / cross_span : 0.0};
     if (cross && !cross->v.empty() && !cross->u.empty()) {
         cross_at.resize(cross->z.size());
         if (rules.side_seen) cross_seen.resize(cross->z.size());
@@ -294,7 +316,6 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         drawing.cross = cross;
         drawing.cross_at = cross_at.data();
         drawing.cross_seen = cross_seen.empty() ? nullptr : cross_seen.data();
-        drawing.cross_top = &cross_top;
         drawing.strip_from = &strip_from;
         drawing.strip_to = &strip_to;
     }
@@ -335,6 +356,12 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         }
     };
     run_curves(int(k.u.size()), window, {locate, pass, &drawing});
+}
+
+bool KeptSurface::covers(int column, int row) const
+{
+    if (column > getmaxx()) return false;
+    return horizons_.covers(column, row);
 }
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)

@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "render/horizon.h"
+#include "render/plot.h"
 #include "render/sampling.h"
 #include "view/view.h"
 
 struct SurfaceColours {
-    int top = 2;                 // colour of the top side, 0..15
-    int under = 15;              // colour of the underside, 0..15
-    bool top_by_height = false;  // true: the top side in bands from low (blue) to high (red)
+    int top = 2;                   // colour of the top side, 0..15
+    int under = 15;                // colour of the underside, 0..15
+    bool top_by_height = false;    // true: the top side in bands from low (blue) to high (red)
+    bool under_by_height = false;  // true: the underside in the same bands
 };
 
 // How a drawing treats its curves' points.
@@ -31,7 +33,7 @@ struct DrawnHook {
 };
 
 struct HeightBounds {
-    float lowest = 0.0f, highest = 0.0f;  // of the finite heights, before z_scale; 0: none
+    float lowest = 0.0f, highest = 0.0f;  // of the heights drawn, before z_scale; 0: none
 };
 
 constexpr float fit_margin = 0.04f;  // fit's margin on every side, of the smaller picture side
@@ -54,6 +56,11 @@ public:
     void sample(Family family);
     PointCounts counts(Family family);          // of the family's sampled points
     HeightBounds height_bounds(Family family);  // of the family's sampled points
+    // The finite heights of the family's points, every `every`-th of them in sampling order.
+    std::vector<float> finite_heights(Family family, std::size_t every);
+    // Draws the heights kept as (z - offset) scale from now on, leaving out those outside
+    // clip_min..clip_max (the settings' other fields stay).
+    void set_heights_drawn(float offset, float scale, float clip_min, float clip_max);
 
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
@@ -71,19 +78,26 @@ public:
 
     const SurfaceSettings& settings() const { return settings_; }
 
+    // Whether the last draw's horizons cover the pixel: it lies between the highest and the
+    // lowest row drawn in its column, where the surface hides what lies behind it.
+    bool covers(int column, int row) const;
+
 private:
     struct Kept {
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)
         std::vector<float> v;  // the parameter along a curve, the same for every curve
-        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point]; 0 where
-                               // not usable
-        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, or its height
-                                           // times z_scale is not a float; empty: all usable
-        std::vector<float> scaled;         // z times z_scale, as projected; empty: z_scale 1
+        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point], as
+                               // sampled
+        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, outside the clip,
+                                           // or not a float once drawn; empty: all usable
+        std::vector<float> scaled;         // the heights as projected, 0 where not usable; empty:
+                                           // z itself (all usable, z_scale 1, z_offset 0)
         PointCounts counts;
-        float lowest = 0.0f, highest = 0.0f;  // finite heights' range; equal when none
+        float lowest = 0.0f, highest = 0.0f;  // usable heights' range; equal when none
     };
+
+    void apply_heights(Kept& k);  // usable, scaled, clipped, lowest and highest from z
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
     // A curve's heights as projected: times z_scale.

@@ -7,22 +7,23 @@
 #include "gfx/graphics.h"
 #include "view/view.h"
 
-// Colours of the top side: one colour, or bands by height spread evenly over the heights'
-// range, from low (blue) to high (red).
+// The bands of a side coloured by height, low to high: blue, cyan, green, yellow, red and the
+// light shades between; band i covers lowest + i (highest - lowest) / count and up.
+constexpr int height_band_colours[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
+constexpr int height_band_count = int(sizeof height_band_colours / sizeof height_band_colours[0]);
+
+// Colours of a side: one colour, or bands by height spread evenly over the heights' range.
 struct TopColour {
     int plain = 0;           // the top colour when not by height
     bool by_height = false;  // bands instead of plain
     double lowest = 0.0;     // height of the lowest band's bottom
     double per_band = 0.0;   // bands per unit of height
 
-    static constexpr int bands[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};  // low to high
-    static constexpr int band_count = int(sizeof bands / sizeof bands[0]);
-
     int colour(float z) const
     {
         if (!by_height) return plain;
         const int band = int((double(z) - lowest) * per_band);
-        return bands[std::clamp(band, 0, band_count - 1)];
+        return height_band_colours[std::clamp(band, 0, height_band_count - 1)];
     }
 };
 
@@ -30,14 +31,17 @@ struct TopColour {
 // (read only for colours by height).
 struct PlotSink {
     const TopColour& top_colour;
-    int under_colour;
+    const TopColour& under_colour;
     const float* heights;  // the curve's, point by point
 
     void top(std::size_t i, Pixel p) const
     {
         putpixel(p.column, p.row, top_colour.colour(heights[i]));
     }
-    void under(std::size_t, Pixel p) const { putpixel(p.column, p.row, under_colour); }
+    void under(std::size_t i, Pixel p) const
+    {
+        putpixel(p.column, p.row, under_colour.colour(heights[i]));
+    }
 };
 
 // The sink that plots in two plain colours.

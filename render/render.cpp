@@ -55,7 +55,7 @@ struct Field {
     HeightSource source;
     Family family;
     bool reversed;
-    double z_scale;
+    SurfaceSettings settings;  // the heights drawn: scale, offset and clip
     FamilyValues values;
     CurveLocator locator;
     std::vector<float> z;             // a window of curves' heights as projected, slot by slot
@@ -77,15 +77,15 @@ struct Field {
         fill_curve(source, family, u, values.v, heights);
         const std::size_t n = points();
         bool all_usable = true;
-        for (std::size_t i = 0; i < n; ++i) all_usable &= usable_height(heights[i], z_scale);
+        for (std::size_t i = 0; i < n; ++i) all_usable &= usable_height(heights[i], settings);
         if (!all_usable) {
             for (std::size_t i = 0; i < n; ++i) {
-                usable[i] = usable_height(heights[i], z_scale);
+                usable[i] = usable_height(heights[i], settings);
                 if (!usable[i]) heights[i] = 0.0f;  // never projected
             }
         }
-        if (z_scale != 1.0)
-            for (std::size_t i = 0; i < n; ++i) heights[i] = float(double(heights[i]) * z_scale);
+        if (settings.z_scale != 1.0f || settings.z_offset != 0.0f)
+            for (std::size_t i = 0; i < n; ++i) heights[i] = drawn_height(heights[i], settings);
         Pixel* out = at.data() + first(s);
         locator.locate(u, heights, out);
         if (all_usable) return;
@@ -136,7 +136,7 @@ void draw_heights(HeightSource heights, const SurfaceSettings& settings, int top
     Field d{heights,
             order.family,
             order.reversed,
-            settings.z_scale,
+            settings,
             family_values(settings, order.family, kept_point_limit),
             {},
             {},

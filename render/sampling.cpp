@@ -58,11 +58,15 @@ bool finite_height(float z)
     return (std::bit_cast<std::uint32_t>(z) & exponent) != exponent;
 }
 
-bool usable_height(float z, double z_scale)
+bool usable_height(float z, const SurfaceSettings& s)
 {
-    if (!finite_height(z)) return false;
-    const double scaled = double(z) * z_scale;  // exact: rounded once when held as a float
-    return std::fabs(scaled) <= std::numeric_limits<float>::max();
+    return finite_height(z) && z >= s.clip_min && z <= s.clip_max &&
+           std::fabs((double(z) - s.z_offset) * s.z_scale) <= std::numeric_limits<float>::max();
+}
+
+float drawn_height(float z, const SurfaceSettings& s)
+{
+    return float((double(z) - s.z_offset) * s.z_scale);
 }
 
 void fill_curve(const HeightSource& source, Family family, float u, const std::vector<float>& along,

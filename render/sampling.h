@@ -19,7 +19,10 @@ struct SurfaceSettings {
     float y_min = -5.0f, y_max = 5.0f;  // the square's side along y, world units
     float curve_count = 100.0f;         // steps into which a family's curve range is divided
     float sample_step = 0.01f;          // increment along each curve, world units
-    float z_scale = 1.0f;               // heights are multiplied by this before projecting
+    float z_scale = 1.0f;               // heights are drawn as (z - z_offset) z_scale
+    float z_offset = 0.0f;              // see z_scale; 0 keeps the heights times z_scale exactly
+    float clip_min = -std::numeric_limits<float>::infinity();  // heights outside clip_min..
+    float clip_max = std::numeric_limits<float>::infinity();   // clip_max are left out
 };
 
 // The two families of curves a surface can be drawn with. Curves sit at u = umax, then
@@ -52,6 +55,7 @@ FamilySize family_size(const SurfaceSettings& settings, Family family, std::int6
 struct PointCounts {
     std::int64_t finite = 0;   // points with a finite height: drawn or hidden
     std::int64_t skipped = 0;  // points whose height is not finite: never drawn nor recorded
+    std::int64_t clipped = 0;  // of the finite ones, those outside the clip: never drawn
 };
 
 // The parameters of a family: u of each curve in sampling order (umax first) and v along
@@ -64,8 +68,10 @@ FamilyValues family_values(const SurfaceSettings& settings, Family family, std::
 // Whether a height is finite, read from its bits: no comparison of a NaN, which would raise
 // the invalid-operation exception (and fault where that traps).
 bool finite_height(float z);
-// Whether a height can be projected: finite, and still a float once times z_scale.
-bool usable_height(float z, double z_scale);
+// Whether a height is drawn: finite, within the clip, and still a float once drawn.
+bool usable_height(float z, const SurfaceSettings& settings);
+// The height as projected: (z - z_offset) z_scale, in double, held as a float.
+float drawn_height(float z, const SurfaceSettings& settings);
 
 // What one curve's heights hold.
 struct CurveSummary {

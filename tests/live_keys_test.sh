@@ -123,9 +123,9 @@ run_keys "Left, Esc" Left Escape;            check "Left, Esc: the turned view's
 run_keys "Down, Down, Esc" Down Down Escape; check "Down twice, Esc" "turned 0 -10"
 run_keys "Right, 0, q" Right Right 0 q;      check "0 goes back to the start: no line" none
 run_keys "Up, Home, q" Up Home q;            check "Home goes back to the start: no line" none
-run_keys "a, q" a q;                         check "a shows the axes" "--axes"
-run_keys "a, a, q" a a q;                    check "a twice hides them again: no line" none
-run_keys "a, 0, q" a Right 0 q;              check "0 keeps the axes" "--axes"
+run_keys "a, q" a q;                         check "a hides the box" "--box=off"
+run_keys "a, a, q" a a q;                    check "a twice shows it again: no line" none
+run_keys "a, 0, q" a Right 0 q;              check "0 keeps the box hidden" "--box=off"
 run_keys "-, q" - q;                         check "- zooms out: a scale of its own" "--scale="
 run_keys "-, +, q" - + q;                    check "- then +: a fixed scale stays" "--scale="
 run_keys "wheel, q" -l "$wheel_up" q;        check "the wheel zooms: a scale of its own" "--scale="

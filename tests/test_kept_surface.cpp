@@ -191,9 +191,12 @@ TEST(Sides, EveryViewIsSound)
         bool peak_on_the_right;  // (0, 3) lies to the right of a viewer at view looking back
     };
     const Case cases[] = {
-        {"the programs' view", {3, 1, 0.5f}, true}, {"from -x", {-3, 1, 0.5f}, false},
-        {"from near +y", {1, 3, 0.5f}, true},       {"from near -y, steep", {0.2f, -3, 1}, true},
-        {"straight above", {0, 0, 1}, true},        {"from -x, steep", {-1, -0.5f, 2}, false},
+        {"the programs' view", {3, 1, 0.5f}, true},
+        {"from -x", {-3, 1, 0.5f}, false},
+        {"from near +y", {1, 3, 0.5f}, true},
+        {"from near -y, steep", {0.2f, -3, 1}, true},
+        {"nearly straight above, from +x", {0.05f, 0, 1}, true},
+        {"from -x, steep", {-1, -0.5f, 2}, false},
     };
     const Surface s{peak_at_0_3};
     KeptSurface kept({fill, &s}, coarse());

@@ -72,6 +72,7 @@ Judged judge(const std::vector<std::string>& arguments)
     const ParsedCommandLine command = parse_command_line(int(argv.size()), argv.data());
     if (command.request != Request::draw) return {command.message};
     Options o = command.options;
+    o.box = false;  // the surface's own fit: the box's holds it turned every way, smaller
     set_view(o);
     expr::Error error;
     const std::optional<expr::Program> program = expr::compile(o.expression, error);
@@ -107,11 +108,14 @@ Judged judge(const std::vector<std::string>& arguments)
             expr::evaluate(*program, 1, &x, &y, &z);
             z = float(double(z) * o.z_scale);
             if (!std::isfinite(z)) continue;
+            // Drawn about the rectangle's middle.
+            const float dx = float(double(x) - middle(o.x_range));
+            const float dy = float(double(y) - middle(o.y_range));
             double column = 0.0, row = 0.0;
-            double_position(o, x, y, z, column, row);
+            double_position(o, dx, dy, z, column, row);
             low_c = std::min(low_c, column), high_c = std::max(high_c, column);
             low_r = std::min(low_r, row), high_r = std::max(high_r, row);
-            const Pixel at = project_to_pixel(x, y, z);
+            const Pixel at = project_to_pixel(dx, dy, z);
             ++counted;
             if (at.column != off_screen && std::fabs(std::trunc(column) - at.column) <= 1.0 &&
                 std::fabs(std::trunc(row) - at.row) <= 1.0)

@@ -1,4 +1,5 @@
-// surface's axes: as long as the farthest side of the rectangle, rounded up to whole units.
+// surface's axes: from the rectangle's middle, as long as its farthest side from there,
+// rounded up to whole units.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +25,8 @@ Picture axes_for(const std::string& x_range, const std::string& y_range, const s
 
 }  // namespace
 
-// Two rectangles whose farthest sides round up to the same whole number draw the same axes;
+// Two rectangles whose farthest sides from their middles round up to the same whole number
+// draw the same axes;
 // one whole unit shorter draws shorter axes.
 TEST(SurfaceAxes, TheirLengthIsTheFarthestSideRoundedUp)
 {
@@ -34,14 +36,14 @@ TEST(SurfaceAxes, TheirLengthIsTheFarthestSideRoundedUp)
         bool same;                     // the same axes: the same whole length
     };
     const Case cases[] = {
-        {"-2.5:7.2", "-1:3", "-2.5:8", "-1:3", true},       // 8
-        {"-2.5:7.2", "-1:3", "-2.5:7", "-1:3", false},      // 8, 7
-        {"-9.01:3", "-1:3", "-10:3", "-1:3", true},         // 10: the far side is the negative one
-        {"-9.01:3", "-1:3", "-9:3", "-1:3", false},         // 10, 9
-        {"-1:1.5", "-3.5:6.2", "-1:1.5", "-7:6", true},     // 7: from the y range
-        {"-1:1.5", "-3.5:6.2", "-1:1.5", "-3.5:6", false},  // 7, 6
-        {"0.2:0.4", "0.1:0.3", "0:1", "0:1", true},         // at least 1
-        {"-5:5", "-5:5", "-5:4.5", "-4:5", true},           // 5
+        {"-2.5:7.2", "-1:3", "-3:6.5", "-1:3", true},         // 4.85 and 4.75 from the middle: 5
+        {"-2.5:7.2", "-1:3", "-2:6", "-1:3", false},          // 5, 4
+        {"-9.01:3", "-1:3", "-10:3", "-1:3", true},           // 6.005 and 6.5: 7
+        {"-9.01:3", "-1:3", "-9:3", "-1:3", false},           // 7, 6
+        {"-1:1.5", "-3.5:6.2", "-1:1.5", "-4:5.5", true},     // 5: from the y range
+        {"-1:1.5", "-3.5:6.2", "-1:1.5", "-3.5:4.5", false},  // 5, 4
+        {"0.2:0.4", "0.1:0.3", "0:1", "0:1", true},           // at least 1
+        {"-5:5", "-5:5", "-5:4.5", "-4:5", true},             // 5
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -202,7 +202,8 @@ TEST(SurfaceData, AGridOfAFormulaDrawsAsTheFormula)
     for (const Side& side : sides)
         for (const char* z_scale : {"1", "2"})
             for (const Case c : {Case{"0.0625", true}, Case{"0.00625", false}}) {
-                Arguments arguments = {"-x", "-4:4", "-y", "-3:3", "-s", c.step};
+                // The box left out: its numbers tell the doubled heights from the scaled.
+                Arguments arguments = {"-x", "-4:4", "-y", "-3:3", "-s", c.step, "--box=off"};
                 arguments.insert(arguments.end(), side.view.begin(), side.view.end());
                 Arguments from_grid = arguments, from_formula = arguments;
                 from_grid.insert(from_grid.end(),
@@ -338,39 +339,30 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
     };
     const Case cases[] = {
         // Curves of constant x on the 7 columns, 4 grid steps of 1 along y, joined at each
-        // grid point; the wider side 6.
-        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "1", "--z-scale=1.33333337"}, grid},
+        // grid point.
+        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "1"}, grid},
         // Points: a step of a thousandth of 0:4, below a tenth of a grid step.
         {{"--join=points"},
-         {"--join=points", "-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.004",
-          "--z-scale=1.33333337"},
+         {"--join=points", "-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.004"},
          grid},
         // Seen from the y side: curves of constant y on the 5 rows, 6 grid steps along x.
         {{"--view=1,3,0.5"},
-         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "1", "--z-scale=1.33333337"},
+         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "1"},
          grid},
         {{"--view=1,3,0.5", "--join=points"},
-         {"--join=points", "--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.006",
-          "--z-scale=1.33333337"},
+         {"--join=points", "--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.006"},
          grid},
-        // A range given: the step and the height scale follow it; the wider side is now y's 4.
-        {{"-x", "-1:1.4"},
-         {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "1", "--z-scale=0.888888896"},
-         grid},
+        // A range given: the step follows it.
+        {{"-x", "-1:1.4"}, {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "1"}, grid},
         // 200 grid steps along the curves: joined, one a grid step; points, a tenth of one,
         // 0.1, below a thousandth of 0:200.
-        {{}, {"-x", "0:1", "-y", "0:200", "-n", "1", "-s", "1", "--z-scale=33.3333321"}, tall},
+        {{}, {"-x", "0:1", "-y", "0:200", "-n", "1", "-s", "1"}, tall},
         {{"--join=points"},
-         {"--join=points", "-x", "0:1", "-y", "0:200", "-n", "1", "-s", "0.1",
-          "--z-scale=33.3333321"},
+         {"--join=points", "-x", "0:1", "-y", "0:200", "-n", "1", "-s", "0.1"},
          tall},
         // At most 300 steps between the curves unless -n says more.
-        {{"--z-scale=1"},
-         {"-x", "0:401", "-y", "0:1", "-n", "300", "-s", "1", "--z-scale=1"},
-         wide},
-        {{"--z-scale=1", "-n", "401"},
-         {"-x", "0:401", "-y", "0:1", "-n", "401", "-s", "1", "--z-scale=1"},
-         wide},
+        {{}, {"-x", "0:401", "-y", "0:1", "-n", "300", "-s", "1"}, wide},
+        {{"-n", "401"}, {"-x", "0:401", "-y", "0:1", "-n", "401", "-s", "1"}, wide},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -290,22 +290,21 @@ TEST(SurfaceLimits, MessagesBlameOnlyOptionsThatWereGiven)
         std::string message;
     };
     const Case cases[] = {
-        {{"-y", "1e10:1.0000001e10", "x"},
-         "surface: the default step 1.6 is too small for --y-range=1e+10:10000001024: 1e+10 + "
-         "1.6 is 1e+10 again, so a curve would never end; give a larger --step\n"},
-        {{"-y", "1e10:1.0000001e10", "-s", "2", "x"},
-         "surface: --step=2 is too small for --y-range=1e+10:10000001024: 1e+10 + 2 is 1e+10 "
+        // The ranges are sampled about their middles: only a range of floats too coarse
+        // there (or denormal) stops the loops.
+        {{"-y", "-1e10:1e10", "-s", "2", "x"},
+         "surface: --step=2 is too small for --y-range=-1e+10:1e+10: -1e+10 + 2 is -1e+10 "
          "again, so a curve would never end\n"},
-        {{"-x", "1e10:1.0000001e10", "x"},
-         "surface: the default of 100 curves is too many for --x-range=1e+10:10000001024: the "
-         "step between curves does not move 1e+10; give fewer --curves\n"},
-        {{"-x", "1e10:1.0000001e10", "-n", "50", "x"},
-         "surface: --curves=50 is too many for --x-range=1e+10:10000001024: the step between "
-         "curves does not move 1e+10\n"},
+        {{"-x", "-1e-44:1e-44", "x"},
+         "surface: the default of 100 curves is too many for --x-range=-1e-44:1e-44: the "
+         "step between curves does not move -1e-44; give fewer --curves\n"},
+        {{"-x", "-1e-44:1e-44", "-n", "50", "x"},
+         "surface: --curves=50 is too many for --x-range=-1e-44:1e-44: the step between "
+         "curves does not move -1e-44\n"},
         // A suggested eye in a few digits however far it lies.
-        {{"-x", "0:1e36", "x"},
-         "surface: the surface reaches past the eye at distance 10000 from the origin; give --eye "
-         "beyond 1.42e+36\n"},
+        {{"-x", "-1e36:1e36", "--eye=10000", "x"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; the "
+         "rectangle alone does: give --eye beyond 1e+36\n"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program("surface", {}, c.arguments);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "programs/surface/command_line.h"
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
+#include "programs/surface/picture.h"
+#include "view/view.h"
 
 namespace {
 
@@ -240,3 +243,73 @@ TEST(HandOptions, TheStartingViewStaysBitForBitAndZoomMultiplies)
 }
 
 }  // namespace
+
+namespace {
+
+// Where the ends of +x and +y land from a view, scale 60 about (319, 239).
+std::pair<Pixel, Pixel> axis_ends(const Options& o)
+{
+    set_view(o);
+    view_state.scale = 60.0f;
+    view_state.centre_x = 319.0f;
+    view_state.centre_y = 239.0f;
+    return {project_to_pixel(5, 0, 0), project_to_pixel(0, 5, 0)};
+}
+
+}  // namespace
+
+// Lowered or turned by a degree from straight above or below, the picture moves by a pixel or
+// two: +x stays to the right, +y up (above) or down (below).
+TEST(HandOptions, LeavingStraightAboveOrBelowStartsFromItsPicture)
+{
+    struct Case {
+        Vec3 start;
+        HandView hand;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {.raise = -1.0}},
+        {{0, 0, 1}, {.turn = 1.0, .raise = -1.0}},
+        {{0, 0, -2}, {.raise = 1.0}},
+        {{0, 0, -2}, {.turn = -1.0, .raise = 1.0}},
+    };
+    for (const Case& c : cases) {
+        Options start;
+        start.view = c.start;
+        const auto [x_before, y_before] = axis_ends(start);
+        const auto [x_after, y_after] = axis_ends(hand_options(start, c.hand, std::nullopt));
+        const std::string what = "from z " + std::to_string(c.start.z) + ", turned " +
+                                 std::to_string(c.hand.turn) + ", raised " +
+                                 std::to_string(c.hand.raise);
+        for (const auto& [before, after] : {std::pair{x_before, x_after}, {y_before, y_after}}) {
+            EXPECT_LE(std::abs(before.column - after.column), 6) << what;
+            EXPECT_LE(std::abs(before.row - after.row), 6) << what;
+        }
+        EXPECT_GT(x_before.column, 319) << what << ": +x not to the right";
+        EXPECT_EQ(y_before.row<239, c.start.z> 0) << what << ": +y not up from above";
+    }
+}
+
+// `a` turns off what the start shows, the box or the axes, and turns the box on where the
+// start shows neither.
+TEST(HandOptions, KeyATogglesTheBoxOrTheAxes)
+{
+    struct Case {
+        bool start_box, start_axes, shown;  // shown: hand_.axes after the presses
+        bool box, axes;                     // what is drawn
+    };
+    const Case cases[] = {
+        {true, false, true, true, false},  {true, false, false, false, false},
+        {false, true, true, false, true},  {false, true, false, false, false},
+        {false, false, true, true, false}, {false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Options start;
+        start.box = c.start_box;
+        start.axes = c.start_axes;
+        const Options got = hand_options(start, HandView{.axes = c.shown}, std::nullopt);
+        EXPECT_EQ(got.box, c.box) << "box " << c.start_box << ", axes " << c.start_axes
+                                  << ", shown " << c.shown;
+        EXPECT_EQ(got.axes, c.axes)
+            << "box " << c.start_box << ", axes " << c.start_axes << ", shown " << c.shown;
+    }
+}

@@ -46,7 +46,8 @@ TEST(SurfaceOptions, DefaultsAreEggcratesButTheScale)
     EXPECT_EQ(o.sample_step, 0.015625f) << "10 over 640 pixels: about a pixel a step";
     EXPECT_TRUE(o.joined) << "--join=lines";
     EXPECT_FALSE(o.scale) << "fit";
-    EXPECT_EQ(o.z_scale, 1.0f);
+    EXPECT_TRUE(o.z_fit) << "heights fitted";
+    EXPECT_FALSE(o.clip) << "nothing clipped unless poles are found";
     EXPECT_EQ(o.top_colour, 2);
     EXPECT_EQ(o.under_colour, 15);
     EXPECT_FALSE(o.axes);
@@ -95,7 +96,13 @@ TEST(SurfaceOptions, EachOptionSetsItsSetting)
         {{"--curves=16777216", "x"}, [](const Options& o) { return o.curve_count == 16777216.0f; }},
         {{"--scale", "65", "x"}, [](const Options& o) { return o.scale && *o.scale == 65.0f; }},
         {{"--scale=65", "--scale=fit", "x"}, [](const Options& o) { return !o.scale; }},
-        {{"--z-scale=-2", "x"}, [](const Options& o) { return o.z_scale == -2.0f; }},
+        {{"--z-scale=-2", "x"},
+         [](const Options& o) { return !o.z_fit && o.z_scale == -2.0f && o.z_offset == 0.0f; }},
+        {{"--z-scale=3", "--z-scale=fit", "x"}, [](const Options& o) { return o.z_fit; }},
+        {{"--z-scale=2", "--z-offset=-1.5", "x"},
+         [](const Options& o) { return !o.z_fit && o.z_scale == 2.0f && o.z_offset == -1.5f; }},
+        {{"--clip=-3:0.5", "x"},
+         [](const Options& o) { return o.clip && o.clip->min == -3.0f && o.clip->max == 0.5f; }},
         {{"--top=height", "x"}, [](const Options& o) { return o.top_colour == colour_by_height; }},
         {{"--top=LightBlue", "--under=brown", "x"},
          [](const Options& o) { return o.top_colour == 9 && o.under_colour == 6; }},

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,8 +129,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: unknown option '--ax=1'; did you mean --axes? (options are written in "
          "full)\n"},
         {{"x", "--z", "2"},
-         "surface: unknown option '--z'; did you mean --z-scale or --z-range? (options are "
-         "written in full)\n"},
+         "surface: unknown option '--z'; did you mean --z-scale, --z-offset, --z-label or "
+         "--z-range? (options are written in full)\n"},
         {{"--eye", "20000", "--ey"},
          "surface: unknown option '--ey'; did you mean --eye? (options are written in full)\n"},
         // Misspelt: the nearest names.
@@ -152,33 +154,35 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--eye=inf", "x"}, "surface: --eye: 'inf' is not a positive number\n"},
         {{"--plane=nan", "x"}, "surface: --plane: 'nan' is not a positive number\n"},
         {{"--eye=1e39", "x"}, "surface: --eye: '1e39' is not a positive number\n"},
-        {{"--z-scale=-inf", "x"}, "surface: --z-scale: '-inf' is not a finite number\n"},
+        {{"--z-scale=-inf", "x"},
+         "surface: --z-scale: '-inf' is neither a finite number nor 'fit'\n"},
         {{"--plane=10000", "x"},
          "surface: --plane=10000 is not below --eye=10000: the plane lies between the origin "
          "and the eye\n"},
-        // Corners of the surface's box (its heights times --z-scale) at or behind the eye,
-        // seen from the view; the distance suggested lies beyond every corner.
-        {{"-x", "100000:100010", "sin(x)*cos(y)"},
-         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
-         "--eye beyond 101000\n"},
-        {{"-x", "0:1e5", "-y", "0:1e5", "sin(x/1e4)*1e4"},
-         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
-         "--eye beyond 142000\n"},
+        // Corners of the surface's box (its heights as drawn) at or behind the eye, seen from
+        // the view: where the rectangle alone reaches past, an eye beyond every corner of it;
+        // where the heights do, the ways to draw them lower or fewer.
+        {{"-x", "100000:100010", "--eye=5", "--plane=1", "sin(x)*cos(y)"},
+         "surface: the surface reaches past the eye at distance 5 from the origin; the "
+         "rectangle alone does: give --eye beyond 7.08\n"},
+        {{"-x", "0:1e5", "-y", "0:1e5", "--eye=10000", "sin(x/1e4)*1e4"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; the "
+         "rectangle alone does: give --eye beyond 70800\n"},
         {{"--eye=6", "--plane=1", "sin(x)*cos(y)"},
-         "surface: the surface reaches past the eye at distance 6 from the origin; give --eye "
-         "beyond 7.15\n"},
+         "surface: the surface reaches past the eye at distance 6 from the origin; the "
+         "rectangle alone does: give --eye beyond 7.08\n"},
         {{"--eye=100", "--plane=50", "--z-scale=1000", "sin(x)*cos(y)"},
-         "surface: the surface reaches past the eye at distance 100 from the origin; give --eye "
-         "beyond 1000\n"},
+         "surface: the surface reaches past the eye at distance 100 from the origin; give "
+         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
         {{"--eye=100", "--plane=50", "--z-scale=-1000", "sin(x)*cos(y)"},
-         "surface: the surface reaches past the eye at distance 100 from the origin; give --eye "
-         "beyond 1000\n"},
-        {{"--view=0,0,-1", "--eye=50", "--plane=10", "x*x+y*y-60"},
-         "surface: the surface reaches past the eye at distance 50 from the origin; give --eye "
-         "beyond 60.5\n"},
+         "surface: the surface reaches past the eye at distance 100 from the origin; give "
+         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+        {{"--view=0,0,-1", "--eye=50", "--plane=10", "--z-scale=1", "x*x+y*y-60"},
+         "surface: the surface reaches past the eye at distance 50 from the origin; give "
+         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
         {{"--z-scale=1e38", "x"},
-         "surface: the surface reaches past the eye at distance 10000 from the origin; it lies "
-         "too far out for any --eye: give smaller ranges or a smaller --z-scale\n"},
+         "surface: the surface reaches past the eye at distance 10000 from the origin; give "
+         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
         // Ranges.
         {{"-x", "5:-5", "x"}, "surface: --x-range: '5:-5' is not MIN:MAX with MIN below MAX\n"},
         {{"-y", "1:1", "x"}, "surface: --y-range: '1:1' is not MIN:MAX with MIN below MAX\n"},
@@ -187,7 +191,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--y-range=1:2:3", "x"},
          "surface: --y-range: '1:2:3' is not MIN:MAX of two finite numbers\n"},
         {{"-x", "5", "x"}, "surface: --x-range: '5' is not MIN:MAX of two finite numbers\n"},
-        // Curves and steps.
+        // Curves and steps, over the ranges about their middles.
         {{"-n", "0", "x"}, "surface: --curves: '0' is not a whole number from 1 to 16777216\n"},
         {{"-n", "2.5", "x"}, "surface: --curves: '2.5' is not a whole number from 1 to 16777216\n"},
         {{"--curves=16777217", "x"},
@@ -199,18 +203,18 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "curve would never end\n"},
         // Steps are checked for the family the view draws: from (3, 1, 0.5) curves of
         // constant x, along y; from (1, 3, 0.5) curves of constant y, along x.
-        {{"-y", "1e6:1000001", "x"},
-         "surface: the default step 0.015625 is too small for --y-range=1e+06:1000001: 1e+06 + "
-         "0.015625 is 1e+06 again, so a curve would never end; give a larger --step\n"},
-        {{"--view=1,3,0.5", "-x", "1e6:1000001", "-s", "0.01", "x"},
-         "surface: --step=0.01 is too small for --x-range=1e+06:1000001: 1e+06 + 0.01 is 1e+06 "
+        {{"-y", "-1e8:1e8", "-s", "1", "x"},
+         "surface: --step=1 is too small for --y-range=-1e+08:1e+08: -1e+08 + 1 is -1e+08 "
          "again, so a curve would never end\n"},
-        {{"-x", "1e6:1000010", "-s", "0.1", "-n", "1000", "x"},
-         "surface: --curves=1000 is too many for --x-range=1e+06:1000010: the step between "
-         "curves does not move 1e+06\n"},
-        {{"--view=1,3,0.5", "-y", "1e6:1000010", "-n", "1000", "x"},
-         "surface: --curves=1000 is too many for --y-range=1e+06:1000010: the step between "
-         "curves does not move 1e+06\n"},
+        {{"--view=1,3,0.5", "-x", "0:2e8", "-s", "1", "x"},
+         "surface: --step=1 is too small for --x-range=0:2e+08 (-1e+08:1e+08 about its "
+         "middle): -1e+08 + 1 is -1e+08 again, so a curve would never end\n"},
+        {{"-x", "-1e-40:1e-40", "-n", "16777216", "x"},
+         "surface: --curves=16777216 is too many for --x-range=-1e-40:1e-40: the step "
+         "between curves does not move -1e-40\n"},
+        {{"--view=1,3,0.5", "-y", "4e-40:6e-40", "-s", "0.01", "-n", "16777216", "x"},
+         "surface: --curves=16777216 is too many for --y-range=4e-40:6e-40 (-1e-40:1e-40 about "
+         "its middle): the step between curves does not move -1e-40\n"},
         {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
          "surface: about 1.02e+09" + too_many},
         {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
@@ -223,10 +227,10 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--top=purple", "x"},
          "surface: --top: 'purple' is not a colour: " + colours + ", or height\n"},
         {{"--top=16", "x"}, "surface: --top: '16' is not a colour: " + colours + ", or height\n"},
-        {{"--under=height", "x"}, "surface: --under: 'height' is not a colour: " + colours + "\n"},
+        {{"--under=greyish", "x"},
+         "surface: --under: 'greyish' is not a colour: " + colours + ", or height\n"},
         {{"--top=greyish", "x"},
          "surface: --top: 'greyish' is not a colour: " + colours + ", or height\n"},
-        {{"--under=HEIGHT", "x"}, "surface: --under: 'HEIGHT' is not a colour: " + colours + "\n"},
         {{"--view=0,0,0", "x"},
          "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
         {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
@@ -338,10 +342,11 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
     };
     const Case cases[] = {
         {{"--join=points", "-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown",
-          ripple_expression},
+          "--z-scale=1", "--box=off", ripple_expression},
          "ripple.png"},
-        {{"--join=points", "--scale", "60", eggcrate_expression}, "eggcrate.png"},
-        {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--axes",
+        {{"--join=points", "--scale", "60", "--z-scale=1", "--box=off", eggcrate_expression},
+         "eggcrate.png"},
+        {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--title=x·y·exp(-(x² + y²)/8)",
           "x*y*exp(-(x*x + y*y)/8)"},
          "surface.png"},
         {{"--mesh", "-n", "60", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
@@ -386,6 +391,11 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
         {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+        {{"--view=0,0,-1", "--under=HEIGHT", "--box=off", "x*x + y*y"},
+         640,
+         480,
+         {red, blue},
+         {white}},
         // The eye close, or the surface reaching past the plane: before the eye, all is drawn
         // in perspective.
         {{"--eye=9", "--plane=7.2", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
@@ -398,18 +408,17 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
         // Only the family the view draws is checked: curves of constant y would step too
         // finely along x here, or have too many points; those of constant x are drawn.
-        // Seen from above only, the top alone shows.
         {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},
          640,
          480,
-         {green},
-         {white}},
+         {green, white},
+         {}},
         {{"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6", "--plane=1e5",
           "sin(x/800)*100"},
          640,
          480,
-         {green},
-         {white}},
+         {green, white},
+         {}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -581,4 +590,142 @@ TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
             run.output.ends_with("\nBGI Error: Graphics not initialized (use 'initgraph')\n"))
             << run.output;
     }
+}
+
+namespace {
+
+// Columns and rows from the first lit pixel to the last, each way.
+struct LitSpan {
+    int columns = 0, rows = 0;
+};
+
+LitSpan lit_span(const Picture& p)
+{
+    int left = p.width, right = -1, top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned char* rgb = &p.rgb[std::size_t(y * p.width + x) * 3];
+            if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return {right < left ? 0 : right - left + 1, bottom < top ? 0 : bottom - top + 1};
+}
+
+bool lit(const Picture& p, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
+    const unsigned char* rgb = &p.rgb[std::size_t(y * p.width + x) * 3];
+    return rgb[0] != 0 || rgb[1] != 0 || rgb[2] != 0;
+}
+
+constexpr int near_pixels = 2;  // how far a lit pixel may move and still count as the same
+
+// Lit pixels of `a` with no lit pixel of `b` within near_pixels each way.
+int lit_without_neighbour(const Picture& a, const Picture& b)
+{
+    int alone = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (!lit(a, x, y)) continue;
+            bool found = false;
+            for (int dy = -near_pixels; dy <= near_pixels && !found; ++dy)
+                for (int dx = -near_pixels; dx <= near_pixels && !found; ++dx)
+                    found = lit(b, x + dx, y + dy);
+            alone += found ? 0 : 1;
+        }
+    return alone;
+}
+
+}  // namespace
+
+// The classic test functions on their usual domains, and functions with poles, fill the picture
+// by default: at least half its width and a third of its height; poles are left out with one
+// line naming the clip, a sharp peak is kept whole.
+TEST(SurfaceProgram, FittedHeightsFillThePicture)
+{
+    const std::string goldstein_price =
+        std::string("(1 + (x+y+1)^2*(19 - 14*x + 3*x*x - 14*y + 6*x*y + 3*y*y))") +
+        "*(30 + (2*x-3*y)^2*(18 - 32*x + 12*x*x + 48*y - 36*x*y + 27*y*y))";
+    struct Case {
+        Arguments arguments;
+        std::string message;  // standard error
+    };
+    const Case cases[] = {
+        {{"-x", "-2:2", "-y", "-1:3", "(1-x)^2 + 100*(y-x*x)^2"}, ""},  // Rosenbrock
+        {{"(x*x+y-11)^2 + (x+y*y-7)^2"}, ""},                           // Himmelblau
+        {{"-x", "-5.12:5.12", "-y", "-5.12:5.12",
+          "20 + x*x - 10*cos(2*pi*x) + y*y - 10*cos(2*pi*y)"},
+         ""},  // Rastrigin
+        {{"-x", "-3:3", "-y", "-2:2", "(4 - 2.1*x*x + x^4/3)*x*x + x*y + (-4 + 4*y*y)*y*y"},
+         ""},  // six-hump camel
+        {{"-x", "-4.5:4.5", "-y", "-4.5:4.5",
+          "(1.5 - x + x*y)^2 + (2.25 - x + x*y*y)^2 + (2.625 - x + x*y^3)^2"},
+         ""},  // Beale
+        {{"-x", "-2:2", "-y", "-2:2", goldstein_price}, ""},
+        {{"exp(-10*(x*x+y*y))"}, ""},  // a sharp peak: not a pole
+        // Poles and the clip at the sampling of points' default step, where their counts
+        // were first taken.
+        {{"-s", "0.01", "1/(x*y)"},
+         "surface: left out 1919 points beyond -20:20, poles that would dwarf the rest "
+         "(--clip=-20:20 draws the same; --clip=MIN:MAX sets another)\n"},
+        {{"-s", "0.01", "tan(x*y)"},
+         "surface: left out 1654 points beyond -37:37, poles that would dwarf the rest "
+         "(--clip=-37:37 draws the same; --clip=MIN:MAX sets another)\n"},
+        {{"-s", "0.01", "--clip=-1:0.5", "x*y"},
+         "surface: skipped 88574 points outside the clip -1:0.5\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("fitted-" + std::to_string(++n) + ".png");
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"--top=2", "--box=off", "-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        EXPECT_EQ(run.status, 0) << shown(arguments);
+        EXPECT_EQ(run.output, c.message) << shown(arguments);
+        const Picture got = read_png(out);
+        ASSERT_TRUE(got.ok) << shown(arguments);
+        const LitSpan span = lit_span(got);
+        EXPECT_GE(span.columns, got.width / 2) << shown(arguments);
+        EXPECT_GE(span.rows, got.height / 3) << shown(arguments);
+    }
+}
+
+// A grid's heights lifted by 10000 draw as the grid itself: the fit takes the middle away.
+TEST(SurfaceProgram, HeightsFarFromZeroDrawAsTheSameAboutZero)
+{
+    std::string rows, lifted;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 9; ++c) {
+            const double z = std::sin(r * 0.9) * std::cos(c * 0.6) + 0.1 * c;
+            if (c > 0) {
+                rows += ',';
+                lifted += ',';
+            }
+            rows += std::to_string(z);
+            lifted += std::to_string(z + 10000.0);
+        }
+        rows += '\n';
+        lifted += '\n';
+    }
+    Picture pictures[2];
+    const std::string* texts[] = {&rows, &lifted};
+    for (int i = 0; i < 2; ++i) {
+        const std::string grid = scratch_file("offset-" + std::to_string(i) + ".csv");
+        std::FILE* f = std::fopen(grid.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(texts[i]->c_str(), f);
+        std::fclose(f);
+        const std::string out = scratch_file("offset-" + std::to_string(i) + ".png");
+        const ChildResult run =
+            run_program("surface", {}, {"--data=" + grid, "--box=off", "-o", out});
+        ASSERT_EQ(run.status, 0) << run.output;
+        pictures[i] = read_png(out);
+        ASSERT_TRUE(pictures[i].ok);
+    }
+    EXPECT_EQ(lit_without_neighbour(pictures[0], pictures[1]), 0) << "lit only without the lift";
+    EXPECT_EQ(lit_without_neighbour(pictures[1], pictures[0]), 0) << "lit only with the lift";
+    EXPECT_GE(lit_span(pictures[1]).rows, pictures[1].height / 3);
 }

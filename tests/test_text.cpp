@@ -1,7 +1,8 @@
-// Text: glyphs pixel for pixel, the advance, clipping at the edges and the placeholder.
+// Text: glyphs pixel for pixel, the advance, clipping at the edges, Latin-1 and the placeholder.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "drawn_pixels.h"
 #include "gfx/graphics.h"
@@ -75,7 +76,7 @@ TEST_F(Text, DrawsGlyphsAtTheirPlaceClippedAndNeverWrapped)
         {"far right", 2147483647 - 4, 0, "FF", {}},
         {"code 31", 0, 0, "\x1f", expected_from({{hollow_box, 0, 0}})},
         {"code 127", 0, 0, "\x7f", expected_from({{hollow_box, 0, 0}})},
-        {"codes 128 and 255", 0, 0, "\x80\xff",
+        {"codes 128 and 159", 0, 0, "\x80\x9f",
          expected_from({{hollow_box, 0, 0}, {hollow_box, 8, 0}})},
         {"placeholder between letters", 0, 0, "F\tF",
          expected_from({{letter_f, 0, 0}, {hollow_box, 8, 0}, {letter_f, 16, 0}})},
@@ -90,21 +91,52 @@ TEST_F(Text, DrawsGlyphsAtTheirPlaceClippedAndNeverWrapped)
     }
 }
 
-// Every printable character has a glyph of its own, unlike the placeholder and unlike the others.
+// Latin-1 characters drawn as the placeholder: signs no label of a plot needs.
+bool latin1_without_glyph(int code)
+{
+    for (const int c : {0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa9, 0xae, 0xb6, 0xbc, 0xbd, 0xbe})
+        if (code == c) return true;
+    return false;
+}
+
+PixelMap drawn_alone(int code)
+{
+    layer.framebuffer.clear();
+    const char text[] = {char(code), '\0'};
+    outtextxy(0, 0, text);
+    return drawn_pixels();
+}
+
+// Every printable ASCII character and every Latin-1 letter and sign a label needs has a glyph
+// of its own, unlike the placeholder and unlike the others.
 TEST_F(Text, EveryPrintableCharacterHasItsOwnGlyph)
 {
     const PixelMap placeholder = expected_from({{hollow_box, 0, 0}});
-    std::map<PixelMap, char> seen;
-    for (int code = 33; code <= 126; ++code) {
-        layer.framebuffer.clear();
-        const char text[] = {char(code), '\0'};
-        outtextxy(0, 0, text);
-        const PixelMap got = drawn_pixels();
-        EXPECT_FALSE(got.empty()) << "'" << char(code) << "' draws nothing";
-        EXPECT_TRUE(got != placeholder) << "'" << char(code) << "' is the placeholder";
-        const auto [where, fresh] = seen.emplace(got, char(code));
-        EXPECT_TRUE(fresh) << "'" << char(code) << "' looks like '" << where->second << "'";
+    std::map<PixelMap, int> seen;
+    std::vector<int> codes;
+    for (int code = 33; code <= 126; ++code) codes.push_back(code);
+    for (int code = 0xa1; code <= 0xff; ++code)
+        if (code != 0xad && !latin1_without_glyph(code)) codes.push_back(code);
+    for (const int code : codes) {
+        const PixelMap got = drawn_alone(code);
+        EXPECT_FALSE(got.empty()) << "code " << code << " draws nothing";
+        EXPECT_TRUE(got != placeholder) << "code " << code << " is the placeholder";
+        const auto [where, fresh] = seen.emplace(got, code);
+        EXPECT_TRUE(fresh) << "code " << code << " looks like code " << where->second;
     }
+}
+
+// The no-break space and the soft hyphen look like the space and the hyphen; the Latin-1 signs
+// left out are the placeholder.
+TEST_F(Text, LatinOneLookalikesAndSignsLeftOut)
+{
+    const PixelMap placeholder = expected_from({{hollow_box, 0, 0}});
+    EXPECT_TRUE(drawn_alone(0xa0).empty());
+    EXPECT_TRUE(drawn_alone(0xad) == drawn_alone('-'));
+    for (int code = 0xa0; code <= 0xff; ++code)
+        if (latin1_without_glyph(code)) {
+            EXPECT_TRUE(drawn_alone(code) == placeholder) << "code " << code;
+        }
 }
 
 }  // namespace

@@ -337,18 +337,18 @@ TEST(AnySideAxes, StraightAboveAndBelow)
         Pixel y_end, x_end;  // of (0, 5, 0) and (5, 0, 0), scale 60, centre (319, 239)
     };
     const Case cases[] = {
-        {"above: y to the right, x down the screen",
+        {"above: x to the right, y up the screen, as on a map",
          {0, 0, 1},
-         {0, 1, 0},
-         {-1, 0, 0},
-         {559, 239},
-         {319, 479}},
-        {"below: y to the right, x up the screen",
-         {0, 0, -1},
-         {0, 1, 0},
          {1, 0, 0},
-         {559, 239},
-         {319, -1}},
+         {0, 1, 0},
+         {319, -1},
+         {559, 239}},
+        {"below: x to the right, y down the screen",
+         {0, 0, -1},
+         {1, 0, 0},
+         {0, -1, 0},
+         {319, 479},
+         {559, 239}},
     };
     for (const Case& c : cases) {
         set_any_side_view(c.dir);

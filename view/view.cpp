@@ -110,15 +110,16 @@ void setup_view()
         // U from the horizontal axis most across the line of sight, V from z. Within about half
         // a degree of straight above or below, z projects to too short a vector to carry a
         // direction, so V comes from the horizontal direction it tends to there (away from the
-        // eye's side above, towards it below; -x and +x straight above and below, the limits
-        // from the +x side), and U from the horizontal direction across it.
+        // eye's side above, towards it below; +y and -y straight above and below, the limits
+        // from the -y side: a map's north up from above, and +x to the right both ways), and U
+        // from the horizontal direction across it.
         if (std::fabs(dir.x) < std::fabs(dir.y)) h_from = world_x;
         const double across = std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y);
         if (across < near_vertical * std::fabs(dir.z)) {
             const double sense = dir.z > 0.0f ? -1.0 : 1.0;
             v_from = across > 0.0
                          ? Vec3{float(sense * dir.x / across), float(sense * dir.y / across), 0.0f}
-                         : Vec3{float(sense), 0.0f, 0.0f};
+                         : Vec3{0.0f, float(-sense), 0.0f};
             h_from = {-v_from.y, v_from.x, 0.0f};
         }
     }

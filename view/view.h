@@ -15,9 +15,10 @@ enum class ViewRules {
     classic,
     // U from the world axis most across the line of sight, columns growing to the viewer's
     // right (U x V points towards the eye); V from z, except within half a degree of straight
-    // above or below, where both come from horizontal directions (straight above V is -x,
-    // straight below +x, U is y); pixel positions beyond the 16-bit range are off the
-    // screen. From x > 0 with |x| >= |y|, outside that half degree, the classic axes.
+    // above or below, where both come from horizontal directions (straight above V is +y,
+    // straight below -y, U is x: +x to the right, +y up from above, down from below); pixel
+    // positions beyond the 16-bit range are off the screen. From x > 0 with |x| >= |y|, outside
+    // that half degree, the classic axes.
     any_side,
 };
 

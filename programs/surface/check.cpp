@@ -28,7 +28,15 @@ std::string number(float value)
 
 struct NamedRange {
     const char* option;  // the option that gives it
-    Range range;
+    Range given;         // as given
+    Range range;         // about its middle, as the curves run over it
+
+    std::string text() const  // "--x-range=0:2e+08 (-1e+08:1e+08 about its middle)"
+    {
+        const bool moved = given.min != range.min || given.max != range.max;
+        return std::string(option) + "=" + range_text(given) +
+               (moved ? " (" + range_text(range) + " about its middle)" : "");
+    }
 };
 
 // A step along the curves that leaves an end of a range where it was: the loop
@@ -40,9 +48,9 @@ std::string check_sample_step(float step, bool given, const NamedRange& r)
     for (const float end : {r.range.min, r.range.max}) {
         if (end + step == end)
             return (given ? "--step=" + number(step) : "the default step " + number(step)) +
-                   " is too small for " + r.option + "=" + range_text(r.range) + ": " +
-                   number(end) + " + " + number(step) + " is " + number(end) +
-                   " again, so a curve would never end" + (given ? "" : "; give a larger --step");
+                   " is too small for " + r.text() + ": " + number(end) + " + " + number(step) +
+                   " is " + number(end) + " again, so a curve would never end" +
+                   (given ? "" : "; give a larger --step");
     }
     return {};
 }
@@ -55,9 +63,8 @@ std::string check_curve_step(float curve_count, bool given, const NamedRange& r)
         if (float(double(end) - step) == end)
             return (given ? "--curves=" + number(curve_count)
                           : "the default of " + number(curve_count) + " curves") +
-                   " is too many for " + r.option + "=" + range_text(r.range) +
-                   ": the step between curves does not move " + number(end) +
-                   (given ? "" : "; give fewer --curves");
+                   " is too many for " + r.text() + ": the step between curves does not move " +
+                   number(end) + (given ? "" : "; give fewer --curves");
     }
     return {};
 }
@@ -255,11 +262,12 @@ std::optional<Suggestion> distances_that_work(const Geometry& g)
 
 Geometry geometry_of(const Options& o, const HeightBounds& heights)
 {
-    const double low = double(heights.lowest) * o.z_scale;
-    const double high = double(heights.highest) * o.z_scale;
-    return {o.view,        o.eye_distance, o.plane_distance,    o.x_range.min,       o.x_range.max,
-            o.y_range.min, o.y_range.max,  std::min(low, high), std::max(low, high), o.width,
-            o.height};
+    // As drawn: the rectangle about its middle, the heights shifted and scaled.
+    const double low = (double(heights.lowest) - o.z_offset) * o.z_scale;
+    const double high = (double(heights.highest) - o.z_offset) * o.z_scale;
+    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
+    return {o.view, o.eye_distance,      o.plane_distance,    x.min,   x.max,   y.min,
+            y.max,  std::min(low, high), std::max(low, high), o.width, o.height};
 }
 
 double misplaced_pixels(const Geometry& g)
@@ -355,40 +363,73 @@ std::string range_text(const Range& r)
     return number(r.min) + ":" + number(r.max);
 }
 
+float middle(const Range& r)
+{
+    return float((double(r.min) + r.max) / 2.0);
+}
+
+Range about_middle(const Range& r)
+{
+    const double m = middle(r);
+    return {float(r.min - m), float(r.max - m)};
+}
+
+void apply_eye_default(Options& o)
+{
+    if (o.given.eye || o.given.plane) return;
+    const Options d;
+    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
+    const double half_diagonal = std::hypot(double(x.max), double(y.max));
+    const double eye = default_eye_per_size * half_diagonal;
+    if (!(eye > d.eye_distance) || !(eye < 1e37)) return;
+    o.eye_distance = float(eye);
+    o.plane_distance = float(eye * (double(d.plane_distance) / d.eye_distance));
+}
+
 SurfaceSettings surface_settings(const Options& o)
 {
     SurfaceSettings s;
-    s.x_min = o.x_range.min;
-    s.x_max = o.x_range.max;
-    s.y_min = o.y_range.min;
-    s.y_max = o.y_range.max;
+    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
+    s.x_min = x.min;
+    s.x_max = x.max;
+    s.y_min = y.min;
+    s.y_max = y.max;
     s.curve_count = o.curve_count;
     s.sample_step = o.sample_step;
-    s.z_scale = o.z_scale;
+    s.z_scale = o.z_fit ? 1.0f : o.z_scale;  // a fit is worked out from the heights sampled
+    s.z_offset = o.z_fit ? 0.0f : o.z_offset;
+    if (o.clip) {
+        s.clip_min = o.clip->min;
+        s.clip_max = o.clip->max;
+    }
     return s;
 }
 
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights)
 {
-    const double z_scale = o.z_scale;
+    const double z_scale = o.z_scale, z_offset = o.z_offset;
     double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
-    double farthest = 0.0;  // of the corners from the origin, whichever way the eye lies
-    for (const double x : {o.x_range.min, o.x_range.max})
-        for (const double y : {o.y_range.min, o.y_range.max})
-            for (const double z : {heights.lowest * z_scale, heights.highest * z_scale}) {
-                farthest_along =
-                    std::max(farthest_along, double(toward_eye.x) * x + double(toward_eye.y) * y +
-                                                 double(toward_eye.z) * z);
-                farthest = std::max(farthest, std::sqrt(x * x + y * y + z * z));
-            }
-    if (farthest_along < double(o.eye_distance) * (1.0 - eye_room)) return {};
+    double flat_along = farthest_along;  // of the rectangle's corners, at height 0
+    double farthest = 0.0;  // of the rectangle's corners from the origin, any way the eye lies
+    const Range xs = about_middle(o.x_range), ys = about_middle(o.y_range);
+    for (const double x : {xs.min, xs.max})
+        for (const double y : {ys.min, ys.max}) {
+            const double along = double(toward_eye.x) * x + double(toward_eye.y) * y;
+            flat_along = std::max(flat_along, along);
+            farthest = std::max(farthest, std::sqrt(x * x + y * y));
+            for (const double z :
+                 {(heights.lowest - z_offset) * z_scale, (heights.highest - z_offset) * z_scale})
+                farthest_along = std::max(farthest_along, along + double(toward_eye.z) * z);
+        }
+    const double eye = double(o.eye_distance) * (1.0 - eye_room);
+    if (farthest_along < eye) return {};
     const std::string what = "the surface reaches past the eye at distance " +
                              number(o.eye_distance) + " from the origin; ";
-    if (!(farthest <= largest_distance))
-        return what +
-               "it lies too far out for any --eye: give smaller ranges or a smaller "
-               "--z-scale";
-    return what + "give --eye beyond " + short_distance(std::stod(just_beyond(farthest)));
+    if (flat_along < eye)  // the heights reach past: draw them lower, or fewer of them
+        return what + "give --z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX";
+    if (!(farthest <= largest_distance)) return what + "the ranges lie too far out for any --eye";
+    return what + "the rectangle alone does: give --eye beyond " +
+           short_distance(std::stod(just_beyond(farthest)));
 }
 
 std::string check_options(const Options& o, Family drawn)
@@ -399,7 +440,9 @@ std::string check_options(const Options& o, Family drawn)
                ": the plane lies between the origin and the eye";
     if (o.mesh && !o.joined) return "--mesh draws lines: not with --join=points";
     // Curves of constant x run along y, those of constant y along x.
-    const NamedRange x{"--x-range", o.x_range}, y{"--y-range", o.y_range};
+    // The curves run over the ranges about their middles.
+    const NamedRange x{"--x-range", o.x_range, about_middle(o.x_range)},
+        y{"--y-range", o.y_range, about_middle(o.y_range)};
     const bool constant_x = drawn == Family::constant_x;
     const NamedRange& along = constant_x ? y : x;
     const NamedRange& across = constant_x ? x : y;

@@ -7,6 +7,19 @@
 #include "programs/surface/options.h"
 #include "render/kept_surface.h"
 
+// The middle of a range: the view looks at the rectangle's middle, and the heights are
+// sampled and drawn at x - middle(x_range), y - middle(y_range), so that a rectangle far from
+// the origin is drawn as the same about it.
+float middle(const Range& r);
+Range about_middle(const Range& r);  // r - middle(r)
+
+// Eye and plane that were not given moved out with a rectangle larger than the default view
+// suits: the eye default_eye_per_size times the half diagonal of the rectangle away when that
+// is beyond the default, the plane a fifth of the eye's distance.
+constexpr double default_eye_per_size = 1414.0;  // 10000 for the default -5:5 square
+void apply_eye_default(Options& o);
+
+// The ranges about their middles, the curves, the step and the heights drawn.
 SurfaceSettings surface_settings(const Options& o);
 std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 

@@ -20,7 +20,6 @@ constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 constexpr Range default_z_range{0.0f, 1.0f};  // a PNG tile's darkest and brightest grey
 constexpr double steps_per_grid_step = 10.0;  // points along a curve between two grid lines
 constexpr double steps_per_range = 1000.0;    // points along a curve at least, as expressions
-constexpr double height_per_side = 1.0 / 3;   // the tallest difference over the wider side
 constexpr double default_point_budget = 1e8;  // points of the family drawn, at most, by default
 
 // The smallest step that moves a float coordinate at both ends of r: the spacing of floats
@@ -140,12 +139,5 @@ void apply_grid_defaults(const data::Grid& grid, Family drawn, Options& o)
                                        : std::min(length / steps_along / steps_per_grid_step,
                                                   length / steps_per_range);
         o.sample_step = float(std::max({wanted, within_budget, moving_step(along)}));
-    }
-    if (!o.given.z_scale) {
-        const data::HeightRange heights = data::height_range(grid);
-        const double tallest = heights.ok ? double(heights.highest) - heights.lowest : 0.0;
-        const double wider =
-            std::max(double(o.x_range.max) - o.x_range.min, double(o.y_range.max) - o.y_range.min);
-        o.z_scale = tallest > 0.0 ? float(wider * height_per_side / tallest) : 1.0f;
     }
 }

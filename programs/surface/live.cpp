@@ -22,6 +22,7 @@ constexpr double drag_degrees = 0.5;    // per pixel of a picture this wide:
 constexpr double drag_reference_width = 640.0;
 constexpr double pi = 3.14159265358979323846;
 constexpr double degrees_per_radian = 180.0 / pi;
+constexpr double straight_up_azimuth = -90.0;  // degrees from +x: the -y side
 constexpr char save_prefix[] = "surface";
 
 const std::vector<std::string> help_lines = {
@@ -29,7 +30,7 @@ const std::vector<std::string> help_lines = {
     "Up Down      raise, lower 5 degrees (Shift: 1)",
     "+ - wheel    zoom in, out",
     "drag         turn the surface with the mouse",
-    "a            axes on, off",
+    "a            box (or axes) on, off",
     "s            save as surface-NNN.png",
     "p            print the command line",
     "0 Home       back to the start",
@@ -40,7 +41,7 @@ const std::vector<std::string> help_lines = {
 bool same_options_shown(const Options& a, const Options& b)
 {
     return a.view.x == b.view.x && a.view.y == b.view.y && a.view.z == b.view.z &&
-           a.scale == b.scale && a.axes == b.axes;
+           a.scale == b.scale && a.axes == b.axes && a.box == b.box;
 }
 
 class LiveSession {
@@ -48,7 +49,7 @@ public:
     LiveSession(const Options& start, KeptSurface& surface)
         : start_(start), surface_(surface), shown_(start)
     {
-        hand_.axes = start.axes;
+        hand_.axes = start.axes || start.box;
         drawn_hand_ = hand_;
         degrees_per_pixel_ = drag_degrees * drag_reference_width / start.width;
     }
@@ -210,7 +211,13 @@ private:
 Options hand_options(const Options& start, const HandView& hand, std::optional<float> frozen_scale)
 {
     Options o = start;
-    o.axes = hand.axes;
+    // `a` turns off what the start shows, the axes or the box, or turns the box on.
+    if (!hand.axes) {
+        o.axes = false;
+        o.box = false;
+    } else if (!start.axes && !start.box) {
+        o.box = true;
+    }
     if (hand.turn != 0.0 || hand.raise != 0.0) {
         const Vec3 s = start.view;
         const double across = std::hypot(double(s.x), double(s.y));
@@ -219,8 +226,12 @@ Options hand_options(const Options& start, const HandView& hand, std::optional<f
         double raised = elevation + hand.raise;
         if (raised > max_elevation) raised = std::max(elevation, max_elevation);
         if (raised < min_elevation) raised = std::min(elevation, min_elevation);
-        const double azimuth =
-            std::atan2(double(s.y), double(s.x)) * degrees_per_radian + hand.turn;
+        // Straight above or below, the eye leaves from the -y side, where the picture has
+        // +x to the right and +y up (above) or down (below) as it has there: no jump.
+        const double start_azimuth = across > 0.0
+                                         ? std::atan2(double(s.y), double(s.x)) * degrees_per_radian
+                                         : straight_up_azimuth;
+        const double azimuth = start_azimuth + hand.turn;
         const double a = azimuth / degrees_per_radian;
         const double e = raised / degrees_per_radian;
         o.view = {float(length * std::cos(e) * std::cos(a)),

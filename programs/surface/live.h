@@ -9,7 +9,7 @@ struct HandView {
     double turn = 0.0;   // degrees the eye is turned about the z axis, to its right
     double raise = 0.0;  // degrees the eye is raised (lowered when negative)
     int zoom = 0;        // steps of 1.25 the scale is multiplied (divided when negative)
-    bool axes = false;   // the axes shown
+    bool axes = false;   // the box shown (the axes, when the start has them)
 };
 
 constexpr double min_elevation = -89.0;  // degrees the eye is kept within by raising and lowering

@@ -19,6 +19,7 @@
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
+#include "programs/surface/height_fit.h"
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
@@ -57,12 +58,14 @@ int bad_input(const std::string& message)
     return exit_bad_input;
 }
 
-// Where the heights come from: a compiled expression, or a grid laid over the ranges.
+// Where the heights come from: a compiled expression, or a grid laid over the ranges; asked
+// at x + centre_x, y + centre_y of the points the kept surface samples about the middle.
 struct Heights {
     std::optional<expr::Program> program;
     std::optional<data::GridSurface> grid;
+    float centre_x = 0.0f, centre_y = 0.0f;
 
-    HeightSource source() const
+    HeightSource unshifted() const
     {
         if (grid) return {&data::GridSurface::fill, &*grid};
         auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
@@ -70,6 +73,28 @@ struct Heights {
         };
         return {fill, &*program};
     }
+
+    HeightSource source()
+    {
+        inner = unshifted();
+        if (centre_x == 0.0f && centre_y == 0.0f) return inner;
+        auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
+            const Heights& h = *static_cast<const Heights*>(context);
+            constexpr int chunk = 256;
+            float world_x[chunk], world_y[chunk];
+            for (int first = 0; first < count; first += chunk) {
+                const int n = std::min(chunk, count - first);
+                for (int i = 0; i < n; ++i) {
+                    world_x[i] = float(double(x[first + i]) + h.centre_x);
+                    world_y[i] = float(double(y[first + i]) + h.centre_y);
+                }
+                h.inner.fill(h.inner.context, n, world_x, world_y, z + first);
+            }
+        };
+        return {fill, this};
+    }
+
+    HeightSource inner{};
 };
 
 // The report of a faulty expression, its first line saying how to write a power where the
@@ -121,6 +146,50 @@ void report_skipped(const PointCounts& counts, const Options& o)
         (counts.skipped == 1 ? " point " : " points ") +
         (o.data.empty() ? "where the function is not finite"
                         : "in cells of the grid with a missing value"));
+}
+
+constexpr std::int64_t pole_sample = 1 << 20;  // heights the search for poles looks at, about
+
+// With --z-scale=fit, the heights' shift and scale from the heights sampled, and, when no
+// --clip is given and the heights would reach past the eye as they are, a clip round their
+// poles if they have any (pole_clip). Then the heights are drawn so.
+void fit_heights_drawn(Options& o, KeptSurface& surface, Family family, bool& clipped_poles)
+{
+    clipped_poles = false;
+    if (!o.z_fit) return;
+    o.z_fit = false;
+    if (!o.clip) {
+        const HeightBounds all = surface.height_bounds(family);
+        Options as_sampled = o;
+        as_sampled.z_scale = 1.0f;
+        as_sampled.z_offset = 0.0f;
+        if (!check_eye(as_sampled, view_state.view_dir, all).empty()) {
+            const std::int64_t finite = surface.counts(family).finite;
+            const auto every = std::size_t(std::max<std::int64_t>(1, finite / pole_sample));
+            o.clip = pole_clip(surface.finite_heights(family, every), all.lowest, all.highest);
+            clipped_poles = o.clip.has_value();
+        }
+    }
+    if (o.clip) surface.set_heights_drawn(0.0f, 1.0f, o.clip->min, o.clip->max);
+    const HeightBounds drawn = surface.height_bounds(family);
+    const HeightFit fit = fit_heights(drawn.lowest, drawn.highest, o.x_range, o.y_range);
+    o.z_scale = fit.scale;
+    o.z_offset = fit.offset;
+    const SurfaceSettings& s = surface.settings();
+    surface.set_heights_drawn(fit.offset, fit.scale, s.clip_min, s.clip_max);
+}
+
+// One line when heights were left out by the clip: the one given, or the one round poles.
+void report_clipped(const PointCounts& counts, const Options& o, bool clipped_poles)
+{
+    if (counts.clipped == 0 || !o.clip) return;
+    const std::string points =
+        std::to_string(counts.clipped) + (counts.clipped == 1 ? " point" : " points");
+    if (clipped_poles)
+        say("left out " + points + " beyond " + range_text(*o.clip) +
+            ", poles that would dwarf the rest (--clip=" + range_text(*o.clip) +
+            " draws the same; --clip=MIN:MAX sets another)");
+    else say("skipped " + points + " outside the clip " + range_text(*o.clip));
 }
 
 // Says that nothing can be drawn, and why.
@@ -181,10 +250,13 @@ int draw_surface(int argc, char** argv)
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
     if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
+    apply_eye_default(o);  // once a grid's ranges are known
     if (const std::string why = check_options(o, curve_order(view_state.view_dir).family);
         !why.empty())
         return bad_input(why);
 
+    heights.centre_x = middle(o.x_range);
+    heights.centre_y = middle(o.y_range);
     KeptSurface surface(heights.source(), surface_settings(o));
     const std::optional<PointCounts> counts =
         sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
@@ -193,12 +265,21 @@ int draw_surface(int argc, char** argv)
         report_nothing_finite(o);
         return exit_nothing_to_draw;
     }
-    const HeightBounds bounds = surface.height_bounds(curve_order(view_state.view_dir).family);
+    const Family drawn = curve_order(view_state.view_dir).family;
+    bool clipped_poles = false;
+    fit_heights_drawn(o, surface, drawn, clipped_poles);
+    const PointCounts clipped = surface.counts(drawn);
+    if (clipped.finite == clipped.clipped) {
+        say("every height lies outside the clip " + range_text(*o.clip) + "; nothing drawn");
+        return exit_nothing_to_draw;
+    }
+    const HeightBounds bounds = surface.height_bounds(drawn);
     if (const std::string why = check_eye(o, view_state.view_dir, bounds); !why.empty())
         return bad_input(why);
     if (const std::string why = check_precision(geometry_of(o, bounds)); !why.empty())
         return bad_input(why);
     report_skipped(*counts, o);
+    report_clipped(clipped, o, clipped_poles);
 
     if (!open_screen(o)) {
         if (o.output.empty()) end_without_screen();

@@ -176,23 +176,39 @@ const OptionRow rows[] = {
                 printed_number(o.view.z);
      },
      false},
-    {"eye", 0, "D", "the eye's distance from the origin (10000)",
-     "The eye's distance from the origin (default 10000).\n"
+    {"eye", 0, "D",
+     "the eye's distance from the rectangle's middle (10000, or 1414 times its half diagonal "
+     "where that is more)",
+     "The eye's distance from the middle of the rectangle, which the view looks at\n"
+     "(default 10000, or 1414 times the rectangle's half diagonal where that is\n"
+     "more; the plane then a fifth of it): a rectangle far from the origin is drawn\n"
+     "as the same rectangle about it.\n"
      "The whole surface must lie in front of the eye: every corner of the box it\n"
-     "fills (the ranges' rectangle, from the lowest to the highest height times the\n"
-     "z-scale) nearer the origin than the eye, seen along the viewing direction.\n"
+     "fills (the rectangle, from the lowest to the highest height as drawn) nearer\n"
+     "the middle than the eye, seen along the viewing direction.\n"
      "That is checked once the heights are known, before the screen opens; a\n"
-     "surface that reaches past the eye is refused with a distance for\n"
+     "surface whose heights reach past the eye is refused with the ways to draw\n"
+     "them lower or fewer\n"
+     ".RB ( \\-\\-z\\-scale ,\n"
+     ".BR \\-\\-clip ),\n"
+     "one whose rectangle alone does with a distance for\n"
      ".B \\-\\-eye\n"
      "that lies beyond every corner, from whatever side it is seen.",
-     Request::draw, [](std::string_view t, Options& o) { return read_positive(t, o.eye_distance); },
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.eye = true;
+         return read_positive(t, o.eye_distance);
+     },
      [](const Options& o) { return o.eye_distance == defaults.eye_distance; },
      [](const Options& o) { return printed_number(o.eye_distance); }, false},
-    {"plane", 0, "D", "the projection plane's distance, below the eye's (2000)",
-     "The projection plane's distance from the origin, less than the eye's\n"
-     "(default 2000).",
+    {"plane", 0, "D", "the projection plane's distance, below the eye's (a fifth of the eye's)",
+     "The projection plane's distance from the middle, less than the eye's\n"
+     "(default a fifth of the eye's: 2000).",
      Request::draw,
-     [](std::string_view t, Options& o) { return read_positive(t, o.plane_distance); },
+     [](std::string_view t, Options& o) {
+         o.given.plane = true;
+         return read_positive(t, o.plane_distance);
+     },
      [](const Options& o) { return o.plane_distance == defaults.plane_distance; },
      [](const Options& o) { return printed_number(o.plane_distance); }, false},
     {"curves", 'n', "N", "steps between the curves across the rectangle (100)",
@@ -264,27 +280,69 @@ const OptionRow rows[] = {
      ".B ripple\n"
      "place their pictures; or\n"
      ".BR fit ,\n"
-     "the default: the largest scale at which every drawn point, and the axes with\n"
+     "the default: the largest scale at which the box and its text, turned about z\n"
+     "to any side, lie inside the picture with a small margin (so that turning by\n"
+     "hand never runs off); with\n"
+     ".B \\-\\-box=off\n"
+     "or\n"
      ".BR \\-\\-axes ,\n"
-     "lie inside the picture with a small margin, centred.",
+     "every drawn point (and the axes) as seen, centred.",
      Request::draw, read_scale, [](const Options& o) { return !o.scale; },
      [](const Options& o) { return printed_number(*o.scale); }, false},
-    {"z-scale", 0, "K", "heights multiplied by K before projecting (1)",
-     "Heights are multiplied by K before they are projected (default 1: equal\n"
-     "aspect).",
+    {"z-scale", 0, "K|fit",
+     "heights drawn as (z - C) K, or fitted: their middle at 0, their span half the wider side "
+     "(fit)",
+     "Heights are drawn as (z \\- C) K, C given by\n"
+     ".BR \\-\\-z\\-offset ;\n"
+     "K alone (C 0) multiplies them, so that 1 is equal aspect.\n"
+     ".B fit\n"
+     "(the default) chooses C and K once from the heights sampled: their middle at\n"
+     "0 and their tallest difference half the wider side of the rectangle; the line\n"
+     "that\n"
+     ".B p\n"
+     "prints gives them as numbers.",
      Request::draw,
      [](std::string_view t, Options& o) {
          o.given.z_scale = true;
-         return read_real(t, o.z_scale);
+         o.z_fit = t == "fit";
+         if (o.z_fit) return std::string();
+         return read_real(t, o.z_scale).empty()
+                    ? std::string()
+                    : std::string("is neither a finite number nor 'fit'");
      },
-     [](const Options& o) { return o.z_scale == defaults.z_scale; },
-     [](const Options& o) { return printed_number(o.z_scale); }, true},
+     [](const Options& o) { return o.z_fit; },
+     [](const Options& o) { return printed_number(o.z_scale); }, false},
+    {"z-offset", 0, "C", "C of --z-scale=K (0)",
+     "C of\n"
+     ".BI \\-\\-z\\-scale= K\n"
+     "(default 0).",
+     Request::draw, [](std::string_view t, Options& o) { return read_real(t, o.z_offset); },
+     [](const Options& o) { return o.z_fit || o.z_offset == 0.0f; },
+     [](const Options& o) { return printed_number(o.z_offset); }, false},
+    {"clip", 0, "MIN:MAX", "leave out heights outside MIN..MAX (poles: found alone)",
+     "Heights outside MIN to MAX are left out like heights that are not finite,\n"
+     "and counted on one line. Without it, when the heights as they are would reach\n"
+     "past the eye and the most extreme lies more than 1000 times farther from\n"
+     "their median than the 1st and 99th percentiles, the poles are clipped at the\n"
+     "5th to 95th percentiles widened by their own width each way, and one line\n"
+     "gives the\n"
+     ".B \\-\\-clip\n"
+     "that does the same.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         Range r{};
+         std::string why = read_range(t, r);
+         if (why.empty()) o.clip = r;
+         return why;
+     },
+     [](const Options& o) { return !o.clip; },
+     [](const Options& o) { return printed_range(*o.clip); }, false},
     {"top", 0, "COLOUR", "colour of the top side, or 'height' for bands (green)", nullptr,
      Request::draw,
      [](std::string_view t, Options& o) { return read_colour(t, o.top_colour, true); },
      [](const Options& o) { return o.top_colour == defaults.top_colour; },
      [](const Options& o) { return printed_colour(o.top_colour); }, false},
-    {"under", 0, "COLOUR", "colour of the underside (white)",
+    {"under", 0, "COLOUR", "colour of the underside, or 'height' (white)",
      "The colours of the top side (default green) and of the underside (default\n"
      "white): a number 0 to 15 or a name of the palette, in any case:\n"
      ".BR black \", \" blue \", \" green \", \" cyan \", \" red \", \" magenta \", \" brown ,\n"
@@ -295,19 +353,75 @@ const OptionRow rows[] = {
      "and\n"
      ".BR gray \" or \" grey\n"
      "alone for lightgray.\n"
-     ".B \\-\\-top=height\n"
-     "(in any case)\n"
-     "colours the top side by height, in bands of the palette from blue through\n"
-     "cyan, green and yellow to red, low to high.",
+     ".B height\n"
+     "(in any case), for either side,\n"
+     "colours it by height, in bands of the palette from blue through\n"
+     "cyan, green and yellow to red, low to high, with a key at the right of the\n"
+     "picture: the bands with the heights at their edges.",
      Request::draw,
-     [](std::string_view t, Options& o) { return read_colour(t, o.under_colour, false); },
+     [](std::string_view t, Options& o) { return read_colour(t, o.under_colour, true); },
      [](const Options& o) { return o.under_colour == defaults.under_colour; },
      [](const Options& o) { return printed_colour(o.under_colour); }, false},
-    {"axes", 0, nullptr, "draw the x, y and z axes with their labels",
-     "Draws the x, y and z axes from the origin in yellow, labelled x, y and z in\n"
+    {"box", 0, "on|off", "the box round the data with numbered ticks (on)",
+     "The box round the rectangle and the heights drawn (default on), with\n"
+     "numbered ticks on an x edge and a y edge at the bottom nearest the eye (the\n"
+     "top, seen from below) and on a vertical edge at the left of its outline, the\n"
+     "numbers and axis names outside the outline.\n"
+     "Ticks are 1, 2 or 5 times a power of ten apart, 4 to 8 an axis where such a\n"
+     "step allows (3 to 10 otherwise), numbered as shortly as tells them apart.\n"
+     "Edges behind the surface are hidden where it covers them; edges in front are\n"
+     "drawn over it; box and text are in a colour unlike both sides'.\n"
+     "Text the picture has no room for is left out: the title first, then the\n"
+     "numbers and names, whenever keeping them would leave the box less than half\n"
+     "the picture's width or height.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         if (t != "on" && t != "off") return std::string("is neither on nor off");
+         o.box = t == "on";
+         o.given.box = true;
+         return std::string();
+     },
+     [](const Options& o) { return o.box != o.axes; },
+     [](const Options& o) { return std::string(o.box ? "on" : "off"); }, false},
+    {"x-label", 0, "TEXT", "the box's name of x (x)", nullptr, Request::draw,
+     [](std::string_view t, Options& o) {
+         o.x_label = t;
+         return std::string();
+     },
+     [](const Options& o) { return o.x_label == defaults.x_label; },
+     [](const Options& o) { return o.x_label; }, false},
+    {"y-label", 0, "TEXT", "the box's name of y (y)", nullptr, Request::draw,
+     [](std::string_view t, Options& o) {
+         o.y_label = t;
+         return std::string();
+     },
+     [](const Options& o) { return o.y_label == defaults.y_label; },
+     [](const Options& o) { return o.y_label; }, false},
+    {"z-label", 0, "TEXT", "the box's name of the heights (z)", nullptr, Request::draw,
+     [](std::string_view t, Options& o) {
+         o.z_label = t;
+         return std::string();
+     },
+     [](const Options& o) { return o.z_label == defaults.z_label; },
+     [](const Options& o) { return o.z_label; }, false},
+    {"title", 0, "TEXT", "a title above the picture (none)",
+     "The axis names (default x, y and z) and a title above the picture (default\n"
+     "none). The font holds ASCII and Latin-1, the degree sign, micro sign,\n"
+     "plus-minus and superscripts among it; any other character shows as a hollow\n"
+     "box, and control characters are escaped.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.title = t;
+         return std::string();
+     },
+     [](const Options& o) { return o.title.empty(); }, [](const Options& o) { return o.title; },
+     false},
+    {"axes", 0, nullptr, "axes from the rectangle's middle in place of the box",
+     "In place of the box, draws the x, y and z axes from the rectangle's middle\n"
+     "(the origin for ranges about 0) in yellow, labelled x, y and z in\n"
      "white at their ends.\n"
-     "Each is as long as the farthest side of the rectangle from the origin, rounded\n"
-     "up to a whole number of units: 5 for \\-5:5, 1 for 0:0.5.",
+     "Each is as long as the farthest side of the rectangle from its middle, rounded\n"
+     "up to a whole number of units: 5 for \\-5:5, 1 for 0:1.",
      Request::draw,
      [](std::string_view, Options& o) {
          o.axes = true;

@@ -269,6 +269,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         if (std::string why = row.read(value, o); !why.empty())
             return option_fault(option_name(code) + ": '" + std::string(value) + "' " + why);
     }
+    if (o.axes && !o.given.box) o.box = false;  // the axes through the middle, not the box
     const int expressions = argc - optind;
     if (!o.data.empty()) {
         if (expressions > 0)
@@ -322,10 +323,9 @@ std::string help_text()
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
            "every grid line up to 300 steps between curves (-n for more), a step of one\n"
            "grid step along the curves (with --join=points a tenth of one or a thousandth\n"
-           "of the range, whichever is smaller), heights scaled so that the tallest\n"
-           "difference is a third of the wider side.\n"
+           "of the range, whichever is smaller).\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
-           "Example: surface --axes 'sin(x)*cos(y)'\n";
+           "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }
 
 std::string version_text()

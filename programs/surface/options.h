@@ -20,6 +20,7 @@ constexpr int max_curve_count = 1 << 24;           // the largest whole number a
 // Which of the options whose defaults a grid of heights sets the command line gave.
 struct Given {
     bool x_range = false, y_range = false, curves = false, step = false, z_scale = false;
+    bool box = false, eye = false, plane = false;
 };
 
 struct Options {
@@ -36,14 +37,20 @@ struct Options {
     bool joined = true;              // --join=lines: points joined, coloured by the side seen
     bool mesh = false;               // --mesh: both families, joined
     std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
-    float z_scale = 1.0f;            // heights are multiplied by it before projecting
+    bool z_fit = true;               // --z-scale=fit: z_scale and z_offset from the heights
+    float z_scale = 1.0f;            // heights are drawn as (z - z_offset) z_scale
+    float z_offset = 0.0f;           // see z_scale
+    std::optional<Range> clip;       // --clip: heights outside are left out; none: all drawn
     int top_colour = 2;              // palette index of the top side (green), or colour_by_height
     int under_colour = 15;           // palette index of the underside (white)
-    bool axes = false;               // draw the labelled axes
-    int width = default_width;       // picture size in pixels, min_width..max_width
-    int height = default_height;     // min_height..max_height
-    std::string output;              // picture file to write, "-" standard output; empty: a screen
-    Given given;                     // options given, so that a grid's defaults fill the rest
+    bool axes = false;               // draw the labelled axes through the origin
+    bool box = true;                 // the box round the data with numbered ticks
+    std::string x_label = "x", y_label = "y", z_label = "z";  // the box's axis names
+    std::string title;                                        // above the picture; empty: none
+    int width = default_width;    // picture size in pixels, min_width..max_width
+    int height = default_height;  // min_height..max_height
+    std::string output;           // picture file to write, "-" standard output; empty: a screen
+    Given given;                  // options given, so that a grid's defaults fill the rest
 };
 
 enum class Request {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "gfx/graphics.h"
+#include "programs/surface/box.h"
+#include "programs/surface/check.h"
 #include "view/view.h"
 
 namespace {
@@ -15,13 +17,16 @@ constexpr int max_axes_length = 32767;  // world units draw_axes takes at most
 // The axes reach the whole unit nearest beyond the farthest side of the square.
 int axes_length(const Options& o)
 {
-    const float farthest = std::max({std::fabs(o.x_range.min), std::fabs(o.x_range.max),
-                                     std::fabs(o.y_range.min), std::fabs(o.y_range.max)});
+    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
+    const float farthest =
+        std::max({std::fabs(x.min), std::fabs(x.max), std::fabs(y.min), std::fabs(y.max)});
     return int(std::min(std::max(std::ceil(double(farthest)), 1.0), double(max_axes_length)));
 }
 
-// The given scale about the screen's centre, or the fitting scale and centre.
-void set_scale(const Options& o, KeptSurface& surface)
+// The given scale about the screen's centre, or the fitting scale and centre: of the box and
+// its text when the box is drawn, else of the surface (and the axes).
+void set_scale(const Options& o, KeptSurface& surface, const HeightBounds& heights,
+               const PictureText& text)
 {
     if (o.scale) {
         view_state.scale = *o.scale;
@@ -29,7 +34,8 @@ void set_scale(const Options& o, KeptSurface& surface)
         view_state.centre_y = float(getmaxy() / 2);
         return;
     }
-    const Fit fit = surface.fit(o.width, o.height, o.axes ? axes_length(o) : 0);
+    const Fit fit = o.box && !o.axes ? fit_box(o, heights, text)
+                                     : surface.fit(o.width, o.height, o.axes ? axes_length(o) : 0);
     view_state.scale = fit.scale;
     view_state.centre_x = fit.centre_x;
     view_state.centre_y = fit.centre_y;
@@ -37,8 +43,8 @@ void set_scale(const Options& o, KeptSurface& surface)
 
 SurfaceColours colours(const Options& o)
 {
-    const bool by_height = o.top_colour == colour_by_height;
-    return {by_height ? 0 : o.top_colour, o.under_colour, by_height};
+    const bool top = o.top_colour == colour_by_height, under = o.under_colour == colour_by_height;
+    return {top ? 0 : o.top_colour, under ? 0 : o.under_colour, top, under};
 }
 
 }  // namespace
@@ -55,7 +61,14 @@ void set_view(const Options& o)
 void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
-    set_scale(o, surface);
+    const HeightBounds heights = surface.height_bounds(curve_order(view_state.view_dir).family);
+    const PictureText text = picture_text(o, heights);
+    set_scale(o, surface, heights, text);
     surface.draw(colours(o), {o.joined, o.joined, o.mesh});
     if (o.axes) draw_axes(axes_length(o), axes_colour);
+    if (!o.box) return;
+    const int colour = box_colour(o);
+    draw_box(o, surface, heights, text, colour);
+    draw_key(o, heights, text, colour);
+    draw_title(o, text, colour);
 }
