@@ -136,6 +136,21 @@ std::string read_z_range(std::string_view text, Options& o)
     return why;
 }
 
+std::string read_data_format(std::string_view text, Options& o)
+{
+    if (text == "grid") o.data_format = DataFormat::grid;
+    else if (text == "columns") o.data_format = DataFormat::columns;
+    else return "is neither grid nor columns";
+    return {};
+}
+
+std::string read_band(std::string_view text, Options& o)
+{
+    if (text.empty()) return "names no band (a number from 1, or a band's name)";
+    o.band = text;
+    return {};
+}
+
 // A request that reads nothing: help, version.
 std::string read_nothing(std::string_view, Options&)
 {
@@ -405,8 +420,8 @@ const OptionRow rows[] = {
      "why, naming the file, and the exit status is 2.",
      Request::draw, read_output, nullptr, nullptr, false},
     {"data", 0, "FILE|-",
-     "heights from a grid of numbers (one row a line) or a greyscale PNG, from FILE or "
-     "standard input",
+     "heights from a grid of numbers (one row a line), x y z columns, a greyscale PNG or a "
+     "terrain raster (GeoTIFF, .hgt, .asc, NetCDF), from FILE or standard input",
      "Draws the grid of heights in\n"
      ".I FILE\n"
      "(standard input for\n"
@@ -420,6 +435,28 @@ const OptionRow rows[] = {
      "MAX (default 0:1).",
      Request::draw, read_z_range, [](const Options& o) { return !o.z_range; },
      [](const Options& o) { return printed_range(*o.z_range); }, false},
+    {"data-format", 0, "grid|columns",
+     "read --data's text as a grid or as x y z columns (told by its shape)",
+     "How\n"
+     ".BR \\-\\-data 's\n"
+     "text is read:\n"
+     ".B grid\n"
+     "(one row of the grid a line) or\n"
+     ".B columns\n"
+     "(x y z, one point a line). Left out, three columns with an x or a y repeated,\n"
+     "whose points lie on a regular grid each on a point of its own, filling at least\n"
+     "half of it, are read as columns, and one line says so; anything else is a grid.",
+     Request::draw, read_data_format,
+     [](const Options& o) { return o.data_format == DataFormat::automatic; },
+     [](const Options& o) {
+         return std::string(o.data_format == DataFormat::grid ? "grid" : "columns");
+     },
+     false},
+    {"band", 0, "N|NAME", "a terrain raster's band or variable, by number or name (the first)",
+     "With a terrain raster: the band (a number from 1, or its name as GDAL gives it)\n"
+     "or, in NetCDF, the variable whose heights are drawn (default the first).",
+     Request::draw, read_band, [](const Options& o) { return o.band.empty(); },
+     [](const Options& o) { return o.band; }, false},
     {"help", 'h', nullptr, "show this help and end",
      "Shows the options on the standard output and ends.", Request::help, read_nothing, nullptr,
      nullptr, false},

@@ -17,6 +17,13 @@ constexpr int min_width = 64, max_width = 3840;  // pixels
 constexpr int min_height = 48, max_height = 2160;  // pixels
 constexpr int max_curve_count = 1 << 24;           // the largest whole number a float holds exactly
 
+// How --data's text is read: told by its shape, or as the option says.
+enum class DataFormat {
+    automatic,  // x y z columns when they look like them, else a grid
+    grid,       // one row of the grid a line
+    columns,    // x y z: one point a line
+};
+
 // Which of the options whose defaults a grid of heights sets the command line gave.
 struct Given {
     bool x_range = false, y_range = false, curves = false, step = false, z_scale = false;
@@ -24,8 +31,10 @@ struct Given {
 };
 
 struct Options {
-    std::string expression;          // z in terms of x and y; empty when `data` is given
-    std::string data;                // --data: a grid's file, "-" standard input; empty: none
+    std::string expression;  // z in terms of x and y; empty when `data` is given
+    std::string data;        // --data: a grid's file, "-" standard input; empty: none
+    DataFormat data_format = DataFormat::automatic;  // --data-format
+    std::string band;                // --band: a terrain raster's band, number or name; empty: 1
     std::optional<Range> z_range;    // --z-range: heights of a PNG tile's darkest, brightest grey
     Range x_range{-5.0f, 5.0f};      // the rectangle's side along x, world units
     Range y_range{-5.0f, 5.0f};      // the rectangle's side along y, world units
