@@ -1,5 +1,6 @@
 // Reading speed of text grids: a 4,000 x 4,000 grid of heights in CSV (about 100 MB), from a
-// file and through a pipe. The target is at least 200 MB/s on one core.
+// file and through a pipe, at least 200 MB/s on one core; and x y z columns, a row a point
+// (2,000 x 2,000 points, about 90 MB), laid on their grid, at least 100 MB/s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "data/grid_columns.h"
 #include "data/grid_text.h"
 
 namespace {
@@ -46,6 +48,27 @@ const std::string& grid_text(Form form)
     return t;
 }
 
+constexpr int columns_side = 2000;  // points along x and along y of the x y z columns
+
+// x y z rows as programs export them: gnuplot's blocks of constant y, x growing, "%.2f" x and
+// y in metres from 500000, 4200000 (UTM-like), z in one decimal.
+const std::string& columns_text()
+{
+    static std::string t;
+    if (!t.empty()) return t;
+    char row[96];
+    for (int r = 0; r < columns_side; ++r) {
+        for (int c = 0; c < columns_side; ++c) {
+            const double z = 1200.0 + 800.0 * std::sin(r * 0.0042) * std::cos(c * 0.0034);
+            const int n = std::snprintf(row, sizeof row, "%.2f %.2f %.1f\n", 500000.0 + 30.0 * c,
+                                        4200000.0 + 30.0 * r, z);
+            t.append(row, std::size_t(n));
+        }
+        t.push_back('\n');
+    }
+    return t;
+}
+
 // The text in a scratch file, unlinked once open: reads come from the page cache.
 int scratch_file(const std::string& text)
 {
@@ -76,6 +99,30 @@ void read_from_file(benchmark::State& state, Form form)
         std::string error;
         const auto grid = data::read_text_grid(fd, "grid.csv", error);
         check(grid, error, state);
+    }
+    close(fd);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+// x y z columns from a file: read as three columns, then laid on their grid.
+void read_columns(benchmark::State& state)
+{
+    const std::string& text = columns_text();
+    const int fd = scratch_file(text);
+    for (auto _ : state) {
+        lseek(fd, 0, SEEK_SET);
+        std::string error;
+        const auto rows = data::read_text_grid(fd, "points.xyz", error);
+        if (!rows) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const data::ColumnsFit fit = data::place_columns(*rows);
+        if (!fit.placed || fit.placed->grid.rows != columns_side ||
+            fit.placed->grid.columns != columns_side) {
+            state.SkipWithError(fit.why_not.c_str());
+            break;
+        }
     }
     close(fd);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
@@ -116,4 +163,5 @@ BENCHMARK_CAPTURE(read_from_file, long_numbers, Form::long_numbers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(read_from_pipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(read_columns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

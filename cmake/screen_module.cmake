@@ -7,16 +7,16 @@ file(RELATIVE_PATH bin_to_screens
 set(CMAKE_INSTALL_RPATH "$ORIGIN/${bin_to_screens}")
 set(CMAKE_BUILD_RPATH ${EGG_BUILD_SCREEN_DIR})
 
-# gfx_screen_module(TARGET NAME SOURCES...): the screen NAME as screen-NAME.so, giving only
-# its OpenScreen (gfx/screens/screen.h).
-function(gfx_screen_module target name)
+# loaded_module(TARGET FILE SOURCES...): FILE.so in the private library folder, giving only
+# the symbols it marks visible.
+function(loaded_module target file)
   add_library(${target} MODULE ${ARGN})
-  target_link_libraries(${target} PRIVATE platform strict_float)
+  target_link_libraries(${target} PRIVATE strict_float)
   if(NOT EGG_BUILD_FUZZ)  # Clang's sanitizer and fuzzer runtimes are the program's, not its
     target_link_options(${target} PRIVATE -Wl,-z,defs)  # everything it needs, it links
   endif()
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME screen-${name}
+    OUTPUT_NAME ${file}
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${EGG_BUILD_SCREEN_DIR}
     CXX_VISIBILITY_PRESET hidden
@@ -24,4 +24,11 @@ function(gfx_screen_module target name)
     SKIP_BUILD_RPATH ON
     INSTALL_RPATH "")
   install(TARGETS ${target} LIBRARY DESTINATION ${EGG_SCREEN_DIR})
+endfunction()
+
+# gfx_screen_module(TARGET NAME SOURCES...): the screen NAME as screen-NAME.so, giving only
+# its OpenScreen (gfx/screens/screen.h).
+function(gfx_screen_module target name)
+  loaded_module(${target} screen-${name} ${ARGN})
+  target_link_libraries(${target} PRIVATE platform)
 endfunction()

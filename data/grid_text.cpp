@@ -66,11 +66,11 @@ constexpr bool ends_field(char c, Separator s)
 enum class Scan { number, not_a_number, out_of_range, too_many };
 
 // The common short decimal, read as std::from_chars reads it but without its general
-// machinery: an optional '-', digits with an optional point, no exponent, at most 2^24 as a
-// whole number of digits and at most 10 of them after the point. Both the digits and the power
-// of ten are then floats exactly, and their quotient, rounded once, is the nearest float.
-// false, nothing read: another form, for from_chars.
-bool read_short_decimal(const char*& p, const char* end, float& value)
+// machinery: an optional '-', digits with an optional point (`point`, or '.'), no exponent, at
+// most 2^24 as a whole number of digits and at most 10 of them after the point. Both the
+// digits and the power of ten are then floats exactly, and their quotient, rounded once, is the
+// nearest float. false, nothing read: another form, for from_chars.
+bool read_short_decimal(const char*& p, const char* end, char point, float& value)
 {
     constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                        1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -84,7 +84,7 @@ bool read_short_decimal(const char*& p, const char* end, float& value)
     std::uint64_t whole = 0;
     int count = 0, after_point = 0;
     for (; q != end && is_digit(*q); ++q, ++count) whole = whole * 10 + unsigned(*q - '0');
-    if (q != end && *q == '.') {
+    if (q != end && (*q == '.' || *q == point)) {
         for (++q; q != end && is_digit(*q); ++q, ++count, ++after_point)
             whole = whole * 10 + unsigned(*q - '0');
     }
@@ -97,18 +97,34 @@ bool read_short_decimal(const char*& p, const char* end, float& value)
     return true;
 }
 
+constexpr std::size_t longest_comma_number = 128;  // bytes of a decimal-comma number copied
+
+// read_number on [p, end); with a decimal comma (`point` ','), on a copy of the number with
+// '.' for its first ','.
+std::from_chars_result chars_to(const char* p, const char* end, char point, float& value)
+{
+    if (point == '.') return read_number(p, end, value);
+    char copy[longest_comma_number];
+    const std::size_t length = std::min(std::size_t(end - p), sizeof copy);
+    std::memcpy(copy, p, length);
+    if (char* comma = static_cast<char*>(std::memchr(copy, ',', length))) *comma = '.';
+    const auto [after, ec] = read_number(copy, copy + length, value);
+    return {p + (after - copy), ec};
+}
+
 // Scans one value starting at p: a number (an optional '+' or '-'), or a missing-value word;
 // `value` gets the number rounded to float, NaN when missing. `p` is left after what was read.
-Scan scan_value(const char*& p, const char* end, float& value)
+// `point` is the decimal point besides '.' (',' in semicolon files).
+Scan scan_value(const char*& p, const char* end, char point, float& value)
 {
     const char* start = p;
     if (start != end && *start == '+' && end - start > 1 && start[1] != '-' && start[1] != '+')
         ++start;
-    if (read_short_decimal(start, end, value)) {
+    if (read_short_decimal(start, end, point, value)) {
         p = start;
         return Scan::number;
     }
-    const auto [after, ec] = read_number(start, end, value);  // below a float's range: 0
+    const auto [after, ec] = chars_to(start, end, point, value);  // below a float's range: 0
     if (ec == std::errc{}) {
         p = after;
         if (!std::isfinite(value)) value = missing;  // nan, inf: no height there
@@ -123,25 +139,30 @@ Scan scan_value(const char*& p, const char* end, float& value)
     return Scan::not_a_number;
 }
 
-// True when no field of the line, split at its own separator, starts with a number or a
-// missing-value word: column headers such as "west,east" or "x 1,x 2".
-bool holds_no_number(const char* begin, const char* end)
+// After an opening '"' at p: where its closing quote is (a doubled "" inside is a quote of the
+// text), or nullptr when there is none before `end`.
+const char* closing_quote(const char* p, const char* end)
 {
-    const Separator s = separator_of(begin, end);
-    for (const char* p = begin; p != end;) {
-        while (p != end && (is_padding(*p, s) || ends_field(*p, s))) ++p;
-        if (p == end) break;
-        float value = 0.0f;
-        const char* after = p;
-        if (scan_value(after, end, value) == Scan::number) return false;
-        while (p != end && !ends_field(*p, s)) ++p;
+    for (const char* q = p + 1; q != end;) {
+        const char* found = static_cast<const char*>(std::memchr(q, '"', end - q));
+        if (!found) return nullptr;
+        if (found + 1 == end || found[1] != '"') return found;
+        q = found + 2;
     }
-    return true;
+    return nullptr;
 }
 
 std::string plural(std::int64_t count, const char* one)
 {
     return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+}
+
+// A field as a header or a row's name holds it, so much of it as a message quotes.
+std::string field_text(const char* begin, const char* end)
+{
+    if (end - begin > longest_field_shown)
+        return std::string(begin, longest_field_shown).append("...");
+    return {begin, end};
 }
 
 class TextGridReader {
@@ -154,9 +175,17 @@ public:
     Grid take() { return std::move(grid_); }
 
 private:
-    bool line(const char* begin, const char* end);  // one line without its '\n'
-    bool row(const char* line_begin, const char* begin, const char* end);
-    bool bad_field(const char* line_begin, const char* field, const char* end, Scan why);
+    void start_line();
+    bool whole_rest(const char* begin, const char* end);   // the rest of a line, without '\n'
+    std::size_t part(const char* begin, const char* end);  // bytes of a long line's fields read
+    const char* content(const char* begin, const char* end);
+    template <Separator S>
+    bool fields(const char* begin, const char* end);
+    template <Separator S>
+    bool header_fields(const char* begin, const char* end);
+    bool fields_of_line(const char* begin, const char* end);
+    std::string field_fault(const char* begin, const char* field, const char* end, Scan why);
+    bool end_line();
     bool finish();
     bool fail(const std::string& what);  // sets the error; always false
 
@@ -164,15 +193,33 @@ private:
     const std::int64_t max_values_;  // the most values the grid may hold
     std::string& error_;
     Grid grid_;
-    std::int64_t line_number_ = 0;             // of the line being read, from 1
     std::int64_t input_bytes_ = 0;             // size of the file read; 0: unknown (a pipe)
     bool content_seen_ = false;                // a line with more than comments and blanks was seen
     Separator separator_ = Separator::spaces;  // told by the first row
+    bool row_names_ = false;                   // the header's first field is empty: rows' names
+    bool failed_ = false;                      // error_ is set
+
+    // The line being read, which may come in parts when it is longer than the buffer.
+    std::int64_t line_number_ = 0;  // from 1
+    std::int64_t line_offset_ = 0;  // bytes of it already read (after a byte order mark)
+    bool in_line_ = false;          // its first byte was read, not yet its end
+    bool in_comment_ = false;       // past a '#'
+    bool has_content_ = false;      // it holds a field: it is no blank line
+    bool may_be_header_ = false;    // the first line with content
+    Separator line_separator_ = Separator::spaces;
+    char point_ = '.';                // a decimal point besides '.': ',' in semicolon files
+    std::size_t row_start_ = 0;       // its first value in grid_.values
+    std::int64_t field_index_ = 0;    // of the field being read, from 0
+    std::int64_t numbers_ = 0;        // fields that are numbers (not empty, not missing words)
+    bool numbered_header_ = false;    // a header's number fields are 0, 1, 2, ... so far
+    bool first_field_empty_ = false;  // its first field is empty or ""
+    std::string header_fault_;        // the first field no number, if the line is no header
 };
 
 bool TextGridReader::fail(const std::string& what)
 {
     error_ = name_ + ":" + what;
+    failed_ = true;
     return false;
 }
 
@@ -188,111 +235,271 @@ bool TextGridReader::read(int fd, std::string_view start)
     for (;;) {
         while (const void* found = std::memchr(buffer.data() + scanned, '\n', filled - scanned)) {
             const char* newline = static_cast<const char*>(found);
-            if (!line(buffer.data() + begin, newline)) return false;
+            if (!whole_rest(buffer.data() + begin, newline)) return false;
             begin = scanned = std::size_t(newline - buffer.data()) + 1;
         }
         scanned = filled;
-        if (begin > 0) {  // the unfinished line to the front
+        if (begin == 0 && filled == buffer.size()) {  // a line longer than the buffer
+            begin = part(buffer.data(), buffer.data() + filled);
+            if (failed_) return false;
+        }
+        if (begin > 0) {  // the unread part of the line to the front
             std::memmove(buffer.data(), buffer.data() + begin, filled - begin);
             filled -= begin;
             scanned -= begin;
             begin = 0;
         }
-        if (filled == buffer.size()) buffer.resize(2 * buffer.size());  // a long line
         const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return fail(std::string(" ") + std::strerror(errno));
         if (got == 0) break;
         filled += std::size_t(got);
     }
-    if (filled > 0 && !line(buffer.data(), buffer.data() + filled)) return false;
+    if ((filled > 0 || in_line_) && !whole_rest(buffer.data(), buffer.data() + filled))
+        return false;
     return finish();
 }
 
-bool TextGridReader::line(const char* begin, const char* end)
+void TextGridReader::start_line()
 {
     ++line_number_;
-    if (line_number_ == 1 && std::string_view(begin, end - begin).starts_with(byte_order_mark))
-        begin += byte_order_mark.size();
-    if (const void* hash = std::memchr(begin, '#', end - begin))
-        end = static_cast<const char*>(hash);
-    else if (end != begin && end[-1] == '\r') --end;
+    in_line_ = true;
+    line_offset_ = 0;
+    in_comment_ = has_content_ = may_be_header_ = false;
+    row_start_ = grid_.values.size();
+    field_index_ = numbers_ = 0;
+    header_fault_.clear();
+}
+
+// Skips the blanks that open a line; at its first field, tells how its fields are separated.
+// Returns where the content starts, `end` when there is none yet.
+const char* TextGridReader::content(const char* begin, const char* end)
+{
+    if (has_content_) return begin;
     const char* first = begin;  // first character that is not a space, tab or CR
     while (first != end && (*first == ' ' || *first == '\t' || *first == '\r')) ++first;
-    if (first == end) return true;  // blank or comment only
-
-    if (!content_seen_) {
-        content_seen_ = true;
-        if (holds_no_number(first, end)) return true;  // column headers
-    }
-    if (grid_.rows == 0) separator_ = separator_of(first, end);
-    return row(begin, first, end);
+    if (first == end) return end;
+    has_content_ = true;
+    may_be_header_ = !content_seen_;
+    content_seen_ = true;
+    numbered_header_ = true;
+    first_field_empty_ = false;
+    line_separator_ = grid_.rows == 0 ? separator_of(first, end) : separator_;
+    point_ = line_separator_ == Separator::semicolon ? ',' : '.';
+    return first;
 }
 
-// Scans the fields of one row into `values` for separator S; returns nullptr when all were
-// values, else where the field that is not starts, with `why`.
-template <Separator S>
-const char* scan_row(const char* p, const char* end, std::vector<float>& values, std::size_t room,
-                     Scan& why)
+bool TextGridReader::whole_rest(const char* begin, const char* end)
 {
+    if (!in_line_) start_line();
+    if (line_number_ == 1 && line_offset_ == 0 &&
+        std::string_view(begin, end - begin).starts_with(byte_order_mark))
+        begin += byte_order_mark.size();
+    if (!in_comment_) {
+        if (const void* hash = std::memchr(begin, '#', end - begin))
+            end = static_cast<const char*>(hash);
+        else if (end != begin && end[-1] == '\r') --end;
+        const char* first = content(begin, end);
+        line_offset_ += first - begin;
+        if (first != end && !fields_of_line(first, end)) return false;
+        line_offset_ += end - first;
+    }
+    in_line_ = false;
+    return !has_content_ || end_line();
+}
+
+std::size_t TextGridReader::part(const char* begin, const char* end)
+{
+    if (!in_line_) start_line();
+    const char* const part_begin = begin;
+    if (line_number_ == 1 && line_offset_ == 0 &&
+        std::string_view(begin, end - begin).starts_with(byte_order_mark))
+        begin += byte_order_mark.size();
+    if (in_comment_) return std::size_t(end - part_begin);
+    if (const void* hash = std::memchr(begin, '#', end - begin)) {
+        const char* first = content(begin, static_cast<const char*>(hash));
+        line_offset_ += first - begin;
+        if (first != hash && !fields_of_line(first, static_cast<const char*>(hash))) return 0;
+        in_comment_ = true;
+        return std::size_t(end - part_begin);
+    }
+    const char* first = content(begin, end);
+    line_offset_ += first - begin;
+    if (first == end) return std::size_t(end - part_begin);  // blanks so far
+    // Up to the last separator outside quotes: the field after it may go on.
+    const char* cut = first;
+    bool quoted = false;
+    for (const char* p = first; p != end; ++p) {
+        if (*p == '"') quoted = !quoted;
+        else if (!quoted && ends_field(*p, line_separator_)) cut = p + 1;
+    }
+    if (cut == first) {
+        if (first != begin) return std::size_t(first - part_begin);  // the field may end later
+        fail(std::to_string(line_number_) + ":" + std::to_string(line_offset_ + 1) +
+             ": a field longer than " + std::to_string(chunk_bytes) + " bytes");
+        return 0;
+    }
+    if (!fields_of_line(first, cut - 1)) return 0;
+    line_offset_ += cut - first;
+    return std::size_t(cut - part_begin);
+}
+
+bool TextGridReader::fields_of_line(const char* begin, const char* end)
+{
+    switch (line_separator_) {
+    case Separator::comma: return fields<Separator::comma>(begin, end);
+    case Separator::semicolon: return fields<Separator::semicolon>(begin, end);
+    case Separator::tab: return fields<Separator::tab>(begin, end);
+    case Separator::spaces: return fields<Separator::spaces>(begin, end);
+    }
+    return false;
+}
+
+// Reads the field at p, quoted or not, up to its separator (or `end`), where p is left;
+// `value` its number (NaN when missing), `empty` whether it holds nothing.
+template <Separator S>
+[[gnu::always_inline]] inline Scan read_field(const char*& p, const char* end, char point,
+                                              float& value, bool& empty)
+{
+    value = missing;
+    empty = p == end || ends_field(*p, S);
+    Scan why = Scan::number;
+    if (!empty && *p == '"') {
+        const char* close = closing_quote(p, end);
+        const char* inside = p + 1;
+        const char* inside_end = close ? close : end;
+        while (inside != inside_end && is_padding(*inside, S)) ++inside;
+        while (inside_end != inside && is_padding(inside_end[-1], S)) --inside_end;
+        empty = inside == inside_end;
+        const bool number =
+            close && (empty || (scan_value(inside, inside_end, point, value) == Scan::number &&
+                                inside == inside_end));
+        if (!number) why = Scan::not_a_number;
+        p = close ? close + 1 : end;
+    } else if (!empty) {
+        why = scan_value(p, end, point, value);
+    }
+    if (why == Scan::number) {
+        if (S != Separator::spaces)
+            while (p != end && is_padding(*p, S)) ++p;
+        if (p != end && !ends_field(*p, S)) why = Scan::not_a_number;
+    }
+    return why;
+}
+
+// Reads the fields of [begin, end), a line's or a part of it that ends at a field's end, into
+// the grid's values: a row's name and a header's names are noted, not kept.
+template <Separator S>
+bool TextGridReader::fields(const char* begin, const char* end)
+{
+    if (may_be_header_) return header_fields<S>(begin, end);
+    std::vector<float>& values = grid_.values;
+    const std::size_t room = std::size_t(max_values_);
+    const char* p = begin;
+    if (row_names_ && field_index_ == 0) {  // a row's name: skipped, whatever it holds
+        while (p != end && is_padding(*p, S)) ++p;
+        const char* q = p != end && *p == '"' ? closing_quote(p, end) : nullptr;
+        p = q ? q + 1 : p;
+        while (p != end && !ends_field(*p, S)) ++p;
+        ++field_index_;
+        if (p == end) return true;
+        ++p;
+    }
+    const std::size_t first_value = values.size();
     for (;;) {
         while (p != end && is_padding(*p, S)) ++p;
-        if (S == Separator::spaces && p == end) return nullptr;
+        if (S == Separator::spaces && p == end) break;
         const char* field = p;
-        float value = missing;  // an empty field
-        if (p != end && !ends_field(*p, S)) {
-            why = scan_value(p, end, value);
-            if (why != Scan::number) return field;
-            if (S != Separator::spaces)
-                while (p != end && is_padding(*p, S)) ++p;
-            if (p != end && !ends_field(*p, S)) {
-                why = Scan::not_a_number;
-                return field;
-            }
-        }
-        if (values.size() == room) {
-            why = Scan::too_many;
-            return field;
-        }
+        float value = 0.0f;
+        bool empty = false;
+        const Scan why = read_field<S>(p, end, point_, value, empty);
+        if (why != Scan::number) return fail(field_fault(begin, field, end, why));
+        if (values.size() == room)
+            return fail(std::to_string(line_number_) + ": more than " +
+                        std::to_string(max_values_) + " values, the most a grid may hold");
         values.push_back(value);
-        if (p == end) return nullptr;
+        if (p == end) break;
         ++p;  // the separator, or for spaces the first blank after the value
+    }
+    field_index_ += std::int64_t(values.size() - first_value);
+    return true;
+}
+
+// fields() for the first line with content: its numbers kept, its names noted, the first
+// field that is no number kept as the fault it is unless the line proves to be a header.
+template <Separator S>
+bool TextGridReader::header_fields(const char* begin, const char* end)
+{
+    std::vector<float>& values = grid_.values;
+    const std::size_t room = std::size_t(max_values_);
+    for (const char* p = begin;;) {
+        while (p != end && is_padding(*p, S)) ++p;
+        if (S == Separator::spaces && p == end) return true;
+        const char* field = p;
+        float value = 0.0f;
+        bool empty = false;
+        const Scan why = read_field<S>(p, end, point_, value, empty);
+        if (field_index_ == 0) first_field_empty_ = empty;
+        if (why == Scan::number && !empty) {
+            ++numbers_;
+            numbered_header_ = numbered_header_ && value == float(field_index_ - 1);
+        }
+        if (why != Scan::number) {
+            // A header's name, or a fault if a number follows.
+            if (header_fault_.empty()) header_fault_ = field_fault(begin, field, end, why);
+            while (p != end && !ends_field(*p, S)) ++p;
+        }
+        if (values.size() == room)
+            return fail(std::to_string(line_number_) + ": more than " +
+                        std::to_string(max_values_) + " values, the most a grid may hold");
+        values.push_back(value);
+        ++field_index_;
+        if (p == end) return true;
+        ++p;
     }
 }
 
-bool TextGridReader::row(const char* line_begin, const char* begin, const char* end)
+// What is wrong with the field at `field` of [begin, end), which starts at line_offset_.
+std::string TextGridReader::field_fault(const char* begin, const char* field, const char* end,
+                                        Scan why)
+{
+    const char* field_end = field;
+    if (field != end && *field == '"') field_end = closing_quote(field, end);
+    field_end = field_end ? field_end : field;
+    while (field_end != end && !ends_field(*field_end, line_separator_)) ++field_end;
+    while (field_end != field && is_padding(field_end[-1], line_separator_)) --field_end;
+    const std::string where = std::to_string(line_number_) + ":" +
+                              std::to_string(line_offset_ + (field - begin) + 1) + ": ";
+    std::string text = "'";  // built by appending: GCC 12 misreads "'" + std::string as overlapping
+    text.append(field_text(field, field_end)).push_back('\'');
+    if (why == Scan::out_of_range)
+        return where + text + " is beyond the range of a float (about 3.4e38)";
+    return where + text + " is not a number";
+}
+
+bool TextGridReader::end_line()
 {
     std::vector<float>& values = grid_.values;
-    const std::size_t row_start = values.size();
-    Scan why = Scan::number;
-    const char* bad = nullptr;
-    switch (separator_) {
-    case Separator::comma:
-        bad = scan_row<Separator::comma>(begin, end, values, std::size_t(max_values_), why);
-        break;
-    case Separator::semicolon:
-        bad = scan_row<Separator::semicolon>(begin, end, values, std::size_t(max_values_), why);
-        break;
-    case Separator::tab:
-        bad = scan_row<Separator::tab>(begin, end, values, std::size_t(max_values_), why);
-        break;
-    case Separator::spaces:
-        bad = scan_row<Separator::spaces>(begin, end, values, std::size_t(max_values_), why);
-        break;
+    if (may_be_header_) {
+        // No field a number, or a first field empty before the columns' numbers 0, 1, 2, ...:
+        // names of the columns, and with an empty first field, rows that start with a name.
+        const bool numbered = first_field_empty_ && numbered_header_ && numbers_ >= 2;
+        if (numbers_ == 0 || numbered) {
+            row_names_ = first_field_empty_ && field_index_ >= 2;
+            values.resize(row_start_);
+            return true;
+        }
+        if (!header_fault_.empty()) return fail(header_fault_);
     }
-    if (bad && why == Scan::too_many)
-        return fail(std::to_string(line_number_) + ": more than " + std::to_string(max_values_) +
-                    " values, the most a grid may hold");
-    if (bad) return bad_field(line_begin, bad, end, why);
-
-    const std::int64_t count = std::int64_t(values.size() - row_start);
+    const std::int64_t count = std::int64_t(values.size() - row_start_);
     if (grid_.rows == 0) {
+        separator_ = line_separator_;
         if (count < 2)
             return fail(std::to_string(line_number_) + ": " + plural(count, "value") +
                         " in the first row; a grid needs at least 2 columns");
         grid_.columns = int(count);
         if (input_bytes_ > 0) {  // room for as many rows as lines this long would make
-            const std::int64_t rows = input_bytes_ / (end - line_begin + 1) + 1;
+            const std::int64_t rows = input_bytes_ / (line_offset_ + 1) + 1;
             values.reserve(std::size_t(std::min(max_values_, rows * count)));
         }
     } else if (count != grid_.columns) {
@@ -301,23 +508,6 @@ bool TextGridReader::row(const char* line_begin, const char* begin, const char* 
     }
     ++grid_.rows;
     return true;
-}
-
-bool TextGridReader::bad_field(const char* line_begin, const char* field, const char* end, Scan why)
-{
-    const char* field_end = field;
-    while (field_end != end && !ends_field(*field_end, separator_)) ++field_end;
-    while (field_end != field && is_padding(field_end[-1], separator_)) --field_end;
-    const std::string where =
-        std::to_string(line_number_) + ":" + std::to_string(field - line_begin + 1) + ": ";
-    std::string text = "'";  // built by appending: GCC 12 misreads "'" + std::string as overlapping
-    if (field_end - field > longest_field_shown)
-        text.append(field, longest_field_shown).append("...");
-    else text.append(field, field_end);
-    text.push_back('\'');
-    if (why == Scan::out_of_range)
-        return fail(where + text + " is beyond the range of a float (about 3.4e38)");
-    return fail(where + text + " is not a number");
 }
 
 bool TextGridReader::finish()

@@ -98,6 +98,7 @@ void write_report(int fd, char kind, int value)
                 tcsetpgrp(slave, program);
             }
             kill(-program, SIGCONT);
+            write_report(report, 'C', 0);
         }
         int status = 0;
         const pid_t changed = waitpid(program, &status, WUNTRACED | WNOHANG);
@@ -248,6 +249,14 @@ void PtyRun::send_signal(int signal_number)
 void PtyRun::fg()
 {
     if (write(command_, "F", 1) != 1) std::abort();
+    char kind = 0;
+    int value = 0;
+    while (!ended_ && read_report(kind, value, guard_ms)) {
+        if (kind == 'C') return;
+        if (kind != 'E') continue;
+        ended_ = true;
+        status_ = value;
+    }
 }
 
 void PtyRun::resize(int columns, int rows)

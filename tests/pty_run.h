@@ -39,10 +39,10 @@ public:
     bool wait_until(const std::function<bool(const std::string& output)>& done);
     void type(const std::string& keys);   // as if typed on the keyboard
     void send_signal(int signal_number);  // to the program
-    void fg();                            // as a shell's fg: terminal back to the program, SIGCONT
-    void resize(int columns, int rows);   // the terminal's new size; the program gets SIGWINCH
-    bool wait_stopped();                  // false when it ended instead
-    int wait_exit();                      // exit status, or 128 + the signal that ended it
+    void fg();  // as a shell's fg: terminal back to the program, SIGCONT; returns once sent
+    void resize(int columns, int rows);  // the terminal's new size; the program gets SIGWINCH
+    bool wait_stopped();                 // false when it ended instead
+    int wait_exit();                     // exit status, or 128 + the signal that ended it
 
     const std::string& output() const { return output_; }  // everything written so far
     std::string settings() const;  // the terminal settings now, in the form `stty -g` prints
@@ -53,7 +53,7 @@ private:
     bool read_report(char& kind, int& value, int timeout_ms);
 
     int master_ = -1;
-    int report_ = -1;   // the stand-in shell tells of stops and the end here
+    int report_ = -1;   // the stand-in shell tells of stops, continues and the end here
     int command_ = -1;  // and is told to continue the program here
     pid_t session_ = -1;
     pid_t program_ = -1;

@@ -2,12 +2,17 @@
 // closegraph), threads (a report on them), or slow (ten seconds more drawing, then a key);
 // argv[2], when given, the screen's size, WxH. The way `noise` first fills the screen with
 // pixels of every colour, a row every 3 ms, a picture that compresses badly, then waits for
-// a key.
+// a key. With TERM_PROBE_STOP_GATE naming a FIFO, every stop waits, once the terminal is put
+// back, for a byte from it, and says so first on standard error ("stop at the gate"; "stop
+// gate set" once the screen is open and the gate in place).
 #include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +72,30 @@ void draw_slowly()
     }
 }
 
+int stop_gate = -1;  // the FIFO the stops wait on
+
+void wait_at_stop_gate()
+{
+    static constexpr char at_gate[] = "stop at the gate\r\n";
+    if (write(STDERR_FILENO, at_gate, sizeof at_gate - 1) < 0) _exit(exit_no_screen);
+    char byte = 0;
+    while (read(stop_gate, &byte, 1) < 0 && errno == EINTR) {}
+}
+
+// The terminal screen, already loaded, told to call wait_at_stop_gate in every stop.
+bool hold_stops_at(const char* fifo)
+{
+    stop_gate = open(fifo, O_RDWR | O_CLOEXEC);  // read and write: opening never waits
+    void* screen = dlopen(EGG_TERMINAL_SCREEN, RTLD_NOW | RTLD_NOLOAD);
+    if (stop_gate < 0 || !screen) return false;
+    using SetHook = void (*)(void (*)());
+    const auto set_hook = reinterpret_cast<SetHook>(dlsym(screen, "gfx_set_terminal_stop_hook"));
+    if (!set_hook) return false;
+    set_hook(wait_at_stop_gate);
+    static constexpr char gate_set[] = "stop gate set\r\n";
+    return write(STDERR_FILENO, gate_set, sizeof gate_set - 1) > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +110,8 @@ int main(int argc, char** argv)
     int mode = 0;
     initgraph(&driver, &mode, "");
     if (graphresult() != grOk) return exit_no_screen;
+    if (const char* gate = std::getenv("TERM_PROBE_STOP_GATE"); gate && !hold_stops_at(gate))
+        return exit_no_screen;
     for (int x = 100; x < 540; ++x) putpixel(x, 120, green);
     for (int i = 0; i < 300; ++i) putpixel(170 + i, 150 + i, white);
     for (int i = 0; i < 50; ++i) putpixel(5 + i, 5 + i, white);  // on the smallest screen too

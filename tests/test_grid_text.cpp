@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <string>
 #include <thread>
@@ -45,6 +46,7 @@ Read read_fixture(const std::string& name)
 Read read_through_pipe(const std::string& text, std::size_t piece, std::string_view start = {},
                        std::int64_t max_values = data::max_grid_values)
 {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early: the writer gets EPIPE
     int ends[2];
     if (pipe(ends) != 0) std::abort();
     std::thread writer([&] {
@@ -191,7 +193,6 @@ TEST(TextGrid, FaultsNameTheLineAndColumn)
     const Case cases[] = {
         {"bad/ragged.csv", "ragged.csv:5: 3 values, the first row has 4"},
         {"bad/not_number.csv", "not_number.csv:3:14: 'x1.5' is not a number"},
-        {"bad/decimal_commas.csv", "decimal_commas.csv:1:1: '1,5' is not a number"},
         {"bad/out_of_range.txt",
          "out_of_range.txt:2:3: '1e50' is beyond the range of a float (about 3.4e38)"},
         {"bad/one_row.csv", "one_row.csv: only 1 row; a grid needs at least 2 rows"},
@@ -204,6 +205,7 @@ TEST(TextGrid, FaultsNameTheLineAndColumn)
         {"bad/header_after_data.csv", "header_after_data.csv:2:1: 'x' is not a number"},
         {"bad/long_field.csv",
          "long_field.csv:2:3: '" + std::string(40, 'y') + "...' is not a number"},
+        {"bad/name_before_number.csv", "name_before_number.csv:1:5: 'x' is not a number"},
     };
     for (const Case& c : cases) {
         const Read got = read_fixture(c.file);
@@ -264,4 +266,109 @@ TEST(TextGrid, BytesAlreadyTakenFromTheInputComeFirst)
 {
     expect_grid("start \"1,2\\n3\", then \",4\\n\"", read_through_pipe(",4\n", 1, "1,2\n3"), 2, 2,
                 {1, 2, 3, 4});
+}
+
+// CSV as R's write.csv, pandas' to_csv and spreadsheets write it: quoted fields, "" missing,
+// a header of names, a first column of row names when the header's first field is empty,
+// semicolons with decimal commas.
+TEST(TextGrid, CsvAsProgramsWriteIt)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    // Each reads to 2 rows of 3: {1.5, missing, -3, 4, 5, 0.25}.
+    const Case cases[] = {
+        {"R write.csv", "\"\",\"V1\",\"V2\",\"V3\"\n\"1\",1.5,NA,-3\n\"2\",4,5,0.25\n"},
+        {"pandas to_csv", ",a,b,c\n0,1.5,,-3.0\n1,4.0,5.0,0.25\n"},
+        {"pandas, columns numbered", ",0,1,2\n0,1.5,,-3\n1,4,5,0.25\n"},
+        {"rows named by words", "\"\",west,mid,east\nnorth,1.5,,-3\n\"south, far\",4,5,.25\n"},
+        {"every value quoted", "\"1.5\",\"\",\"-3\"\n\" 4 \",\"5\",\"0.25\"\n"},
+        {"semicolons, decimal commas", "1,5;;-3\n4;5,0;0,25\n"},
+        {"semicolons, quoted names", "\"a;b\";\"c\";\"d\"\n\"1,5\";\"\";-3\n4;5;0,25\n"},
+    };
+    for (const Case& c : cases)
+        expect_grid(c.what, read_through_pipe(c.text, 5), 2, 3, {1.5f, gap, -3, 4, 5, 0.25f});
+    expect_grid("decimal_commas.csv", read_fixture("decimal_commas.csv"), 2, 2,
+                {1.5f, 2.5f, 3.5f, 4.5f});
+
+    const Case faults[] = {
+        {"standard input:1:1: '\"1.5x\"' is not a number", "\"1.5x\",2\n3,4\n"},
+        {"standard input:1:3: '\"2' is not a number", "1,\"2\n3,4\n"},
+        {"standard input:2:1: '\"\"\"3\"\"\"' is not a number", "1,2\n\"\"\"3\"\"\",4\n"},
+        {"standard input:3: 1 value, the first row has 2", ",a,b\nr,1,2\ns,3\n"},
+    };
+    for (const Case& c : faults) {
+        const Read got = read_through_pipe(c.text, 7);
+        EXPECT_FALSE(got.grid) << c.text;
+        EXPECT_EQ(got.error, c.what) << c.text;
+    }
+}
+
+// A line longer than the reader's buffer is read a field at a time as it comes: blanks,
+// comments and values, never held whole; a single field longer than the buffer is refused.
+TEST(TextGrid, LinesLongerThanTheBufferAreReadAsTheyCome)
+{
+    constexpr std::size_t buffer = std::size_t(1) << 20;  // the reader's
+    const std::string blanks(3 * buffer, ' ');
+    std::string long_row, values_text;
+    std::vector<float> values;
+    for (int i = 0; i < 300'000; ++i) {
+        const float v = float(i % 977) - 0.5f;
+        values.push_back(v);
+        if (i) long_row += ' ';
+        long_row += std::to_string(v);
+    }
+    std::string names;
+    while (names.size() < 2 * buffer) names += "name ";
+    std::string quote_left_open = "\"";
+    while (quote_left_open.size() < 2 * buffer) quote_left_open += "1,";
+    const std::string two_rows = long_row + "\n" + long_row + "\n";
+    // Built by appending: GCC 12 misreads "..." + std::string as overlapping.
+    const auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (const std::string_view p : parts) text += p;
+        return text;
+    };
+    std::vector<float> twice = values;
+    twice.insert(twice.end(), values.begin(), values.end());
+    struct Case {
+        const char* what;
+        std::string text;
+        int rows, columns;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {"blanks before a row", blanks + "1 2\n3 4\n", 2, 2, {1, 2, 3, 4}},
+        {"a line of blanks alone", joined({"1 2\n", blanks, "\n3 4"}), 2, 2, {1, 2, 3, 4}},
+        {"a long comment", joined({"1 2 # ", blanks, "x\n3 4\n"}), 2, 2, {1, 2, 3, 4}},
+        {"a long header", names + "\n1 2\n3 4\n", 2, 2, {1, 2, 3, 4}},
+        {"rows of 300000 values", two_rows, 2, 300'000, twice},
+        {"blanks inside a row", joined({"1", blanks, "2\n3 4\n"}), 2, 2, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+        expect_grid(c.what, read_through_pipe(c.text, 65536), c.rows, c.columns, c.values);
+
+    struct Fault {
+        const char* what;
+        std::string text;
+        std::int64_t max_values;
+        std::string error;
+    };
+    const Fault faults[] = {
+        {"one field longer than the buffer",
+         joined({"1 2\n3 ", std::string(2 * buffer, '4'), "\n"}), data::max_grid_values,
+         "standard input:2:3: a field longer than 1048576 bytes"},
+        {"a quote left open before a megabyte of fields", quote_left_open, data::max_grid_values,
+         "standard input:1:1: a field longer than 1048576 bytes"},
+        {"more values on one line than the limit", two_rows, 1000,
+         "standard input:1: more than 1000 values, the most a grid may hold"},
+        {"a bad field far along a long line", long_row + " 1x 2\n", data::max_grid_values,
+         "standard input:1:" + std::to_string(long_row.size() + 2) + ": '1x' is not a number"},
+    };
+    for (const Fault& f : faults) {
+        const Read got = read_through_pipe(f.text, 65536, {}, f.max_values);
+        EXPECT_FALSE(got.grid) << f.what;
+        EXPECT_EQ(got.error, f.error) << f.what;
+    }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -132,6 +133,15 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
     const std::string thin =
         write_tile("thin.png", {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {1, 2, 3}});
     const std::string missing = scratch_file("no-such-grid.csv");
+    const auto bytes_file = [](const std::string& name, const std::string& bytes) {
+        std::string path = scratch_file(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string jpeg = bytes_file("photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10));
+    const std::string npz = bytes_file("dem.npz", std::string("PK\x03\x04\x14\0\0\0", 8));
+    const std::string zeros = bytes_file("zeros.bin", "1,2\n3,4\n" + std::string(3, '\0'));
+    const std::string irregular = bytes_file("irregular.xyz", "0 0 1\n1 0 2\n2.5 0 3\n0 1 4\n");
     struct Case {
         Arguments arguments;
         std::string message;  // all of standard error
@@ -159,6 +169,25 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
         {{"--data=" + grids_dir() + "/comma.csv", "x*y"},
          "surface: --data gives the heights: no expression too (got 'x*y')\n"},
         {{"--data="}, "surface: --data: '' is no file name (- is standard input)\n"},
+        {{"--data=" + jpeg},
+         "surface: " + jpeg + ": a JPEG picture, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=" + npz},
+         "surface: " + npz +
+             ": a ZIP archive (NumPy's .npz is one), not a grid of numbers or "
+             "a greyscale PNG\n"},
+        {{"--data=" + zeros},
+         "surface: " + zeros + ": binary data, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=/dev/zero"},
+         "surface: /dev/zero: binary data, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=" + irregular, "--data-format=columns"},
+         "surface: " + irregular +
+             ": the x y z rows lie on no regular grid (3 distinct x, 2 distinct y)\n"},
+        {{"--data=" + grids_dir() + "/comma.csv", "--data-format=columns"},
+         "surface: " + grids_dir() + "/comma.csv: 4 values a row; x y z columns have 3\n"},
+        {{"--data=" + irregular, "--data-format=rows"},
+         "surface: --data-format: 'rows' is neither grid nor columns\n"},
+        {{"--data-format=grid", "x*y"},
+         "surface: --data-format says how --data's text is read: it needs --data\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -332,6 +361,10 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
         wide_rows[1].push_back(float(c % 3));
     }
     const std::string wide = write_grid("defaults-wide.csv", wide_rows);
+    // 801 rows of 2: 800 grid steps, where a tenth of one would be 8000 steps, above 4000.
+    std::vector<std::vector<float>> taller_rows(801);
+    for (int r = 0; r < 801; ++r) taller_rows[r] = {float(r % 5), float(r % 3) * 0.5f};
+    const std::string taller = write_grid("defaults-taller.csv", taller_rows);
     struct Case {
         Arguments given;
         Arguments spelt_out;  // what the defaults stand for
@@ -363,6 +396,11 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
         // At most 300 steps between the curves unless -n says more.
         {{}, {"-x", "0:401", "-y", "0:1", "-n", "300", "-s", "1"}, wide},
         {{"-n", "401"}, {"-x", "0:401", "-y", "0:1", "-n", "401", "-s", "1"}, wide},
+        // 800 grid steps along the curves, points: at most 4000 steps, 0.2, above a tenth
+        // of one.
+        {{"--join=points"},
+         {"--join=points", "-x", "0:1", "-y", "0:800", "-n", "1", "-s", "0.2"},
+         taller},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -377,4 +415,199 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
         EXPECT_EQ(differing_pixels(want, got), 0u)
             << shown(given) << " against " << shown(spelt_out);
     }
+}
+
+// x y z rows, in any order, draw as the grid they lie on over the ranges of their x and y,
+// with one line saying so; --data-format=grid reads the same file as a grid of three columns.
+TEST(SurfaceData, XYZColumnsDrawAsTheirGrid)
+{
+    // 4 x (0.5 to 2) by 3 y (-1 to 0): z = x * x - 3 y, asymmetric; the rows shuffled.
+    std::vector<std::vector<float>> grid(3), points;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const float x = 0.5f + 0.5f * float(c), y = -0.5f * float(r);  // row 0 north
+            grid[r].push_back(x * x - 3 * y);
+            points.push_back({x, y, x * x - 3 * y});
+        }
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        std::swap(points[i], points[(i * 7 + 3) % points.size()]);
+    const std::string columns = write_grid("points.csv", points);
+    const std::string as_grid = write_grid("as-grid.csv", grid);
+    const std::string want_out = scratch_file("want-columns.png");
+    const std::string got_out = scratch_file("got-columns.png");
+    const Picture want =
+        picture_of(run_surface({"--data=" + as_grid, "-x", "0.5:2", "-y", "-1:0"}, want_out),
+                   want_out, "the grid with the ranges");
+    for (const Arguments& format : {Arguments{}, Arguments{"--data-format=columns"}}) {
+        Arguments arguments = format;
+        arguments.push_back("--data=" + columns);
+        const ChildResult run = run_surface(arguments, got_out);
+        const Picture got = picture_of(run, got_out, shown(arguments));
+        EXPECT_EQ(differing_pixels(want, got), 0u) << shown(arguments);
+        EXPECT_EQ(run.output, format.empty() ? "surface: " + columns +
+                                                   ": read as x y z columns, 12 points on a grid "
+                                                   "of 4 x by 3 y (--data-format=grid reads a "
+                                                   "grid)\n"
+                                             : "")
+            << shown(arguments);
+    }
+    const std::string three_wide = scratch_file("three-wide.png");
+    const ChildResult run = run_surface({"--data=" + columns, "--data-format=grid"}, three_wide);
+    const Picture got = picture_of(run, three_wide, "--data-format=grid");
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(differing_pixels(want, got), 0u);
+}
+
+// A line with no end holds no more memory than the values on it: under a limit far below
+// what the line would take, blanks, a comment or numbers read to their result.
+TEST(SurfaceData, AnEndlessLineNeedsNoMoreMemoryThanItsValues)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#endif
+#endif
+    constexpr rlim_t limit = rlim_t(300) << 20;  // bytes of address space; the text is 400 MB
+    struct Case {
+        const char* what;
+        std::string generator;  // a shell pipeline writing the text
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"blanks", "head -c 400000000 /dev/zero | tr '\\0' ' '", 2,
+         "surface: standard input: no numbers\n"},
+        {"a comment", "{ printf '1 2\\n3 4 #'; head -c 400000000 /dev/zero | tr '\\0' x; }", 0, ""},
+        {"a field", "{ printf '1 2\\n3 '; head -c 400000000 /dev/zero | tr '\\0' 7; }", 2,
+         "surface: standard input:2:3: a field longer than 1048576 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = scratch_file("endless.png");
+        const std::string command = c.generator + " | '" EGG_SURFACE "' --data=- -o '" + out + "'";
+        const ChildResult run = run_in_child([&] {
+            const rlimit address_space{limit, limit};
+            setrlimit(RLIMIT_AS, &address_space);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        });
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output, c.message) << c.what;
+        unlink(out.c_str());
+    }
+}
+
+namespace {
+
+// Runs GDAL's tools in the scratch folder; a failed check naming scripts/deps when they fail.
+void make_with_gdal(const std::string& command)
+{
+    const std::string line = "cd '" + scratch_dir() + "' && " + command;
+    const ChildResult run = run_in_child([&] {
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    });
+    ASSERT_EQ(run.status, 0) << command << ": " << run.output
+                             << "(GDAL's tools: scripts/deps test installs gdal-bin)";
+}
+
+}  // namespace
+
+// A terrain raster draws as its heights written as a grid over the centres of its cells:
+// metres, degrees with x shrunk by the cosine of the middle latitude, and a window of it.
+TEST(SurfaceData, TerrainDrawsAsItsHeightsOverItsCellsCentres)
+{
+    // 4 columns by 3 rows of 10 m, the south-west corner at 100, 50; one no-data cell.
+    std::ofstream(scratch_file("t.asc"))
+        << "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 50\ncellsize 10\nNODATA_value -9999\n"
+           "1 2 3 4\n5 -9999 7 8\n9 10 11 12\n";
+    make_with_gdal("gdal_translate -q -ot Int16 t.asc t.tif");
+    make_with_gdal("gdal_translate -q -a_srs EPSG:4326 -a_ullr 10 61 10.4 60.7 t.tif deg.tif");
+    const std::string heights =
+        write_grid("t.csv", {{1, 2, 3, 4}, {5, NAN, 7, 8}, {9, 10, 11, 12}});
+    const std::string window = write_grid("w.csv", {{NAN, 7, 8}, {10, 11, 12}});
+    const double shrink = std::cos(60.85 / 180 * M_PI);
+    char degrees_x[64];
+    std::snprintf(degrees_x, sizeof degrees_x, "%.9g:%.9g", double(float(10.05 * shrink)),
+                  double(float(10.35 * shrink)));
+    struct Case {
+        Arguments given;
+        Arguments spelt_out;
+        bool exact;  // the same picture; else within a pixel (ranges computed apart)
+    };
+    const Case cases[] = {
+        {{"--data=" + scratch_file("t.asc")},
+         {"--data=" + heights, "-x", "105:135", "-y", "55:75"},
+         true},
+        {{"--data=" + scratch_file("t.tif")},
+         {"--data=" + heights, "-x", "105:135", "-y", "55:75"},
+         true},
+        {{"--data=" + scratch_file("t.tif"), "-x", "115:140", "-y", "50:70"},
+         {"--data=" + window, "-x", "115:135", "-y", "55:65"},
+         true},
+        {{"--data=" + scratch_file("deg.tif")},
+         {"--data=" + heights, "-x", degrees_x, "-y", "60.75:60.95"},
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string given_out = scratch_file("terrain-" + std::to_string(++n) + ".png");
+        const std::string spelt_out = scratch_file("terrain-spelt-" + std::to_string(n) + ".png");
+        const ChildResult run = run_surface(c.given, given_out);
+        const Picture got = picture_of(run, given_out, shown(c.given));
+        const Picture want =
+            picture_of(run_surface(c.spelt_out, spelt_out), spelt_out, shown(c.spelt_out));
+        EXPECT_GT(want.rgb.size(), 0u);
+        if (c.exact) {
+            EXPECT_EQ(differing_pixels(want, got), 0u) << shown(c.given);
+        } else {
+            EXPECT_EQ(drawn_farther_than_one(want, got), 0u) << shown(c.given);
+            EXPECT_EQ(drawn_farther_than_one(got, want), 0u) << shown(c.given);
+        }
+    }
+
+    // Rasters that cannot be drawn, and options that do not fit them: one line, status 2.
+    std::ofstream(scratch_file("rot.vrt"))
+        << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><GeoTransform>100, 10, 1, 80, 0, "
+           "-10</GeoTransform><VRTRasterBand dataType=\"Float32\" band=\"1\"><SimpleSource>"
+           "<SourceFilename relativeToVRT=\"1\">t.tif</SourceFilename><SourceBand>1"
+           "</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+    std::ofstream(scratch_file("photo.tif"), std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+    const std::string tif = scratch_file("t.tif");
+    struct Fault {
+        Arguments arguments;
+        std::string message;
+    };
+    const Fault faults[] = {
+        {{"--data=" + scratch_file("rot.vrt")},
+         "surface: " + scratch_file("rot.vrt") +
+             ": its georeferencing is rotated, which cannot be drawn (gdalwarp makes it "
+             "north-up)\n"},
+        {{"--data=" + scratch_file("photo.tif")},
+         "surface: " + scratch_file("photo.tif") +
+             ": a JPEG picture, not a grid of numbers or a greyscale PNG\n"},
+        {{"--data=" + tif, "--band=2"}, "surface: " + tif + ": no band 2: it has 1 band\n"},
+        {{"--data=" + tif, "--z-range=0:1"},
+         "surface: --z-range maps a PNG tile's grey levels; " + tif + " holds heights\n"},
+        {{"--data=" + heights, "--band=1"},
+         "surface: --band names a terrain raster's band; " + heights + " is a text grid\n"},
+        {{"--band=1", "x"}, "surface: --band names a terrain raster's band: it needs --data\n"},
+    };
+    for (const Fault& f : faults) {
+        const std::string out = scratch_file("terrain-fault.png");
+        const ChildResult run = run_surface(f.arguments, out);
+        EXPECT_EQ(run.status, 2) << shown(f.arguments);
+        EXPECT_EQ(run.output, f.message) << shown(f.arguments);
+        EXPECT_FALSE(file_exists(out)) << shown(f.arguments);
+    }
+    const std::string piped_out = scratch_file("terrain-piped.png");
+    const ChildResult piped = run_surface_on_pipe(tif, "", piped_out);
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_EQ(piped.output,
+              "surface: standard input: a TIFF picture: terrain is read from a file "
+              "named with --data, not from a pipe\n");
+    EXPECT_FALSE(file_exists(piped_out));
 }

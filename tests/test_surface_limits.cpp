@@ -260,9 +260,9 @@ TEST(SurfaceLimits, AGridsDefaultsAreAlwaysWithinTheLimits)
     };
     for (const Case& c : cases)
         for (const Family family : {Family::constant_x, Family::constant_y}) {
-            data::Grid grid;  // the defaults read only the shape; no values: z-scale 1
-            grid.rows = c.rows;
-            grid.columns = c.columns;
+            DataGrid grid;  // the defaults read only the shape; no values: z-scale 1
+            grid.grid.rows = c.rows;
+            grid.grid.columns = c.columns;
             Options o;
             o.data = "grid.txt";
             apply_grid_defaults(grid, family, o);

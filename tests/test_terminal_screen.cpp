@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -278,6 +279,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StopUnderWrapper>& case_info) {
         return std::string(case_info.param.name);
     });
+
+// The moment that matters, made to happen every time: the wrapper has stopped, the program
+// has put the terminal back but not yet stopped, and fg's SIGCONT comes then. The probe's
+// stops wait at a gate (a FIFO) until the test opens it, once fg has sent SIGCONT.
+TEST(TerminalScreen, AContinueBeforeTheProgramHasStoppedIsNotLost)
+{
+    const std::string gate = scratch_dir() + "/stop-gate";
+    unlink(gate.c_str());
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0) << gate;
+    PtyOptions options{terminal_environment()};
+    options.environment.push_back("TERM_PROBE_STOP_GATE=" + gate);
+    options.shell_takes_terminal = true;
+    PtyRun run({"/bin/sh", "-c", "\"$0\" key; exit $?", EGG_PROBE}, options);
+    ASSERT_TRUE(run.wait_for("stop gate set"));
+    const int gate_fd = open(gate.c_str(), O_WRONLY | O_CLOEXEC);  // the probe holds it open
+    ASSERT_GE(gate_fd, 0);
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t stopped_from = run.output().size();
+        run.type(std::string(1, ctrl_z));
+        ASSERT_TRUE(run.wait_stopped()) << "round " << round;
+        ASSERT_TRUE(run.wait_for("stop at the gate", stopped_from)) << "round " << round;
+        const std::size_t resumed_from = run.output().size();
+        run.fg();
+        ASSERT_EQ(write(gate_fd, "g", 1), 1);
+        ASSERT_TRUE(run.wait_for(enter_alternate, resumed_from))
+            << "round " << round << ": the terminal was not taken back after fg";
+    }
+    close(gate_fd);
+    run.type("k");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    EXPECT_NE(run.output().find("key 107"), std::string::npos);
+}
 
 // Chafa's worker threads must not take the signals meant for the waiting main thread.
 TEST(TerminalScreen, LibraryThreadsBlockTheTerminalSignals)

@@ -43,7 +43,7 @@ std::string load_failure(const std::string& message)
     return message.substr(0, at) + " is not installed";
 }
 
-OpenScreen load_screen(const char* file, std::string& why)
+const void* load_module_symbol(const char* file, const char* symbol, std::string& why)
 {
     const HeldFloatTraps held;  // the libraries' own start-up code runs now
     const std::string path = locate(file);
@@ -53,9 +53,17 @@ OpenScreen load_screen(const char* file, std::string& why)
         why = load_failure(message ? message : file);
         return nullptr;
     }
-    const void* symbol = dlsym(module, open_screen_symbol);
+    const void* found = dlsym(module, symbol);
+    if (!found) why = std::string(file) + " has no " + symbol;
+    return found;
+}
+
+OpenScreen load_screen(const char* file, std::string& why)
+{
+    const void* symbol = load_module_symbol(file, open_screen_symbol, why);
     if (!symbol) {
-        why = std::string(file) + " is not a screen";
+        if (why.ends_with(std::string(" has no ") + open_screen_symbol))
+            why = std::string(file) + " is not a screen";
         return nullptr;
     }
     return *static_cast<const OpenScreen*>(symbol);

@@ -118,10 +118,11 @@ bool make_heights(Options& o, Heights& heights, std::string& message)
         if (!heights.program) message = expression_report(o.expression, error);
         return heights.program.has_value();
     }
-    std::optional<data::Grid> grid = read_grid(o, message);
-    if (!grid) return false;
-    apply_grid_defaults(*grid, curve_order(view_state.view_dir).family, o);
-    heights.grid.emplace(std::move(*grid), o.x_range.min, o.x_range.max, o.y_range.min,
+    std::optional<DataGrid> data = read_grid(o, message);
+    if (!data) return false;
+    if (!data->note.empty()) say(data->note);
+    apply_grid_defaults(*data, curve_order(view_state.view_dir).family, o);
+    heights.grid.emplace(std::move(data->grid), o.x_range.min, o.x_range.max, o.y_range.min,
                          o.y_range.max);
     return true;
 }

@@ -103,10 +103,11 @@ std::string read_size(std::string_view text, Options& o)
     const auto parts = split<2>(text, 'x');
     const auto w = parts ? whole_from_text((*parts)[0]) : std::nullopt;
     const auto h = parts ? whole_from_text((*parts)[1]) : std::nullopt;
-    if (!w || !h || *w < min_width || *w > max_width || *h < min_height || *h > max_height)
-        return "is not WIDTHxHEIGHT from " + std::to_string(min_width) + "x" +
-               std::to_string(min_height) + " to " + std::to_string(max_width) + "x" +
-               std::to_string(max_height);
+    if (!w || !h || *w < min_screen_width || *w > max_screen_width || *h < min_screen_height ||
+        *h > max_screen_height)
+        return "is not WIDTHxHEIGHT from " + std::to_string(min_screen_width) + "x" +
+               std::to_string(min_screen_height) + " to " + std::to_string(max_screen_width) + "x" +
+               std::to_string(max_screen_height);
     o.width = int(*w);
     o.height = int(*h);
     return {};
@@ -141,6 +142,21 @@ std::string read_join(std::string_view text, Options& o)
 {
     if (text != "lines" && text != "points") return "is neither lines nor points";
     o.joined = text == "lines";
+    return {};
+}
+
+std::string read_data_format(std::string_view text, Options& o)
+{
+    if (text == "grid") o.data_format = DataFormat::grid;
+    else if (text == "columns") o.data_format = DataFormat::columns;
+    else return "is neither grid nor columns";
+    return {};
+}
+
+std::string read_band(std::string_view text, Options& o)
+{
+    if (text.empty()) return "names no band (a number from 1, or a band's name)";
+    o.band = text;
     return {};
 }
 
@@ -452,8 +468,8 @@ const OptionRow rows[] = {
      "why, naming the file, and the exit status is 2.",
      Request::draw, read_output, nullptr, nullptr, false},
     {"data", 0, "FILE|-",
-     "heights from a grid of numbers (one row a line) or a greyscale PNG, from FILE or "
-     "standard input",
+     "heights from a grid of numbers (one row a line), x y z columns, a greyscale PNG or a "
+     "terrain raster (GeoTIFF, .hgt, .asc, NetCDF), from FILE or standard input",
      "Draws the grid of heights in\n"
      ".I FILE\n"
      "(standard input for\n"
@@ -467,6 +483,28 @@ const OptionRow rows[] = {
      "MAX (default 0:1).",
      Request::draw, read_z_range, [](const Options& o) { return !o.z_range; },
      [](const Options& o) { return printed_range(*o.z_range); }, false},
+    {"data-format", 0, "grid|columns",
+     "read --data's text as a grid or as x y z columns (told by its shape)",
+     "How\n"
+     ".BR \\-\\-data 's\n"
+     "text is read:\n"
+     ".B grid\n"
+     "(one row of the grid a line) or\n"
+     ".B columns\n"
+     "(x y z, one point a line). Left out, three columns with an x or a y repeated,\n"
+     "whose points lie on a regular grid each on a point of its own, filling at least\n"
+     "half of it, are read as columns, and one line says so; anything else is a grid.",
+     Request::draw, read_data_format,
+     [](const Options& o) { return o.data_format == DataFormat::automatic; },
+     [](const Options& o) {
+         return std::string(o.data_format == DataFormat::grid ? "grid" : "columns");
+     },
+     false},
+    {"band", 0, "N|NAME", "a terrain raster's band or variable, by number or name (the first)",
+     "With a terrain raster: the band (a number from 1, or its name as GDAL gives it)\n"
+     "or, in NetCDF, the variable whose heights are drawn (default the first).",
+     Request::draw, read_band, [](const Options& o) { return o.band.empty(); },
+     [](const Options& o) { return o.band; }, false},
     {"help", 'h', nullptr, "show this help and end",
      "Shows the options on the standard output and ends.", Request::help, read_nothing, nullptr,
      nullptr, false},

@@ -278,6 +278,9 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         return parsed;
     }
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");
+    if (o.data_format != DataFormat::automatic)
+        return fault("--data-format says how --data's text is read: it needs --data");
+    if (!o.band.empty()) return fault("--band names a terrain raster's band: it needs --data");
     if (expressions == 0) {
         const std::string hint = expression_as_options(argc, argv);
         return fault(hint.empty() ? "no expression given (surface --help shows how)"
@@ -320,10 +323,12 @@ std::string help_text()
                        ", in any case; grey for gray (gray or grey alone: lightgray).",
                    help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
-           "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1, a curve on\n"
-           "every grid line up to 300 steps between curves (-n for more), a step of one\n"
-           "grid step along the curves (with --join=points a tenth of one or a thousandth\n"
-           "of the range, whichever is smaller).\n"
+           "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1 (x y z columns\n"
+           "and terrain: their own), a curve on every grid line up to 300 steps between\n"
+           "curves (-n for more), a step of one grid step along the curves (with\n"
+           "--join=points a tenth of one or a thousandth of the range, whichever is\n"
+           "smaller; at most 4000 steps). Terrain in degrees: x is longitude times the\n"
+           "cosine of the middle latitude; -x and -y choose a window of it.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }

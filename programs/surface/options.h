@@ -4,18 +4,22 @@
 #include <optional>
 #include <string>
 
+#include "gfx/graphics.h"
 #include "view/view.h"
 
 struct Range {
     float min, max;  // min < max, both finite
 };
 
-constexpr int colour_by_height = -1;             // a top colour: bands of the palette, low to high
-constexpr int default_width = 640;               // pixels
-constexpr int default_height = 480;              // pixels
-constexpr int min_width = 64, max_width = 3840;  // pixels
-constexpr int min_height = 48, max_height = 2160;  // pixels
-constexpr int max_curve_count = 1 << 24;           // the largest whole number a float holds exactly
+constexpr int colour_by_height = -1;      // a top colour: bands of the palette, low to high
+constexpr int max_curve_count = 1 << 24;  // the largest whole number a float holds exactly
+
+// How --data's text is read: told by its shape, or as the option says.
+enum class DataFormat {
+    automatic,  // x y z columns when they look like them, else a grid
+    grid,       // one row of the grid a line
+    columns,    // x y z: one point a line
+};
 
 // Which of the options whose defaults a grid of heights sets the command line gave.
 struct Given {
@@ -24,8 +28,10 @@ struct Given {
 };
 
 struct Options {
-    std::string expression;          // z in terms of x and y; empty when `data` is given
-    std::string data;                // --data: a grid's file, "-" standard input; empty: none
+    std::string expression;  // z in terms of x and y; empty when `data` is given
+    std::string data;        // --data: a grid's file, "-" standard input; empty: none
+    DataFormat data_format = DataFormat::automatic;  // --data-format
+    std::string band;                // --band: a terrain raster's band, number or name; empty: 1
     std::optional<Range> z_range;    // --z-range: heights of a PNG tile's darkest, brightest grey
     Range x_range{-5.0f, 5.0f};      // the rectangle's side along x, world units
     Range y_range{-5.0f, 5.0f};      // the rectangle's side along y, world units
@@ -47,10 +53,10 @@ struct Options {
     bool box = true;                 // the box round the data with numbered ticks
     std::string x_label = "x", y_label = "y", z_label = "z";  // the box's axis names
     std::string title;                                        // above the picture; empty: none
-    int width = default_width;    // picture size in pixels, min_width..max_width
-    int height = default_height;  // min_height..max_height
-    std::string output;           // picture file to write, "-" standard output; empty: a screen
-    Given given;                  // options given, so that a grid's defaults fill the rest
+    int width = default_screen_width;    // picture size in pixels, min_screen_width..max
+    int height = default_screen_height;  // min_screen_height..max
+    std::string output;  // picture file to write, "-" standard output; empty: a screen
+    Given given;         // options given, so that a grid's defaults fill the rest
 };
 
 enum class Request {

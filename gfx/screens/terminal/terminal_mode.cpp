@@ -9,10 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
-#include "platform/default_action.h"
 #include "platform/ending_signals.h"
 #include "platform/write_all.h"
+#include "stop_watch.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ Saved saved;
 std::atomic<bool> held{false};     // between take_terminal and release_terminal
 std::atomic<bool> applied{false};  // raw mode and `enter` in force right now
 std::atomic<bool> redraw{false};
-std::atomic<unsigned> continues{0};  // SIGCONTs handled so far, in whichever thread
-static_assert(std::atomic<unsigned>::is_always_lock_free, "used by signal handlers");
+std::mutex sequences_in_use;  // by the thread that watches for stops, or being changed
 static_assert(std::atomic<bool>::is_always_lock_free, "used by signal handlers");
 
-// The terminal's own; the signals that end the program are taken as well (ending_signals.h).
-constexpr int handled_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// The terminal's own: SIGTSTP and SIGCONT are watched for (stop_watch.h), SIGWINCH handled;
+// the signals that end the program are taken as well (ending_signals.h).
+constexpr int handled_signals[] = {SIGWINCH};
 constexpr int handled_count = sizeof handled_signals / sizeof handled_signals[0];
 struct sigaction previous[handled_count];
 // Held in the threads libraries start, so that the waiting main thread takes them.
@@ -50,7 +51,7 @@ public:
     {
         sigset_t all{};
         sigemptyset(&all);
-        for (int s : handled_signals) sigaddset(&all, s);
+        for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&all, s);
         add_outside_ending_signals(all);
         sigprocmask(SIG_BLOCK, &all, &before_);
     }
@@ -95,39 +96,23 @@ void take_over()
     errno = saved_errno;
 }
 
-void install(int signal_number, void (*handler)(int));
-
-// True when a SIGCONT came since `handled_before` was read from `continues`: one waiting,
-// blocked, until this handler ends, or one another thread (a worker of the drawing's, say)
-// has handled meanwhile.
-bool continued_since(unsigned handled_before)
+// In the thread that watches for stops: the terminal put back before a stop, and taken over
+// after it (also when the stop was refused, as for an orphaned job, or called off by a
+// SIGCONT) and after any other SIGCONT; the waiting thread is then woken to redraw, as by a
+// resize (a SIGCONT sent here would throw away a Ctrl-Z typed at once).
+void before_stop()
 {
-    sigset_t pending{};
-    const bool waiting = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
-    return waiting || continues.load() != handled_before;
-}
-
-void on_stop(int signal_number)
-{
-    const int saved_errno = errno;
-    const unsigned handled_before = continues.load();
+    const std::lock_guard<std::mutex> lock(sequences_in_use);
     put_terminal_back();
-    // Stopping now would throw that SIGCONT away and leave the program stopped for good.
-    if (!continued_since(handled_before)) {
-        end_as_default_action(signal_number);  // stops here, until SIGCONT
-        install(SIGTSTP, on_stop);             // the default action was left behind
-    }
-    if (held.load()) take_over();  // also when the stop was refused (an orphaned job)
-    redraw.store(true);
-    errno = saved_errno;
 }
 
-void on_continue(int)
+void after_stop()
 {
-    continues.fetch_add(1);
+    const std::lock_guard<std::mutex> lock(sequences_in_use);
     if (!held.load()) return;
     take_over();
     redraw.store(true);
+    kill(getpid(), SIGWINCH);
 }
 
 void on_resize(int)
@@ -144,17 +129,6 @@ void install(int signal_number, void (*handler)(int))
     add_outside_ending_signals(action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a key wait wakes up to redraw
     sigaction(signal_number, &action, nullptr);
-}
-
-using Handler = void (*)(int);
-
-Handler handler_for(int signal_number)
-{
-    switch (signal_number) {
-    case SIGTSTP: return on_stop;
-    case SIGCONT: return on_continue;
-    default: return on_resize;  // SIGWINCH
-    }
 }
 
 bool copy_sequence(char (&to)[max_sequence], const std::string& from)
@@ -189,33 +163,41 @@ bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::s
     saved.original = original;
     saved.raw = raw;
 
+    if (!start_stop_watch(before_stop, after_stop, why)) return false;
     for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], nullptr, &previous[i]);
-    const BlockedHandledSignals blocked;  // none arrives half-way through
-    for (int s : handled_signals) install(s, handler_for(s));
-    take_ending_signals(put_terminal_back);
-    held.store(true);
-    if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+    {
+        const BlockedHandledSignals blocked;  // none arrives half-way through
+        install(SIGWINCH, on_resize);
+        take_ending_signals(put_terminal_back);
+        held.store(true);
+        if (tcsetattr(in_fd, TCSANOW, &raw) == 0) {
+            applied.store(true);
+            write_text(out_fd, saved.enter);
+            redraw.store(false);
+            return true;
+        }
         why = std::string("cannot change the terminal settings: ") + std::strerror(errno);
         held.store(false);
         release_ending_signals();
         for (int i = 0; i < handled_count; ++i)
             sigaction(handled_signals[i], &previous[i], nullptr);
-        return false;
     }
-    applied.store(true);
-    write_text(out_fd, saved.enter);
-    redraw.store(false);
-    return true;
+    end_stop_watch();  // once the mask is as before the guard
+    return false;
 }
 
 void release_terminal()
 {
     if (!held.load()) return;
-    const BlockedHandledSignals blocked;
-    put_terminal_back();
-    held.store(false);
-    release_ending_signals();
-    for (int i = 0; i < handled_count; ++i) sigaction(handled_signals[i], &previous[i], nullptr);
+    {
+        const BlockedHandledSignals blocked;
+        put_terminal_back();
+        held.store(false);
+        release_ending_signals();
+        for (int i = 0; i < handled_count; ++i)
+            sigaction(handled_signals[i], &previous[i], nullptr);
+    }
+    end_stop_watch();  // a stop meanwhile finds nothing to put back or take over
 }
 
 bool add_terminal_sequences(const std::string& enter, const std::string& leave)
@@ -228,7 +210,8 @@ bool add_terminal_sequences(const std::string& enter, const std::string& leave)
     sigset_t before{};
     sigemptyset(&all);
     for (int s : handled_signals) sigaddset(&all, s);
-    sigprocmask(SIG_BLOCK, &all, &before);  // no handler sees a sequence half copied
+    sigprocmask(SIG_BLOCK, &all, &before);  // no handler sees a sequence half copied,
+    const std::lock_guard<std::mutex> lock(sequences_in_use);  // nor the stops' thread
     copy_sequence(saved.enter, both_enter);
     copy_sequence(saved.leave, both_leave);
     if (applied.load()) write_text(saved.out_fd, enter.c_str());

@@ -9,9 +9,10 @@
 // and Ctrl-\ still signal) and writes `enter` to `out_fd`. From then on every signal that
 // ends the program puts the terminal back first (platform/ending_signals.h); SIGTSTP
 // puts it back and stops, unless a SIGCONT came meanwhile; SIGCONT takes it over again and
-// asks for a redraw, SIGWINCH asks for one too. `leave` is what undoes `enter`. False,
-// with the reason, when `in_fd` is no terminal or its settings cannot be changed; nothing is
-// changed then.
+// asks for a redraw (both are blocked in this thread and in the threads it starts, and taken
+// by a thread of their own: stop_watch.h); SIGWINCH asks for a redraw too. `leave` is what
+// undoes `enter`. False, with the reason, when `in_fd` is no terminal or its settings cannot
+// be changed; nothing is changed then.
 bool take_terminal(int in_fd, int out_fd, const std::string& enter, const std::string& leave,
                    std::string& why);
 void release_terminal();  // settings and screen as before, signal actions too; idempotent

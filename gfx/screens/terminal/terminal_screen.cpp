@@ -47,12 +47,10 @@ struct WakingSignals {
     {
         sigset_t wake{};
         sigemptyset(&wake);
-        sigaddset(&wake, SIGWINCH);
-        sigaddset(&wake, SIGCONT);
+        sigaddset(&wake, SIGWINCH);  // also what a return from a stop sends
         sigprocmask(SIG_BLOCK, &wake, &before);
         during_wait = before;
         sigdelset(&during_wait, SIGWINCH);
-        sigdelset(&during_wait, SIGCONT);
     }
     ~WakingSignals() { sigprocmask(SIG_SETMASK, &before, nullptr); }
     WakingSignals(const WakingSignals&) = delete;
