@@ -100,7 +100,7 @@ TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
     const std::vector<Case> cases = {
         {{"--box=off", eggcrate_expression}, 0},
         {{"--box=off", "--background=white", eggcrate_expression}, white},
-        {{"--box=off", "--step=0.002", ripple_expression}, 0},
+        {{"--box=off", ripple_expression}, 0},
         {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
           "x*y*exp(-(x*x + y*y)/8)"},
          0},

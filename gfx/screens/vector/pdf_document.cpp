@@ -45,11 +45,9 @@ void draw_polyline(cairo_t* cr, const VectorItem& item)
 {
     const VectorPoint first = item.points.front();
     if (item.points.size() == 1) {  // a dot: one pixel's length across its middle
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
         cairo_move_to(cr, first.x - 0.5, first.y);
         cairo_line_to(cr, first.x + 0.5, first.y);
         cairo_stroke(cr);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
         return;
     }
     cairo_move_to(cr, first.x, first.y);
@@ -82,7 +80,7 @@ std::string write_pdf(const VectorPicture& picture, const Rgb* colours,
     set_colour(cr, colours[picture.background & colour_mask]);
     cairo_paint(cr);
     cairo_set_line_width(cr, line_width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, text_font_size);
