@@ -1,4 +1,4 @@
-// Worker threads: how many the drawing uses, and starting them for a job.
+// The drawing's workers: how many it uses, and blocks of work shared with them.
 #pragma once
 
 #include <memory>
@@ -16,13 +16,32 @@ int drawing_workers();  // the count set, or the default
 // -1 (the default) when unset, empty or anything else.
 int workers_setting(const char* text);
 
-// Starts `count` threads that each call job(context) once, in the floating-point environment
-// of this thread (traps included), and then end by themselves: nobody waits for them, so
-// each holds a copy of `owner`, which must keep alive whatever job uses, until job returns.
-// This thread starts the first, each the next, so that the caller can go on at once.
+// The workers are the threads of one pool, started on first use and kept for the life of
+// the process; idle, they sleep. A thread the system refuses means fewer workers (possibly
+// none), never a failure. Each is kept to a processor of its own in the set the process may
+// use when the workers and the calling thread all fit in it (the calling thread keeps its
+// own). The child of a fork starts a pool of its own should it draw.
+
+// Runs job(context) once on each of up to `count` workers, in the floating-point
+// environment of this thread (traps included), and returns at once: nobody waits for the
+// jobs, so each holds a copy of `owner`, which must keep alive whatever job uses, until
+// job returns.
 void start_workers(int count, const std::shared_ptr<void>& owner, void (*job)(void* context),
                    void* context);
 
-// fill(context, b) once for every block b in 0 .. blocks - 1, on `workers` workers and on
-// this thread, in no set order; returns when every block is filled.
+// fill(context, b) once for every block b in 0 .. blocks - 1, on up to `workers` workers and
+// this thread, in no set order, each in the floating-point environment of this thread
+// (traps included); returns when every block is filled.
 void for_each_block(int workers, int blocks, void (*fill)(void* context, int block), void* context);
+
+// Fills blocks 0 .. blocks - 1 on up to `workers` pool threads and this thread, and calls
+// consume(context, b) on this thread for b = 0, 1, 2, ... in that order, each as soon as block b
+// is filled (so consuming block b overlaps filling later blocks). This thread fills only blocks
+// no worker has started, and no block is filled twice, except a block whose fill raised a
+// floating-point flag on a worker (workers run with traps held): this thread fills that one
+// again, with its own floating-point environment (traps as armed), before consuming it.
+// (The flags that count are those this thread traps; with none armed, no block is refilled.)
+void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context, int block),
+                             void (*consume)(void* context, int block), void* context);
+
+int running_workers();  // pool threads started so far and serving

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -87,6 +89,31 @@ void draw_faulty(coord_fn fz, float below, coord_fn fy = plane)
     draw_surface(plane, fy, fz, -5.0f, 5.0f, -5.0f, 5.0f, 2, 6);
 }
 
+// Blocks filled in order on a worker and the drawing thread, which fill blocks 0 and 1 side
+// by side: block 1 takes long and overflows, block 5 divides by zero. While the worker is
+// on block 1, the drawing thread fills the next blocks and meets the division first; it
+// still reports the first fault in block order, the overflow, as on one thread.
+std::atomic<int> arrived{0};
+void fill_faulty_block(void*, int block)
+{
+    if (block < 2) {
+        arrived.fetch_add(1);
+        while (arrived.load() < 2) std::this_thread::yield();
+    }
+    volatile double faulty = 0.0;  // a thread's own: blocks are filled side by side
+    if (block == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        faulty = double(large) * 1e300;
+    }
+    if (block == 5) faulty = 1.0 / zero;
+    (void)faulty;
+}
+void consume_nothing(void*, int) {}
+void fill_blocks_in_order_with_faults()
+{
+    for_each_block_in_order(1, 40, fill_faulty_block, consume_nothing, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Each, Faults,
     testing::Values(
@@ -128,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by a worker only: the drawing thread would never evaluate it again.
         Fault{"fault_on_a_point_never_drawn",
               [] { draw_faulty(plane, -2.0f, off_the_screen_after_a_fault); }, "Domain"},
+        Fault{"first_fault_in_block_order", fill_blocks_in_order_with_faults, "Overflow"},
         // Every worker meets a fault at once: still one report.
         Fault{"every_point_faults_on_the_workers", [] { draw_faulty(faulty_height, 9.0f); },
               "Divide by 0"},

@@ -102,10 +102,11 @@ std::string read_size(std::string_view text, Options& o)
     const auto parts = split<2>(text, 'x');
     const auto w = parts ? whole_from_text((*parts)[0]) : std::nullopt;
     const auto h = parts ? whole_from_text((*parts)[1]) : std::nullopt;
-    if (!w || !h || *w < min_width || *w > max_width || *h < min_height || *h > max_height)
-        return "is not WIDTHxHEIGHT from " + std::to_string(min_width) + "x" +
-               std::to_string(min_height) + " to " + std::to_string(max_width) + "x" +
-               std::to_string(max_height);
+    if (!w || !h || *w < min_screen_width || *w > max_screen_width || *h < min_screen_height ||
+        *h > max_screen_height)
+        return "is not WIDTHxHEIGHT from " + std::to_string(min_screen_width) + "x" +
+               std::to_string(min_screen_height) + " to " + std::to_string(max_screen_width) + "x" +
+               std::to_string(max_screen_height);
     o.width = int(*w);
     o.height = int(*h);
     return {};

@@ -4,18 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "gfx/graphics.h"
 #include "view/view.h"
 
 struct Range {
     float min, max;  // min < max, both finite
 };
 
-constexpr int colour_by_height = -1;             // a top colour: bands of the palette, low to high
-constexpr int default_width = 640;               // pixels
-constexpr int default_height = 480;              // pixels
-constexpr int min_width = 64, max_width = 3840;  // pixels
-constexpr int min_height = 48, max_height = 2160;  // pixels
-constexpr int max_curve_count = 1 << 24;           // the largest whole number a float holds exactly
+constexpr int colour_by_height = -1;      // a top colour: bands of the palette, low to high
+constexpr int max_curve_count = 1 << 24;  // the largest whole number a float holds exactly
 
 // How --data's text is read: told by its shape, or as the option says.
 enum class DataFormat {
@@ -54,10 +51,10 @@ struct Options {
     bool box = true;                 // the box round the data with numbered ticks
     std::string x_label = "x", y_label = "y", z_label = "z";  // the box's axis names
     std::string title;                                        // above the picture; empty: none
-    int width = default_width;    // picture size in pixels, min_width..max_width
-    int height = default_height;  // min_height..max_height
-    std::string output;           // picture file to write, "-" standard output; empty: a screen
-    Given given;                  // options given, so that a grid's defaults fill the rest
+    int width = default_screen_width;    // picture size in pixels, min_screen_width..max
+    int height = default_screen_height;  // min_screen_height..max
+    std::string output;  // picture file to write, "-" standard output; empty: a screen
+    Given given;         // options given, so that a grid's defaults fill the rest
 };
 
 enum class Request {

@@ -1,0 +1,40 @@
+// The floor of a picture's cost on the drawing's workers: every point draw_surface visits,
+// its heights computed a curve a block on the pool and read back in drawing order.
+#pragma once
+
+#include <vector>
+
+#include "programs/settings.h"
+#include "render/workers.h"
+
+// The same curves and points as sum_of_heights (heights_only.h), and the same sum, bit for
+// bit: each curve's heights filled into its own row, the rows added up in order.
+inline double sum_of_heights_in_order(const ProgramSettings& s, int workers)
+{
+    struct Curves {
+        const ProgramSettings& s;
+        std::vector<float> u, v;     // each curve's u; the v every curve visits
+        std::vector<double> height;  // a row a curve
+        double sum = 0.0;
+    } c{s, {}, {}, {}};
+    for (float v = s.vmin; v < s.vmax; v = v + s.sample_step) c.v.push_back(v);
+    c.v.push_back(s.vmax);
+    float u = s.umax;
+    for (; u > s.umin; u = float(double(u) - (double(s.umax) - s.umin) / s.curve_count))
+        c.u.push_back(u);
+    c.u.push_back(s.umin);
+    c.height.resize(c.u.size() * c.v.size());
+    const auto fill = [](void* context, int curve) {
+        Curves& k = *static_cast<Curves*>(context);
+        double* row = &k.height[std::size_t(curve) * k.v.size()];
+        for (std::size_t i = 0; i < k.v.size(); ++i)
+            row[i] = k.s.fz(k.u[std::size_t(curve)], k.v[i]);
+    };
+    const auto consume = [](void* context, int curve) {
+        Curves& k = *static_cast<Curves*>(context);
+        const double* row = &k.height[std::size_t(curve) * k.v.size()];
+        for (std::size_t i = 0; i < k.v.size(); ++i) k.sum += row[i];
+    };
+    for_each_block_in_order(workers, int(c.u.size()), fill, consume, &c);
+    return c.sum;
+}

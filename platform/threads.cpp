@@ -1,0 +1,48 @@
+// Threads of the program's own: started detached, deaf to signals from outside, and a
+// hook for the child of a fork, where they do not exist.
+#include "threads.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <initializer_list>
+#include <new>
+
+bool start_thread(void (*body)(void* argument), void* argument)
+{
+    struct Start {
+        void (*body)(void*);
+        void* argument;
+    };
+    const auto run = [](void* start) -> void* {
+        const Start s = *static_cast<Start*>(start);
+        delete static_cast<Start*>(start);
+        s.body(s.argument);
+        return nullptr;
+    };
+    auto* start = new (std::nothrow) Start{body, argument};
+    if (!start) return false;
+
+    // The new thread inherits the mask it is started with.
+    sigset_t deaf, before;
+    sigfillset(&deaf);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&deaf, fault);
+    pthread_sigmask(SIG_BLOCK, &deaf, &before);
+    pthread_attr_t attributes;
+    bool started = pthread_attr_init(&attributes) == 0;
+    if (started) {
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        started = pthread_create(&thread, &attributes, run, start) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) delete start;
+    return started;
+}
+
+void after_fork_in_child(void (*hook)())
+{
+    pthread_atfork(nullptr, nullptr, hook);
+}
