@@ -168,16 +168,8 @@ TEST(LiveTerminal, ATerminalThatStopsReadingHoldsNothingUp)
     // is a new frame; the program must go on reading keys all the same.
     constexpr int keys = 200;
     run.type(std::string(keys, 'x'));
-    // Looked at every so often until all are read; the guard is against a hang only.
-    constexpr auto look_every = std::chrono::milliseconds(50);
-    constexpr auto guard = std::chrono::seconds(60);
-    const auto give_up = std::chrono::steady_clock::now() + guard;
-    bool all_read = false;
-    while (!all_read && std::chrono::steady_clock::now() < give_up) {
-        all_read = lines_of(log).size() == std::size_t(keys);
-        if (!all_read) std::this_thread::sleep_for(look_every);
-    }
-    EXPECT_TRUE(all_read) << "read " << lines_of(log).size() << " of " << keys << " keys";
+    EXPECT_TRUE(eventually([&] { return lines_of(log).size() == std::size_t(keys); }))
+        << "read " << lines_of(log).size() << " of " << keys << " keys";
     // Once the terminal reads again, the newest picture arrives.
     EXPECT_TRUE(run.wait_for(events_shown(keys)));
     run.type("q");
