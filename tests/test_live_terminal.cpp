@@ -62,7 +62,7 @@ TEST(LiveTerminal, KeysAndMouseAsTheTerminalSendsThem)
     std::vector<std::string> environment = terminal_environment();
     // An Esc waits for the rest of its sequence as long as the test may take: however long
     // the gap between two pieces on a loaded machine, they make one key.
-    environment.push_back("ESCDELAY=60000");
+    environment.emplace_back("ESCDELAY=60000");
     PtyRun run({EGG_LIVE_PROBE, log}, {environment});
     ASSERT_TRUE(run.wait_for(events_shown(0)));
     struct Piece {
@@ -119,7 +119,7 @@ TEST(LiveTerminal, ALoneEscIsAKeyOnceNothingFollowsIt)
     for (const Case& c : cases) {
         const std::string log = scratch_dir() + "/inputs";
         std::vector<std::string> environment = terminal_environment();
-        if (*c.escdelay) environment.push_back(c.escdelay);
+        if (*c.escdelay) environment.emplace_back(c.escdelay);
         PtyRun run({EGG_LIVE_PROBE, log}, {environment});
         ASSERT_TRUE(run.wait_for(events_shown(0)));
         run.type(c.keys);  // the probe ends on the Esc
