@@ -23,7 +23,7 @@ void open_screen()
 }
 
 // range(0): the workers; 0 draws on the calling thread alone.
-void draw_surface_with_program_settings(benchmark::State& state, const ProgramSettings* s)
+void draw_surface_with_program_settings(benchmark::State& state, const PresetPicture* s)
 {
     open_screen();
     set_program_view(*s, getmaxx(), getmaxy());
@@ -35,7 +35,7 @@ void draw_surface_with_program_settings(benchmark::State& state, const ProgramSe
 }
 
 // The same curves and points, evaluating only the height at each one.
-void floor_surface_function_only(benchmark::State& state, const ProgramSettings* s)
+void floor_surface_function_only(benchmark::State& state, const PresetPicture* s)
 {
     for (auto _ : state) benchmark::DoNotOptimize(sum_of_heights(*s));
 }

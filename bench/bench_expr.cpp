@@ -16,7 +16,7 @@ namespace {
 
 // A program's settings and its height typed as an expression.
 struct Typed {
-    const ProgramSettings& settings;
+    const PresetPicture& settings;
     const char* text;
 };
 const Typed eggcrate{eggcrate_settings, "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)"};

@@ -16,11 +16,11 @@ namespace {
 
 void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    const PresetPicture& s = *static_cast<const PresetPicture*>(context);
     for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-KeptSurface kept_surface(const ProgramSettings& s)
+KeptSurface kept_surface(const PresetPicture& s)
 {
     SurfaceSettings k;
     k.curve_count = s.curve_count;
@@ -29,9 +29,9 @@ KeptSurface kept_surface(const ProgramSettings& s)
 }
 
 // The program's view, looking along `dir`, under the any-side rules.
-void set_view(const ProgramSettings& s, Vec3 dir)
+void set_view(const PresetPicture& s, Vec3 dir)
 {
-    ProgramSettings turned = s;
+    PresetPicture turned = s;
     turned.view_dir = dir;
     set_program_view(turned, getmaxx(), getmaxy(), ViewRules::any_side);
 }
@@ -52,7 +52,7 @@ void close_screen()
 
 // One redraw from the program's view, then from a view turned to the other family.
 // The benchmark's argument is the number of workers: 0, one core alone.
-void redraw(benchmark::State& state, const ProgramSettings& s, Vec3 dir)
+void redraw(benchmark::State& state, const PresetPicture& s, Vec3 dir)
 {
     set_drawing_workers(int(state.range(0)));
     open_screen();
@@ -68,17 +68,17 @@ void redraw(benchmark::State& state, const ProgramSettings& s, Vec3 dir)
     close_screen();
 }
 
-void redraw_program_view(benchmark::State& state, const ProgramSettings* s)
+void redraw_program_view(benchmark::State& state, const PresetPicture* s)
 {
     redraw(state, *s, s->view_dir);
 }
 
-void redraw_turned_view(benchmark::State& state, const ProgramSettings* s)
+void redraw_turned_view(benchmark::State& state, const PresetPicture* s)
 {
     redraw(state, *s, {-1.0f, 3.0f, 0.5f});
 }
 
-void redraw_by_height(benchmark::State& state, const ProgramSettings* s)
+void redraw_by_height(benchmark::State& state, const PresetPicture* s)
 {
     set_drawing_workers(int(state.range(0)));
     open_screen();
@@ -90,7 +90,7 @@ void redraw_by_height(benchmark::State& state, const ProgramSettings* s)
 }
 
 // Sampling a family's heights: the cost of a new function, paid once.
-void sample_once(benchmark::State& state, const ProgramSettings* s)
+void sample_once(benchmark::State& state, const PresetPicture* s)
 {
     set_drawing_workers(int(state.range(0)));
     for (auto _ : state) {

@@ -25,11 +25,11 @@ constexpr double pi = 3.14159265358979323846;
 
 void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    const PresetPicture& s = *static_cast<const PresetPicture*>(context);
     for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-KeptSurface kept_surface(const ProgramSettings& s)
+KeptSurface kept_surface(const PresetPicture& s)
 {
     SurfaceSettings k;
     k.curve_count = s.curve_count;
@@ -40,17 +40,17 @@ KeptSurface kept_surface(const ProgramSettings& s)
     return kept;
 }
 
-SurfaceColours colours(const ProgramSettings& s)
+SurfaceColours colours(const PresetPicture& s)
 {
     return {s.top_colour, s.bottom_colour, false};
 }
 
 // The program's view turned `degrees` about z, under the any-side rules.
-void set_view(const ProgramSettings& s, double degrees)
+void set_view(const PresetPicture& s, double degrees)
 {
     const double a = degrees * pi / 180.0;
     const Vec3 d = s.view_dir;
-    ProgramSettings turned = s;
+    PresetPicture turned = s;
     turned.view_dir = {float(d.x * std::cos(a) - d.y * std::sin(a)),
                        float(d.x * std::sin(a) + d.y * std::cos(a)), d.z};
     set_program_view(turned, getmaxx(), getmaxy(), ViewRules::any_side);
@@ -77,7 +77,8 @@ void close_screen(const std::string& choice)
 
 // One live turn after another, the view one degree further each time. The benchmark's
 // argument is the number of drawing workers: 0, one core alone.
-void turn(benchmark::State& state, const ProgramSettings& s, const std::string& choice)
+void turn(benchmark::State& state, const PresetPicture& s, const std::string& choice,
+          DrawRules rules = {})
 {
     set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
@@ -90,18 +91,35 @@ void turn(benchmark::State& state, const ProgramSettings& s, const std::string& 
         set_view(s, degrees += 1.0);
         hold_presentation();
         cleardevice();
-        kept.draw(colours(s));
+        kept.draw(colours(s), rules);
         present();
     }
     close_screen(choice);
 }
 
-void turn_without_screen(benchmark::State& state, const ProgramSettings* s)
+void turn_without_screen(benchmark::State& state, const PresetPicture* s)
 {
     turn(state, *s, png_choice());
 }
 
-void turn_in_window(benchmark::State& state, const ProgramSettings* s)
+// surface's ways of drawing the same samples: points in the horizons' colours, joined lines
+// in the colour of the side seen, and the mesh of both families.
+constexpr DrawRules points{}, lines{true, true, false}, mesh{true, true, true};
+
+void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
+{
+    turn(state, *s, png_choice(), rules);
+}
+
+// About 100 x 100 samples, as the sample count surface's lines make solid.
+const PresetPicture hundred_by_hundred = [] {
+    PresetPicture s = eggcrate_settings;
+    s.curve_count = 99.0f;
+    s.sample_step = float(10.0 / 99);
+    return s;
+}();
+
+void turn_in_window(benchmark::State& state, const PresetPicture* s)
 {
     turn(state, *s, "window");
 }
@@ -178,7 +196,7 @@ const TerminalKind terminal_kinds[] = {
 };
 
 // The frame a turn sends: the whole picture, turned a degree, as the terminal takes it.
-void terminal_turn(benchmark::State& state, const ProgramSettings& s, const TerminalKind& kind)
+void terminal_turn(benchmark::State& state, const PresetPicture& s, const TerminalKind& kind)
 {
     set_drawing_workers(0);
     const std::string choice = png_choice();
@@ -212,10 +230,13 @@ void terminal_turn(benchmark::State& state, const ProgramSettings& s, const Term
     close_screen(choice);
 }
 
-// Each benchmark on one core (argument 0) and on the most workers, in milliseconds.
+constexpr int workers_on_four_cores = 3;  // beside the drawing thread, under taskset -c 0-3
+
+// Each benchmark on one core (argument 0), on four cores and on the most workers, in
+// milliseconds.
 void on_one_core_and_the_workers(benchmark::internal::Benchmark* b)
 {
-    b->Arg(0)->Arg(max_workers)->Unit(benchmark::kMillisecond);
+    b->Arg(0)->Arg(workers_on_four_cores)->Arg(max_workers)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -227,12 +248,24 @@ BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
 BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK(present_in_window)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_points, &eggcrate_settings, points)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_points, &hundred_by_hundred, points)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_lines, &hundred_by_hundred, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
+    ->Apply(on_one_core_and_the_workers);
 
 int main(int argc, char** argv)
 {
     const struct {
         const char* name;
-        const ProgramSettings* settings;
+        const PresetPicture* settings;
     } programs[] = {{"eggcrate", &eggcrate_settings}, {"ripple", &ripple_settings}};
     for (const auto& program : programs)
         for (const TerminalKind& kind : terminal_kinds)

@@ -1,28 +1,25 @@
-// The floor of a picture's cost on the drawing's workers: every point draw_surface visits,
+// The floor of a picture's cost on the drawing's workers: every point a program's picture visits,
 // its heights computed a curve a block on the pool and read back in drawing order.
 #pragma once
 
 #include <vector>
 
 #include "programs/settings.h"
+#include "render/curves.h"
 #include "render/workers.h"
 
 // The same curves and points as sum_of_heights (heights_only.h), and the same sum, bit for
 // bit: each curve's heights filled into its own row, the rows added up in order.
-inline double sum_of_heights_in_order(const ProgramSettings& s, int workers)
+inline double sum_of_heights_in_order(const PresetPicture& s, int workers)
 {
     struct Curves {
-        const ProgramSettings& s;
+        const PresetPicture& s;
         std::vector<float> u, v;     // each curve's u; the v every curve visits
         std::vector<double> height;  // a row a curve
         double sum = 0.0;
     } c{s, {}, {}, {}};
-    for (float v = s.vmin; v < s.vmax; v = v + s.sample_step) c.v.push_back(v);
-    c.v.push_back(s.vmax);
-    float u = s.umax;
-    for (; u > s.umin; u = float(double(u) - (double(s.umax) - s.umin) / s.curve_count))
-        c.u.push_back(u);
-    c.u.push_back(s.umin);
+    c.v = point_values(s.vmin, s.vmax, s.sample_step);
+    c.u = curve_values(s.umin, s.umax, s.curve_count);
     c.height.resize(c.u.size() * c.v.size());
     const auto fill = [](void* context, int curve) {
         Curves& k = *static_cast<Curves*>(context);

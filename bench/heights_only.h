@@ -1,21 +1,16 @@
-// The floor of a picture's cost: every point draw_surface visits, computing only its height.
+// The floor of a picture's cost: every point a program's picture visits, computing only its height.
 #pragma once
 
 #include "programs/settings.h"
+#include "render/curves.h"
 
-// The same curves and points as draw_surface with these settings; returns the heights' sum.
-inline double sum_of_heights(const ProgramSettings& s)
+// The same curves and points as the program's picture; returns the heights' sum.
+inline double sum_of_heights(const PresetPicture& s)
 {
+    const std::vector<float> along = point_values(s.vmin, s.vmax, s.sample_step);
     double sum = 0.0;
-    auto curve = [&](float u) {
-        for (float v = s.vmin; v < s.vmax; v = v + s.sample_step) sum += s.fz(u, v);
-        sum += s.fz(u, s.vmax);
-    };
-    float u = s.umax;
-    while (u > s.umin) {
-        curve(u);
-        u = float(double(u) - (double(s.umax) - s.umin) / s.curve_count);
-    }
-    curve(s.umin);
+    each_curve(s.umin, s.umax, s.curve_count, no_value_limit, [&](float x) {
+        for (const float y : along) sum += s.fz(x, y);
+    });
     return sum;
 }

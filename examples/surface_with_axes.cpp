@@ -12,17 +12,15 @@ constexpr int bottom_colour = 15;  // white
 constexpr int axes_colour = 14;    // yellow
 constexpr int axes_length = 5;     // world units
 
-double along_u(float u, float)
+double hill(float x, float y)  // a round hill of height 2 on a plain at -1
 {
-    return u;
+    return 2.0 * std::exp(-(double(x) * x + double(y) * y) / 6.0) - 1.0;
 }
-double along_v(float, float v)
+
+// The hill's heights, as the renderer samples them.
+void hill_heights(const void*, int count, const float* x, const float* y, float* z)
 {
-    return v;
-}
-double hill(float u, float v)  // a round hill of height 2 on a plain at -1
-{
-    return 2.0 * std::exp(-(double(u) * u + double(v) * v) / 6.0) - 1.0;
+    for (int i = 0; i < count; ++i) z[i] = float(hill(x[i], y[i]));
 }
 }  // namespace
 
@@ -38,7 +36,12 @@ int main()
     view_state.centre_y = float(getmaxy() / 2);
     setup_view();
 
-    draw_surface(along_u, along_v, hill, -4.0f, 4.0f, -4.0f, 4.0f, top_colour, bottom_colour);
+    SurfaceSettings square;  // -4 <= x, y <= 4, 40 curves of points 0.02 apart
+    square.x_min = square.y_min = -4.0f;
+    square.x_max = square.y_max = 4.0f;
+    square.curve_count = 40.0f;
+    square.sample_step = 0.02f;
+    draw_heights({hill_heights, nullptr}, square, top_colour, bottom_colour);
     draw_axes(axes_length, axes_colour);
 
     getch();

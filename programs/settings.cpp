@@ -1,12 +1,23 @@
-// The plane both programs draw over: world x and y are the parameters u and v.
+// What a preset picture gives the renderer: its rectangle, its sampling and its heights.
 #include "programs/settings.h"
 
-double surface_x(float u, float)
+SurfaceSettings surface_settings(const PresetPicture& preset)
 {
-    return u;
+    SurfaceSettings s;
+    s.x_min = preset.umin;
+    s.x_max = preset.umax;
+    s.y_min = preset.vmin;
+    s.y_max = preset.vmax;
+    s.curve_count = preset.curve_count;
+    s.sample_step = preset.sample_step;
+    return s;
 }
 
-double surface_y(float, float v)
+HeightSource preset_heights(const PresetPicture& preset)
 {
-    return v;
+    auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
+        const height_fn height = static_cast<const PresetPicture*>(context)->fz;
+        for (int i = 0; i < count; ++i) z[i] = float(height(x[i], y[i]));
+    };
+    return {fill, &preset};
 }

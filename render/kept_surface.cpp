@@ -7,157 +7,28 @@
 #include <limits>
 
 #include "gfx/graphics.h"
+#include "render/curve_pipeline.h"
+#include "render/plot.h"
 #include "render/workers.h"
 
 namespace {
 
-constexpr int sample_block = 1024;  // points handed to the height source at once
-
-constexpr std::int16_t horizon_none_above = 9999;   // upper horizon of a column nothing reached
-constexpr std::int16_t horizon_none_below = -9999;  // lower horizon of a column nothing reached
-
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
-
-// Visits u = umax, then u = float(double(u) - (double(umax) - umin) / curve_count) while
-// u > umin, then exactly umin. Stops early with false when there would be more than `limit`
-// values or u stops falling.
-template <class Visit>
-bool each_curve(float umin, float umax, float curve_count, std::int64_t limit, Visit visit)
-{
-    if (!(curve_count > 0.0f)) return false;
-    std::int64_t visited = 0;
-    float u = umax;
-    while (u > umin) {
-        if (visited + 2 > limit) return false;  // room for this one and the one at umin
-        visit(u);
-        ++visited;
-        const float next = float(double(u) - (double(umax) - umin) / curve_count);
-        if (!(next < u)) return false;
-        u = next;
-    }
-    if (visited + 1 > limit) return false;
-    visit(umin);
-    return true;
-}
-
-// Visits v = vmin, v = v + step while v < vmax, then exactly vmax; false as each_curve.
-template <class Visit>
-bool each_point(float vmin, float vmax, float step, std::int64_t limit, Visit visit)
-{
-    if (!(step > 0.0f)) return false;
-    std::int64_t visited = 0;
-    for (float v = vmin; v < vmax;) {
-        if (visited + 2 > limit) return false;  // room for this one and the one at vmax
-        visit(v);
-        ++visited;
-        const float next = v + step;
-        if (!(next > v)) return false;
-        v = next;
-    }
-    if (visited + 1 > limit) return false;
-    visit(vmax);
-    return true;
-}
-
-struct Ranges {
-    float umin, umax;  // the curves' parameter
-    float vmin, vmax;  // the parameter along a curve
-};
-
-Ranges ranges_of(const SurfaceSettings& s, Family family)
-{
-    if (family == Family::constant_x) return {s.x_min, s.x_max, s.y_min, s.y_max};
-    return {s.y_min, s.y_max, s.x_min, s.x_max};
-}
-
-// Whether a height is finite, read from its bits: no comparison of a NaN, which would raise
-// the invalid-operation exception (and fault where that traps).
-bool finite(float z)
-{
-    constexpr std::uint32_t exponent = 0x7f800000u;  // all ones: infinite or NaN
-    return (std::bit_cast<std::uint32_t>(z) & exponent) != exponent;
-}
-
-// What one curve's heights hold.
-struct CurveSummary {
-    PointCounts counts;
-    float lowest = std::numeric_limits<float>::infinity();    // of the finite heights
-    float highest = -std::numeric_limits<float>::infinity();  // of the finite heights
-};
-
-// Fills z with the heights along one curve at parameter u; touches nothing else, so that
-// curves can be sampled side by side.
-CurveSummary sample_curve(const HeightSource& source, Family family, float u,
-                          const std::vector<float>& along, float* z)
-{
-    float fixed[sample_block];
-    std::fill(fixed, fixed + sample_block, u);
-    CurveSummary summary;
-    const int count = int(along.size());
-    for (int first = 0; first < count; first += sample_block) {
-        const int n = std::min(sample_block, count - first);
-        const float* v = along.data() + first;
-        if (family == Family::constant_x) {
-            source.fill(source.context, n, fixed, v, z + first);
-        } else {
-            source.fill(source.context, n, v, fixed, z + first);
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!finite(z[i])) {
-            ++summary.counts.skipped;
-            continue;
-        }
-        ++summary.counts.finite;
-        summary.lowest = std::min(summary.lowest, z[i]);
-        summary.highest = std::max(summary.highest, z[i]);
-    }
-    return summary;
-}
 
 }  // namespace
 
-CurveOrder curve_order(const Vec3& view_dir)
-{
-    if (std::fabs(view_dir.x) >= std::fabs(view_dir.y))
-        return {Family::constant_x, view_dir.x < 0.0f};
-    return {Family::constant_y, view_dir.y < 0.0f};
-}
-
-FamilySize family_size(const SurfaceSettings& settings, Family family, std::int64_t limit)
-{
-    const Ranges r = ranges_of(settings, family);
-    FamilySize size;
-    const bool curves_end =
-        each_curve(r.umin, r.umax, settings.curve_count, limit, [&](float) { ++size.curves; });
-    const bool points_end = each_point(r.vmin, r.vmax, settings.sample_step, limit,
-                                       [&](float) { ++size.points_per_curve; });
-    if (!curves_end || !points_end) return {};
-    return size;
-}
-
 KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
     : source_(source), settings_(settings)
-{
-    upper_.fill(horizon_none_above);  // nothing covered before the first draw
-    lower_.fill(horizon_none_below);
-}
+{}
 
 KeptSurface::Kept& KeptSurface::kept(Family family)
 {
     Kept& k = families_[family == Family::constant_x ? 0 : 1];
     if (k.sampled) return k;
     k.sampled = true;
-    const FamilySize size = family_size(settings_, family, kept_point_limit);
-    if (size.curves == 0 || size.points_per_curve > kept_point_limit / size.curves) return k;
-
-    const Ranges r = ranges_of(settings_, family);
-    k.u.reserve(std::size_t(size.curves));
-    k.v.reserve(std::size_t(size.points_per_curve));
-    each_curve(r.umin, r.umax, settings_.curve_count, kept_point_limit,
-               [&](float u) { k.u.push_back(u); });
-    each_point(r.vmin, r.vmax, settings_.sample_step, kept_point_limit,
-               [&](float v) { k.v.push_back(v); });
+    FamilyValues values = family_values(settings_, family, kept_point_limit);
+    k.u = std::move(values.u);
+    k.v = std::move(values.v);
     k.z.resize(k.u.size() * k.v.size());
 
     // Curves are sampled side by side on the drawing's workers, each into its own rows.
@@ -189,11 +60,8 @@ void KeptSurface::apply_heights(Kept& k)
     // projection ever meets them.
     const SurfaceSettings& s = settings_;
     const double z_scale = s.z_scale, z_offset = s.z_offset;
-    const auto drawn = [&](float z) { return float((double(z) - z_offset) * z_scale); };
-    const auto unusable = [&](float z) {
-        return !finite(z) || !(z >= s.clip_min && z <= s.clip_max) ||
-               !(std::fabs((double(z) - z_offset) * z_scale) <= std::numeric_limits<float>::max());
-    };
+    const auto drawn = [&](float z) { return drawn_height(z, s); };
+    const auto unusable = [&](float z) { return !usable_height(z, s); };
     k.usable.clear();
     k.scaled.clear();
     k.counts.clipped = 0;
@@ -207,11 +75,11 @@ void KeptSurface::apply_heights(Kept& k)
             const float z = k.z[i];
             k.usable[i] = !unusable(z);
             k.scaled[i] = k.usable[i] ? drawn(z) : 0.0f;
-            if (finite(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
+            if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
         }
     }
     for (std::size_t i = 0; i < k.z.size(); ++i) {
-        if (!k.usable.empty() ? !k.usable[i] : !finite(k.z[i])) continue;
+        if (!k.usable.empty() ? !k.usable[i] : !finite_height(k.z[i])) continue;
         lowest = std::min(lowest, k.z[i]);
         highest = std::max(highest, k.z[i]);
     }
@@ -224,7 +92,7 @@ std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
     const Kept& k = kept(family);
     std::vector<float> heights;
     for (std::size_t i = 0; i < k.z.size(); i += std::max<std::size_t>(every, 1))
-        if (finite(k.z[i])) heights.push_back(k.z[i]);
+        if (finite_height(k.z[i])) heights.push_back(k.z[i]);
     return heights;
 }
 
@@ -256,85 +124,244 @@ HeightBounds KeptSurface::height_bounds(Family family)
 
 namespace {
 
-// Colours of the top side by height: band boundaries spread evenly over the heights' range.
-struct TopColour {
-    int plain;        // the top colour when not by height
-    bool by_height;   // bands instead of plain
-    double lowest;    // height of the lowest band's bottom
-    double per_band;  // bands per unit of height
-    int colour(float z) const
+// The sink of a drawing: the design's colours or the side seen, and the hook when given.
+struct DrawSink {
+    const TopColour& top_colour;
+    const TopColour& under_colour;
+    const float* heights;  // the curve's, point by point, as sampled
+    const float* seen;     // the curve's sides seen (>= 0: the top); null: by the horizon passed
+    const DrawnHook* hook;
+    int curve;
+
+    void plot(Pixel p, int colour) const
     {
-        if (!by_height) return plain;
-        const int band = int((double(z) - lowest) * per_band);
-        return height_band_colours[std::clamp(band, 0, height_band_count - 1)];
+        putpixel(p.column, p.row, colour);
+        if (hook) hook->drawn(hook->context, curve, p, colour);
     }
+    int colour(std::size_t i, bool top) const
+    {
+        return (top ? top_colour : under_colour).colour(heights[i]);
+    }
+    // Points: the horizon passed, or the point's side.
+    void top(std::size_t i, Pixel p) const { plot(p, colour(i, !seen || seen[i] >= 0.0f)); }
+    void under(std::size_t i, Pixel p) const { plot(p, colour(i, seen && seen[i] >= 0.0f)); }
+    // Lines: the side seen where the pixel lies, between the line's ends.
+    bool top_seen(Along a) const
+    {
+        const bool at_from = seen[a.from] >= 0.0f;
+        if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
+        return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
+    }
+    void top(Along a, Pixel p) const { plot(p, colour(a.nearer(), !seen || top_seen(a))); }
+    void under(Along a, Pixel p) const { plot(p, colour(a.nearer(), seen && top_seen(a))); }
 };
+
+// Slope of z between two neighbours of a point (either may be the point itself), 0 when
+// they are one.
+double slope(double z_before, double z_after, double at_before, double at_after)
+{
+    return at_after != at_before ? (z_after - z_before) / (at_after - at_before) : 0.0;
+}
 
 }  // namespace
 
-void KeptSurface::draw(const SurfaceColours& colours)
+void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen)
+{
+    const std::size_t points = k.v.size(), curves = k.u.size();
+    const auto usable = [&](std::size_t c, std::size_t p) {
+        return k.usable.empty() || k.usable[c * points + p] != 0;
+    };
+    const float* z = scaled_heights(k, 0);
+    const Vec3 eye = view_state.eye;
+    for (std::size_t p = 0; p < points; ++p) {
+        // Neighbours along the curve and across it, where usable, else the point itself.
+        const std::size_t pb = p > 0 && usable(curve, p - 1) ? p - 1 : p;
+        const std::size_t pa = p + 1 < points && usable(curve, p + 1) ? p + 1 : p;
+        const std::size_t cb = curve > 0 && usable(curve - 1, p) ? curve - 1 : curve;
+        const std::size_t ca = curve + 1 < curves && usable(curve + 1, p) ? curve + 1 : curve;
+        const double along =
+            slope(z[curve * points + pb], z[curve * points + pa], k.v[pb], k.v[pa]);
+        const double across = slope(z[cb * points + p], z[ca * points + p], k.u[cb], k.u[ca]);
+        const bool constant_x = family == Family::constant_x;
+        const double x = constant_x ? k.u[curve] : k.v[p];
+        const double y = constant_x ? k.v[p] : k.u[curve];
+        const double dzdx = constant_x ? across : along;
+        const double dzdy = constant_x ? along : across;
+        // The normal (-dz/dx, -dz/dy, 1) against the way to the eye.
+        const double side = -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) +
+                            (double(eye.z) - z[curve * points + p]);
+        seen[p] = float(side);
+    }
+}
+
+void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     const Kept& k = kept(family);
-    const int last = std::min(getmaxx(), max_screen_width - 1);
-    for (int i = 0; i <= last; ++i) {
-        upper_[std::size_t(i)] = horizon_none_above;
-        lower_[std::size_t(i)] = horizon_none_below;
-    }
     const double span = double(k.highest) - k.lowest;
     const double per_band = span > 0.0 ? height_band_count / span : 0.0;
     const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
     const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
 
-    // Every curve located first, side by side on the drawing's workers; then the horizons,
-    // curve by curve in order, on this thread alone.
-    const std::size_t curves = k.u.size();
-    const std::size_t points = k.v.size();
-    if (at_.size() < k.z.size()) at_.resize(k.z.size());
-    locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
-    struct Locating {
-        const CurveLocator& locator;
+    // Curves located side by side on the drawing's workers, a window at a time; the horizons
+    // curve by curve in order on this thread alone.
+    struct Drawing {
         const Kept& k;
-        Pixel* at;
-    } job{locator_, k, at_.data()};
-    const auto locate_curve = [](void* context, int c) {
-        const Locating& j = *static_cast<const Locating*>(context);
-        const std::size_t curve = std::size_t(c), length = j.k.v.size();
-        Pixel* at = j.at + curve * length;
-        j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
-        if (j.k.usable.empty()) return;
-        const std::uint8_t* usable = j.k.usable.data() + curve * length;
+        Family family;
+        bool reversed;
+        DrawRules rules;
+        const DrawnHook* hook;
+        const CurveLocator& locator;
+        Pixel* at;    // the window's pixels, slot by slot
+        float* seen;  // the window's sides seen, slot by slot, when the rules say
+        Horizons& horizons;
+        const TopColour& top;
+        const TopColour& under;
+        // With a mesh: the other family, located whole, and the runs of its curves that lie
+        // in each strip between a curve and the one before it.
+        const Kept* cross = nullptr;
+        const Pixel* cross_at = nullptr;
+        const float* cross_seen = nullptr;
+        const std::vector<std::size_t>* strip_from = nullptr;  // per strip, its first step
+        const std::vector<std::size_t>* strip_to = nullptr;    // and one past its last
+
+        std::size_t curve(int c) const
+        {
+            return reversed ? k.u.size() - 1 - std::size_t(c) : std::size_t(c);
+        }
+        Pixel* slot(int s) const { return at + std::size_t(s) * k.v.size(); }
+
+        // The other family's runs in strip c: its steps there, joined.
+        void join_strip(int c) const
+        {
+            const std::size_t first = (*strip_from)[std::size_t(c)];
+            const std::size_t last = (*strip_to)[std::size_t(c)];  // the run's last point
+            if (first >= last) return;
+            const std::size_t length = cross->v.size();
+            for (std::size_t b = 0; b < cross->u.size(); ++b) {
+                const std::size_t row = b * length + first;
+                const DrawSink sink{
+                    top,  under, cross->z.data() + row, cross_seen ? cross_seen + row : nullptr,
+                    hook, c};
+                horizons.join(last - first + 1, cross_at + row, sink);
+            }
+        }
+    };
+    const std::size_t points = k.v.size();
+    const int window = curve_window(points);
+    const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
+    // Only while drawing: a picture written once the drawing ends does not hold it too.
+    std::vector<Pixel> room_at(room);
+    std::vector<float> room_seen(rules.side_seen ? room : 0);
+    locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
+    horizons_.reset(screen_columns(), getmaxy() + 1);
+    Drawing drawing{k,         family,   order.reversed, rules,
+                    hook,      locator_, room_at.data(), room_seen.data(),
+                    horizons_, top,      under};
+
+    // A mesh: the other family's curves, located whole, and cut into the strips between
+    // this family's curves (a step of them by where its middle lies).
+    const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
+    const Kept* cross = rules.mesh ? &kept(other) : nullptr;
+    std::vector<Pixel> cross_at;
+    std::vector<float> cross_seen;
+    std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
+    CurveLocator cross_locator;
+    if (cross && !cross->v.empty() && !cross->u.empty()) {
+        cross_at.resize(cross->z.size());
+        if (rules.side_seen) cross_seen.resize(cross->z.size());
+        cross_locator.set_curves(other == Family::constant_x, int(cross->v.size()),
+                                 cross->v.data());
+        struct Locating {
+            const Kept& k;
+            Family family;
+            const CurveLocator& locator;
+            Pixel* at;
+            float* seen;
+        } job{*cross, other, cross_locator, cross_at.data(),
+              cross_seen.empty() ? nullptr : cross_seen.data()};
+        const auto locate_cross = [](void* context, int c) {
+            const Locating& j = *static_cast<const Locating*>(context);
+            const std::size_t length = j.k.v.size(), curve = std::size_t(c);
+            Pixel* at = j.at + curve * length;
+            j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
+            if (j.seen) sides_seen(j.k, j.family, curve, j.seen + curve * length);
+            if (j.k.usable.empty()) return;
+            for (std::size_t p = 0; p < length; ++p)
+                if (!j.k.usable[curve * length + p]) at[p] = {off_screen, off_screen};
+        };
+        for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
+        // Strip c lies between drawn curves c - 1 and c; each of the other family's steps,
+        // which run along this family's u, goes to the strip its middle lies in.
+        const std::size_t curves = k.u.size(), steps = cross->v.size() - 1;
+        strip_from.assign(curves, steps);
+        strip_to.assign(curves, 0);
+        for (std::size_t j = 0; j < steps; ++j) {
+            const double middle = (double(cross->v[j]) + cross->v[j + 1]) / 2.0;
+            std::size_t low = 0, high = curves;  // curves nearer than the middle: a prefix
+            while (low < high) {
+                const std::size_t c = (low + high) / 2;
+                const double u = k.u[drawing.curve(int(c))];
+                if (order.reversed ? middle > u : middle < u) {
+                    low = c + 1;
+                } else {
+                    high = c;
+                }
+            }
+            const std::size_t strip = std::min(low, curves - 1);
+            strip_from[strip] = std::min(strip_from[strip], j);
+            strip_to[strip] = std::max(strip_to[strip], j + 1);
+        }
+        drawing.cross = cross;
+        drawing.cross_at = cross_at.data();
+        drawing.cross_seen = cross_seen.empty() ? nullptr : cross_seen.data();
+        drawing.strip_from = &strip_from;
+        drawing.strip_to = &strip_to;
+    }
+    const auto locate = [](void* context, int c, int s) {
+        const Drawing& d = *static_cast<const Drawing*>(context);
+        const std::size_t curve = d.curve(c), length = d.k.v.size();
+        Pixel* at = d.slot(s);
+        d.locator.locate(d.k.u[curve], scaled_heights(d.k, curve), at);
+        if (d.rules.side_seen) sides_seen(d.k, d.family, curve, d.seen + std::size_t(s) * length);
+        if (d.k.usable.empty()) return;
+        const std::uint8_t* usable = d.k.usable.data() + curve * length;
         for (std::size_t p = 0; p < length; ++p)
             if (!usable[p]) at[p] = {off_screen, off_screen};
     };
-    for_each_block(drawing_workers(), int(curves), locate_curve, &job);
-
-    for (std::size_t i = 0; i < curves; ++i) {
-        const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
-        const Pixel* at = at_.data() + curve * points;
-        for (std::size_t j = 0; j < points; ++j) {
-            const Pixel p = at[j];
-            if (p.column < 0 || p.column > last) continue;  // off the screen
-            std::int16_t& upper = upper_[std::size_t(p.column)];
-            std::int16_t& lower = lower_[std::size_t(p.column)];
-            if (upper > p.row) {
-                upper = p.row;
-                putpixel(p.column, p.row, top.colour(heights[j]));
-            }
-            if (lower < p.row) {
-                lower = p.row;
-                putpixel(p.column, p.row, under.colour(heights[j]));
-            }
+    const auto pass = [](void* context, int c, int s) {
+        const Drawing& d = *static_cast<const Drawing*>(context);
+        const std::size_t length = d.k.v.size();
+        if (!d.rules.joined && !d.rules.side_seen && !d.hook) {
+            const PlotSink sink{d.top, d.under, d.k.z.data() + d.curve(c) * length};
+            d.horizons.pass(length, d.slot(s), sink);
+            return;
         }
-    }
+        const DrawSink sink{d.top,
+                            d.under,
+                            d.k.z.data() + d.curve(c) * length,
+                            d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
+                            d.hook,
+                            c};
+        if (d.cross) {
+            d.horizons.start_curve();
+            d.horizons.join(length, d.slot(s), sink);
+            d.join_strip(c);
+            d.horizons.end_curve();
+        } else if (d.rules.joined) {
+            d.horizons.pass_joined(length, d.slot(s), sink);
+        } else {
+            d.horizons.pass(length, d.slot(s), sink);
+        }
+    };
+    run_curves(int(k.u.size()), window, {locate, pass, &drawing});
 }
 
 bool KeptSurface::covers(int column, int row) const
 {
-    if (column < 0 || column >= max_screen_width || column > getmaxx()) return false;
-    return upper_[std::size_t(column)] <= row && row <= lower_[std::size_t(column)];
+    if (column > getmaxx()) return false;
+    return horizons_.covers(column, row);
 }
 
 const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
@@ -353,7 +380,7 @@ Fit KeptSurface::fit(int width, int height, int axes_length)
     double h_low = std::numeric_limits<double>::infinity(), h_high = -h_low;
     double v_low = h_low, v_high = -h_low;
     auto include = [&](float h, float v) {
-        if (!finite(h) || !finite(v)) return;  // behind the eye
+        if (!finite_height(h) || !finite_height(v)) return;  // behind the eye
         h_low = std::min(h_low, double(h));
         h_high = std::max(h_high, double(h));
         v_low = std::min(v_low, double(v));

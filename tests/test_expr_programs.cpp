@@ -15,7 +15,7 @@ namespace {
 // A program, its height typed as an expression, and the same written out in C++.
 struct Typed {
     const char* program;
-    const ProgramSettings& settings;
+    const PresetPicture& settings;
     const char* text;
     double (*written_out)(double x, double y);
 };

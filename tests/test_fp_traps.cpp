@@ -81,12 +81,10 @@ void draw_faulty(coord_fn fz, float below, coord_fn fy = plane)
     view_state.scale = 40.0f;
     view_state.centre_x = 319.0f;
     view_state.centre_y = 239.0f;
-    view_state.sample_step = 0.001f;
-    view_state.curve_count = 40.0f;
     setup_view();
     faulty_below = below;
     set_drawing_workers(max_workers);
-    draw_surface(plane, fy, fz, -5.0f, 5.0f, -5.0f, 5.0f, 2, 6);
+    draw_surface(plane, fy, fz, -5.0f, 5.0f, -5.0f, 5.0f, {40.0f, 0.001f}, 2, 6);
 }
 
 // Blocks filled in order on a worker and the drawing thread, which fill blocks 0 and 1 side

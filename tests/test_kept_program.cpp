@@ -18,7 +18,7 @@ namespace {
 // A program and what its kept heights must give.
 struct Program {
     const char* name;
-    const ProgramSettings& settings;
+    const PresetPicture& settings;
     std::int64_t curves, points_per_curve;
     const char* expression;  // its height, typed
 };
@@ -30,11 +30,11 @@ const Program programs[] = {
 
 void program_heights(const void* context, int count, const float* x, const float* y, float* z)
 {
-    const ProgramSettings& s = *static_cast<const ProgramSettings*>(context);
+    const PresetPicture& s = *static_cast<const PresetPicture*>(context);
     for (int i = 0; i < count; ++i) z[i] = float(s.fz(x[i], y[i]));
 }
 
-KeptSurface kept_surface(const ProgramSettings& s)
+KeptSurface kept_surface(const PresetPicture& s)
 {
     SurfaceSettings k;
     k.x_min = s.umin;
@@ -46,12 +46,12 @@ KeptSurface kept_surface(const ProgramSettings& s)
     return KeptSurface({program_heights, &s}, k);
 }
 
-SurfaceColours colours(const ProgramSettings& s)
+SurfaceColours colours(const PresetPicture& s)
 {
     return {s.top_colour, s.bottom_colour, false};
 }
 
-PixelMap program_picture(const ProgramSettings& s)
+PixelMap program_picture(const PresetPicture& s)
 {
     open_test_screen();
     set_program_view(s, getmaxx(), getmaxy());

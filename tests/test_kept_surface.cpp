@@ -346,10 +346,9 @@ TEST(Skipped, CountedNeitherDrawnNorRecorded)
         current = c.f;
         open_test_screen();
         set_view(view, 30.0f, ViewRules::classic);
-        view_state.curve_count = c.settings.curve_count;
-        view_state.sample_step = c.settings.sample_step;
         draw_surface(surface_x, off_screen_if_undefined_y, zero_if_undefined_z, c.settings.x_min,
-                     c.settings.x_max, c.settings.y_min, c.settings.y_max, top, under);
+                     c.settings.x_max, c.settings.y_min, c.settings.y_max,
+                     {c.settings.curve_count, c.settings.sample_step}, top, under);
         const PixelMap expected = drawn_pixels();
         closegraph();
         EXPECT_GT(expected.size(), 40u) << c.what;
@@ -631,10 +630,8 @@ TEST(Families, ConstantYCurvesAreDrawSurfacesCurves)
     const PixelMap got = picture(kept, view);
     open_test_screen();
     set_view(view, 30.0f);
-    view_state.curve_count = settings.curve_count;
-    view_state.sample_step = settings.sample_step;
     draw_surface(along_x, across_y, lopsided_turned, settings.y_min, settings.y_max, settings.x_min,
-                 settings.x_max, top, under);
+                 settings.x_max, {settings.curve_count, settings.sample_step}, top, under);
     const PixelMap expected = drawn_pixels();
     closegraph();
     EXPECT_GT(expected.size(), 2000u);
@@ -660,10 +657,8 @@ TEST(WideScreen, EveryColumnHasItsHorizons)
     set_view(view, 300.0f);
     view_state.centre_x = float(getmaxx() / 2);
     view_state.centre_y = float(getmaxy() / 2);
-    view_state.curve_count = coarse().curve_count;
-    view_state.sample_step = coarse().sample_step;
-    draw_surface(surface_x, off_screen_if_undefined_y, zero_if_undefined_z, -5, 5, -5, 5, top,
-                 under);
+    draw_surface(surface_x, off_screen_if_undefined_y, zero_if_undefined_z, -5, 5, -5, 5,
+                 {coarse().curve_count, coarse().sample_step}, top, under);
     const PixelMap expected = drawn_pixels();
     closegraph();
     set_screen_size(640, 480);

@@ -13,6 +13,7 @@
 #include "drawn_pixels.h"
 #include "gfx/graphics.h"
 #include "programs/driver.h"
+#include "putpixel_log.h"
 #include "render/render.h"
 #include "render/workers.h"
 #include "support.h"
@@ -44,7 +45,7 @@ Sample at(int column, int row)
 }
 
 std::vector<Sample> script;  // visit k lands on script[k]; u is 0, v runs 0, 1, 2, ...
-int z_calls = 0;             // one per visit and one per plot
+int z_calls = 0;             // one per visit
 
 double script_x(float, float)
 {
@@ -69,17 +70,20 @@ public:
     OneThread& operator=(const OneThread&) = delete;
 };
 
-// Draws the script as one curve and returns the number of plots.
+// Draws the script as one curve and returns the number of plots; each point's z is computed
+// once.
 int draw_script(const std::vector<Sample>& samples)
 {
     const OneThread alone;
     script = samples;
     z_calls = 0;
     set_flat_view();
-    view_state.sample_step = 1.0f;
-    draw_surface(script_x, script_y, script_z, 0.0f, 0.0f, 0.0f, float(samples.size() - 1), top,
-                 bottom);
-    return z_calls - int(samples.size());
+    start_putpixel_log();
+    draw_surface(script_x, script_y, script_z, 0.0f, 0.0f, 0.0f, float(samples.size() - 1),
+                 {1.0f, 1.0f}, top, bottom);
+    const PutpixelLog plots = stop_putpixel_log();
+    EXPECT_EQ(z_calls, int(samples.size()));
+    return int(plots.calls);
 }
 
 }  // namespace
@@ -201,11 +205,9 @@ TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
     for (const Case& c : cases) {
         open_test_screen();
         set_flat_view();
-        view_state.curve_count = c.curve_count;
-        view_state.sample_step = c.sample_step;
         curves.clear();
-        draw_surface(offscreen_x, offscreen_y, counting_z, c.umin, c.umax, c.vmin, c.vmax, top,
-                     bottom);
+        draw_surface(offscreen_x, offscreen_y, counting_z, c.umin, c.umax, c.vmin, c.vmax,
+                     {c.curve_count, c.sample_step}, top, bottom);
         ASSERT_EQ(curves.size(), c.curves) << c.what;
         if (c.umax > c.umin) {
             EXPECT_EQ(curves.front().first, c.umax) << c.what;
@@ -221,9 +223,8 @@ TEST(Sampling, EveryCurveEndsExactlyAtVmax)
     const OneThread alone;
     open_test_screen();
     set_flat_view();
-    view_state.curve_count = 1.0f;
-    view_state.sample_step = 0.3f;  // 0, 0.3, 0.6, 0.9 fall short of 1
-    draw_surface(offscreen_x, last_v_y, offscreen_x, 0.0f, 1.0f, 0.0f, 1.0f, top, bottom);
+    const CurveSampling sampling{1.0f, 0.3f};  // 0, 0.3, 0.6, 0.9 fall short of 1
+    draw_surface(offscreen_x, last_v_y, offscreen_x, 0.0f, 1.0f, 0.0f, 1.0f, sampling, top, bottom);
     EXPECT_EQ(last_v, 1.0f);
     closegraph();
 }
@@ -231,13 +232,18 @@ TEST(Sampling, EveryCurveEndsExactlyAtVmax)
 namespace {
 
 // The picture a program's surface gives over the ranges given, on `workers` workers.
-PixelMap drawn_with(const ProgramSettings& s, float umin, float umax, float vmin, float vmax,
+PixelMap drawn_with(const PresetPicture& s, float umin, float umax, float vmin, float vmax,
                     int workers)
 {
     open_test_screen();
     set_program_view(s, getmaxx(), getmaxy());
     set_drawing_workers(workers);
-    draw_surface(s.fx, s.fy, s.fz, umin, umax, vmin, vmax, s.top_colour, s.bottom_colour);
+    PresetPicture over = s;
+    over.umin = umin;
+    over.umax = umax;
+    over.vmin = vmin;
+    over.vmax = vmax;
+    draw_program_surface(over);
     set_drawing_workers(-1);
     PixelMap drawn = drawn_pixels();
     closegraph();
@@ -276,7 +282,7 @@ double late_on_a_worker_z(float u, float v)
 
 TEST(Workers, ALateWorkerChangesNothing)
 {
-    ProgramSettings late = ripple_settings;
+    PresetPicture late = ripple_settings;
     late.fz = late_on_a_worker_z;
     const PixelMap alone = drawn_with(ripple_settings, -5, 5, -5, 5, 0);
     drawing_thread = std::this_thread::get_id();
@@ -291,7 +297,7 @@ TEST(Workers, DrawTheSamePixelsAsOneThread)
 {
     struct Case {
         const char* what;
-        const ProgramSettings& settings;
+        const PresetPicture& settings;
         float umin, umax, vmin, vmax;
     };
     const Case cases[] = {

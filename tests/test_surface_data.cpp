@@ -354,6 +354,13 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
     std::vector<std::vector<float>> tall_rows(201);
     for (int r = 0; r < 201; ++r) tall_rows[r] = {float(r % 7) * 0.25f, float(r % 3)};
     const std::string tall = write_grid("defaults-tall.csv", tall_rows);
+    // 402 columns of 2 rows: 401 steps between curves of constant x, more than 300.
+    std::vector<std::vector<float>> wide_rows(2);
+    for (int c = 0; c < 402; ++c) {
+        wide_rows[0].push_back(float(c % 5) * 0.5f);
+        wide_rows[1].push_back(float(c % 3));
+    }
+    const std::string wide = write_grid("defaults-wide.csv", wide_rows);
     // 801 rows of 2: 800 grid steps, where a tenth of one would be 8000 steps, above 4000.
     std::vector<std::vector<float>> taller_rows(801);
     for (int r = 0; r < 801; ++r) taller_rows[r] = {float(r % 5), float(r % 3) * 0.5f};
@@ -364,19 +371,36 @@ TEST(SurfaceData, TheDefaultsFollowTheGrid)
         std::string file;     // the grid
     };
     const Case cases[] = {
-        // Curves of constant x on the 7 columns, 4 grid steps of 1 along y: a step of a
-        // thousandth of 0:4, below a tenth of a grid step.
-        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.004"}, grid},
+        // Curves of constant x on the 7 columns, 4 grid steps of 1 along y, joined at each
+        // grid point.
+        {{}, {"-x", "0:6", "-y", "0:4", "-n", "6", "-s", "1"}, grid},
+        // Points: a step of a thousandth of 0:4, below a tenth of a grid step.
+        {{"--join=points"},
+         {"--join=points", "-x", "0:6", "-y", "0:4", "-n", "6", "-s", "0.004"},
+         grid},
         // Seen from the y side: curves of constant y on the 5 rows, 6 grid steps along x.
         {{"--view=1,3,0.5"},
-         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.006"},
+         {"--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "1"},
+         grid},
+        {{"--view=1,3,0.5", "--join=points"},
+         {"--join=points", "--view=1,3,0.5", "-x", "0:6", "-y", "0:4", "-n", "4", "-s", "0.006"},
          grid},
         // A range given: the step follows it.
-        {{"-x", "-1:1.4"}, {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "0.004"}, grid},
-        // 200 grid steps along the curves: a tenth of one, 0.1, is below a thousandth of 0:200.
-        {{}, {"-x", "0:1", "-y", "0:200", "-n", "1", "-s", "0.1"}, tall},
-        // 800 grid steps along the curves: at most 4000 steps, 0.2, above a tenth of one.
-        {{}, {"-x", "0:1", "-y", "0:800", "-n", "1", "-s", "0.2"}, taller},
+        {{"-x", "-1:1.4"}, {"-x", "-1:1.4", "-y", "0:4", "-n", "6", "-s", "1"}, grid},
+        // 200 grid steps along the curves: joined, one a grid step; points, a tenth of one,
+        // 0.1, below a thousandth of 0:200.
+        {{}, {"-x", "0:1", "-y", "0:200", "-n", "1", "-s", "1"}, tall},
+        {{"--join=points"},
+         {"--join=points", "-x", "0:1", "-y", "0:200", "-n", "1", "-s", "0.1"},
+         tall},
+        // At most 300 steps between the curves unless -n says more.
+        {{}, {"-x", "0:401", "-y", "0:1", "-n", "300", "-s", "1"}, wide},
+        {{"-n", "401"}, {"-x", "0:401", "-y", "0:1", "-n", "401", "-s", "1"}, wide},
+        // 800 grid steps along the curves, points: at most 4000 steps, 0.2, above a tenth
+        // of one.
+        {{"--join=points"},
+         {"--join=points", "-x", "0:1", "-y", "0:800", "-n", "1", "-s", "0.2"},
+         taller},
     };
     int n = 0;
     for (const Case& c : cases) {

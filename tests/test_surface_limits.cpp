@@ -272,10 +272,11 @@ TEST(SurfaceLimits, AGridsDefaultsAreAlwaysWithinTheLimits)
             EXPECT_EQ(check_options(o, family), "") << what;
             EXPECT_LE(o.curve_count, float(max_curve_count)) << what;
             EXPECT_GE(o.curve_count, 1.0f) << what;
-            // A grid line a curve where the count allows: every one of a small grid's.
+            // A grid line a curve where the count allows, up to default_grid_curves: every
+            // one of a small grid's.
             const int lines = (family == Family::constant_x ? c.columns : c.rows) - 1;
             if (lines <= 1'000'000) {
-                EXPECT_EQ(o.curve_count, float(lines)) << what;
+                EXPECT_EQ(o.curve_count, float(std::min(lines, default_grid_curves))) << what;
             }
         }
 }

@@ -43,7 +43,8 @@ TEST(SurfaceOptions, DefaultsAreEggcratesButTheScale)
     EXPECT_EQ(o.eye_distance, 10000.0f);
     EXPECT_EQ(o.plane_distance, 2000.0f);
     EXPECT_EQ(o.curve_count, 100.0f);
-    EXPECT_EQ(o.sample_step, 0.01f) << "a thousandth of -5:5, the float eggcrate steps by";
+    EXPECT_EQ(o.sample_step, 0.015625f) << "10 over 640 pixels: about a pixel a step";
+    EXPECT_TRUE(o.joined) << "--join=lines";
     EXPECT_FALSE(o.scale) << "fit";
     EXPECT_TRUE(o.z_fit) << "heights fitted";
     EXPECT_FALSE(o.clip) << "nothing clipped unless poles are found";
@@ -71,8 +72,17 @@ TEST(SurfaceOptions, EachOptionSetsItsSetting)
          [](const Options& o) {
              return o.y_range.min == 0.0f && o.y_range.max == 1e-3f && o.x_range.max == 5.0f;
          }},
-        {{"-y", "0:1", "x"}, [](const Options& o) { return o.sample_step == 0.001f; }},
-        {{"-y", "0:3", "x"}, [](const Options& o) { return o.sample_step == float(3.0 / 1000); }},
+        // Joined, the wider range over the picture's wider side; points, a thousandth of y's.
+        {{"-y", "0:1", "x"}, [](const Options& o) { return o.sample_step == 0.015625f; }},
+        {{"-x", "0:30", "--size=200x1000", "x"},
+         [](const Options& o) { return o.sample_step == float(30.0 / 1000); }},
+        {{"-y", "0:30", "--size=1000x200", "x"},
+         [](const Options& o) { return o.sample_step == float(30.0 / 1000); }},
+        {{"--join=points", "-y", "0:1", "x"},
+         [](const Options& o) { return !o.joined && o.sample_step == 0.001f; }},
+        {{"-y", "0:3", "--join=points", "x"},
+         [](const Options& o) { return o.sample_step == float(3.0 / 1000); }},
+        {{"--join=points", "--join=lines", "x"}, [](const Options& o) { return o.joined; }},
         {{"-s", "0.5", "-y", "0:1", "x"}, [](const Options& o) { return o.sample_step == 0.5f; }},
         {{"-y", "0:1", "--step=0.25", "x"},
          [](const Options& o) { return o.sample_step == 0.25f; }},

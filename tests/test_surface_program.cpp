@@ -218,7 +218,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
          "surface: about 1.02e+09" + too_many},
         {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
-        {{"-n", "10000000", "x"}, "surface: about 1e+10" + too_many},
+        {{"-n", "10000000", "x"}, "surface: about 6.42e+09" + too_many},  // 641 points a curve
         // Sizes, colours, view, scale.
         {{"--size=63x48", "x"}, "surface: --size: '63x48' " + size_bounds},
         {{"--size=3840x2161", "x"}, "surface: --size: '3840x2161' " + size_bounds},
@@ -341,13 +341,17 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
         const char* picture;  // in docs/
     };
     const Case cases[] = {
-        {{"-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown", "--z-scale=1",
-          "--box=off", ripple_expression},
+        {{"--join=points", "-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown",
+          "--z-scale=1", "--box=off", ripple_expression},
          "ripple.png"},
-        {{"--scale", "60", "--z-scale=1", "--box=off", eggcrate_expression}, "eggcrate.png"},
+        {{"--join=points", "--scale", "60", "--z-scale=1", "--box=off", eggcrate_expression},
+         "eggcrate.png"},
         {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--title=x·y·exp(-(x² + y²)/8)",
           "x*y*exp(-(x*x + y*y)/8)"},
          "surface.png"},
+        {{"--mesh", "-n", "60", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
+          "x*y*exp(-(x*x + y*y)/8)"},
+         "mesh.png"},
     };
     for (const Case& c : cases) {
         const std::string out = scratch_file(std::string("drawn-") + c.picture);
@@ -407,7 +411,7 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},
          640,
          480,
-         {white},
+         {green, white},
          {}},
         {{"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6", "--plane=1e5",
           "sin(x/800)*100"},
@@ -440,7 +444,7 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
 TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
 {
     // The default curves of constant x: x = 5 down by (5 - -5) / 100 while above -5, then
-    // -5; 1001 points each. log(x) is not finite on those at x <= 0.
+    // -5; 641 points each (a step of 10 / 640). log(x) is not finite on those at x <= 0.
     long long skipped_curves = 0;
     float u = 5.0f;
     while (u > -5.0f) {
@@ -451,14 +455,14 @@ TEST(SurfaceProgram, SkippedPointsAreCountedOnOneLine)
     const std::string out = scratch_file("log.png");
     const ChildResult run = run_program("surface", {}, {"log(x)", "-o", out});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "surface: skipped " + std::to_string(skipped_curves * 1001) +
+    EXPECT_EQ(run.output, "surface: skipped " + std::to_string(skipped_curves * 641) +
                               " points where the function is not finite\n");
     EXPECT_TRUE(file_exists(out));
 
     // Three curves, at x = 5, 0 and -5: 1/x is infinite on the middle one.
     const ChildResult middle = run_program("surface", {}, {"1/x", "-n", "2", "-o", out});
     EXPECT_EQ(middle.status, 0);
-    EXPECT_EQ(middle.output, "surface: skipped 1001 points where the function is not finite\n");
+    EXPECT_EQ(middle.output, "surface: skipped 641 points where the function is not finite\n");
     const ChildResult one = run_program("surface", {}, {"1/(x - 10)", "-o", out});
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.output, "") << "nothing skipped, nothing said";
@@ -662,13 +666,16 @@ TEST(SurfaceProgram, FittedHeightsFillThePicture)
          ""},  // Beale
         {{"-x", "-2:2", "-y", "-2:2", goldstein_price}, ""},
         {{"exp(-10*(x*x+y*y))"}, ""},  // a sharp peak: not a pole
-        {{"1/(x*y)"},
+        // Poles and the clip at the sampling of points' default step, where their counts
+        // were first taken.
+        {{"-s", "0.01", "1/(x*y)"},
          "surface: left out 1919 points beyond -20:20, poles that would dwarf the rest "
          "(--clip=-20:20 draws the same; --clip=MIN:MAX sets another)\n"},
-        {{"tan(x*y)"},
+        {{"-s", "0.01", "tan(x*y)"},
          "surface: left out 1654 points beyond -37:37, poles that would dwarf the rest "
          "(--clip=-37:37 draws the same; --clip=MIN:MAX sets another)\n"},
-        {{"--clip=-1:0.5", "x*y"}, "surface: skipped 88574 points outside the clip -1:0.5\n"},
+        {{"-s", "0.01", "--clip=-1:0.5", "x*y"},
+         "surface: skipped 88574 points outside the clip -1:0.5\n"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@ constexpr int last_row = 479;
 // What each program's settings must give.
 struct Program {
     const char* name;
-    const ProgramSettings& settings;
+    const PresetPicture& settings;
     int points_per_curve;
     int front_corner_column;  // where (5, -5) lands
     int back_corner_column;   // where (-5, 5) lands
@@ -28,12 +28,9 @@ const Program programs[] = {
     {"ripple", ripple_settings, 10002, -9, 647, 174, -8.0, 8.0},
 };
 
-Pixel surface_pixel(const ProgramSettings& s, float u, float v)
+Pixel surface_pixel(const PresetPicture& s, float x, float y)
 {
-    const float z = float(s.fz(u, v));
-    const float y = float(s.fy(u, v));
-    const float x = float(s.fx(u, v));
-    return project_to_pixel(x, y, z);
+    return project_to_pixel(x, y, float(s.fz(x, y)));
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ TEST(Surface, SideCornersLandOnTheirColumns)
 TEST(Surface, FirstCurveOffTheScreenSidewaysOnly)
 {
     for (const Program& p : programs) {
-        const ProgramSettings& s = p.settings;
+        const PresetPicture& s = p.settings;
         set_program_view(s, last_column, last_row);
         int skipped = 0;
         int points = 0;
@@ -73,7 +70,7 @@ TEST(Surface, FirstCurveOffTheScreenSidewaysOnly)
 TEST(Surface, HeightStaysWithinItsRange)
 {
     for (const Program& p : programs) {
-        const ProgramSettings& s = p.settings;
+        const PresetPicture& s = p.settings;
         double lowest = 1e9, highest = -1e9;
         for (float u = -5.0f; u <= 5.0f; u = u + 0.05f)
             for (float v = -5.0f; v <= 5.0f; v = v + 0.05f) {
@@ -83,8 +80,6 @@ TEST(Surface, HeightStaysWithinItsRange)
             }
         EXPECT_GE(lowest, p.lowest) << p.name;
         EXPECT_LE(highest, p.highest) << p.name;
-        EXPECT_EQ(s.fx(1.5f, -2.5f), 1.5) << p.name;
-        EXPECT_EQ(s.fy(1.5f, -2.5f), -2.5) << p.name;
     }
 }
 

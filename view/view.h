@@ -22,6 +22,8 @@ enum class ViewRules {
     any_side,
 };
 
+// The view: what the program gives (the eye's direction and distances, the rules, the scale and
+// centre), then what setup_view derives from it.
 struct ViewState {
     Vec3 view_dir{3.0f, 1.0f, 0.5f};  // from the origin to the eye; unit length after setup_view
     ViewRules rules{};                // classic or any_side: see ViewRules
@@ -30,18 +32,19 @@ struct ViewState {
     float scale = 20.0f;              // pixels per world unit on the plane
     float centre_x = 0.0f;            // pixel column of the plane centre (a whole number)
     float centre_y = 0.0f;            // pixel row of the plane centre (a whole number)
-    float curve_count = 40.0f;        // steps into which the renderer divides the u range
-    float sample_step = 0.02f;        // renderer's increment of v along a curve
-    Vec3 given_dir{};                 // view_dir as handed to setup_view, kept to be reused
-    Vec3 plane_normal{};              // N: view_dir as given, before normalising
-    Vec3 eye{};                       // E: unit view_dir * eye_distance
-    Vec3 plane_centre{};              // S: unit view_dir * plane_distance
-    float plane_offset = 0.0f;        // d = -(N.S): the plane is N.P + d = 0
-    Vec3 axis_h{};                    // U: screen columns grow along it; length just below 1
-    Vec3 axis_v{};                    // V: screen rows grow against it; unit length
+    // Derived by setup_view from the fields above (scale and centre apart).
+    Vec3 given_dir{};           // view_dir as handed to setup_view, kept to be reused
+    Vec3 plane_normal{};        // N: view_dir as given, before normalising
+    Vec3 eye{};                 // E: unit view_dir * eye_distance
+    Vec3 plane_centre{};        // S: unit view_dir * plane_distance
+    float plane_offset = 0.0f;  // d = -(N.S): the plane is N.P + d = 0
+    Vec3 axis_h{};              // U: screen columns grow along it; length just below 1
+    Vec3 axis_v{};              // V: screen rows grow against it; unit length
 };
 
-extern ViewState view_state;  // written by the driver and setup_view, then only read
+// Set before each drawing: the given fields, then setup_view, then the scale and centre (a
+// fitted scale is found after setup_view); only read while a drawing runs, on any thread.
+extern ViewState view_state;
 
 struct Pixel {
     std::int16_t column;  // 0 is the left edge; off_screen: see below

@@ -6,16 +6,16 @@
 namespace {
 
 // Lies between -3 and 1; the denominator between 1 and 3.
-double egg_crate_z(float u, float v)
+double egg_crate_z(float x, float y)
 {
-    const float denominator = float(std::sin(double(u)) * std::sin(double(v)) + 2.0);
-    const float numerator = float(std::sin(double(u)) * 3.0 * std::sin(double(v)));
+    const float denominator = float(std::sin(double(x)) * std::sin(double(y)) + 2.0);
+    const float numerator = float(std::sin(double(x)) * 3.0 * std::sin(double(y)));
     return double(numerator) / denominator;
 }
 
 }  // namespace
 
-const ProgramSettings eggcrate_settings{
+const PresetPicture eggcrate_settings{
     .view_dir = {3.0f, 1.0f, 0.5f},
     .sample_step = 0.01f,
     .curve_count = 100.0f,
@@ -26,7 +26,5 @@ const ProgramSettings eggcrate_settings{
     .vmax = 5.0f,
     .top_colour = 2,      // green
     .bottom_colour = 15,  // white
-    .fx = surface_x,
-    .fy = surface_y,
     .fz = egg_crate_z,
 };

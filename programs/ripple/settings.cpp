@@ -6,15 +6,15 @@
 namespace {
 
 // The denominator is at least 1; the phase is held as a float.
-double ripple_z(float u, float v)
+double ripple_z(float x, float y)
 {
-    const float phase = float(double(u) * v * v - double(v) * u * u);
-    return std::sin(double(phase)) * 8.0 / (double(u) * u + 1.0 + double(v) * v);
+    const float phase = float(double(x) * y * y - double(y) * x * x);
+    return std::sin(double(phase)) * 8.0 / (double(x) * x + 1.0 + double(y) * y);
 }
 
 }  // namespace
 
-const ProgramSettings ripple_settings{
+const PresetPicture ripple_settings{
     .view_dir = {3.0f, 1.0f, 0.5f},
     .sample_step = 0.001f,
     .curve_count = 90.0f,
@@ -25,7 +25,5 @@ const ProgramSettings ripple_settings{
     .vmax = 5.0f,
     .top_colour = 2,     // green
     .bottom_colour = 6,  // brown
-    .fx = surface_x,
-    .fy = surface_y,
     .fz = ripple_z,
 };

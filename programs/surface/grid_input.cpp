@@ -254,22 +254,28 @@ void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o)
     const Range along = constant_x ? o.y_range : o.x_range;
     const Range across = constant_x ? o.x_range : o.y_range;
     if (!o.given.curves) {
-        // As many as the grid has lines, as long as the step between them moves a coordinate.
+        // As many as the grid has lines up to default_grid_curves (more are more than a
+        // picture shows apart: -n gives every grid line), as long as the step between them
+        // moves a coordinate.
         const double most = std::floor((double(across.max) - across.min) / moving_step(across));
         o.curve_count =
-            float(std::clamp(std::min(double(curve_steps), most), 1.0, double(max_curve_count)));
+            float(std::clamp(std::min({double(curve_steps), most, double(default_grid_curves)}),
+                             1.0, double(max_curve_count)));
     }
-    // A tenth of a grid step leaves gaps between the points of a small grid's curves on the
-    // screen, and far curves show through them: never more than the expression's default.
-    // Never so small that it would not move a coordinate, that a curve would have more than
-    // most_steps_along steps, nor that the curves would have more than default_point_budget
+    // Joined, the grid's own points make a solid line. Points: a tenth of a grid step leaves
+    // gaps between the points of a small grid's curves on the screen, and far curves show
+    // through them: never more than the expression's default. Never so small that it would
+    // not move a coordinate, that a curve would have more than most_steps_along steps, nor
+    // that the curves would have more than default_point_budget
     // points.
     if (!o.given.step) {
         const double length = double(along.max) - along.min;
         const double curves = double(o.curve_count) + 2.0;  // the loops give at most this many
         const double within_budget = length / (default_point_budget / curves - 2.0);
-        o.sample_step = float(std::max(
-            {std::min(length / steps_along / steps_per_grid_step, length / steps_per_range),
-             length / most_steps_along, within_budget, moving_step(along)}));
+        const double wanted = o.joined ? length / steps_along
+                                       : std::min(length / steps_along / steps_per_grid_step,
+                                                  length / steps_per_range);
+        o.sample_step =
+            float(std::max({wanted, length / most_steps_along, within_budget, moving_step(along)}));
     }
 }

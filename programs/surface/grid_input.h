@@ -16,9 +16,12 @@
 // or looks like some other kind of file (a JPEG picture, binary data).
 std::optional<DataGrid> read_grid(const Options& o, std::string& error);
 
+constexpr int default_grid_curves = 300;  // a grid's steps between curves at most, unless -n
+
 // What the command line left out, as the grid suggests: the data's own ranges (a raster's
 // always, -x and -y having chosen its window), else 0:columns-1 and 0:rows-1 (a grid step a
-// unit), a curve on every grid line of the family `drawn`, a step along the curves the
-// smaller of a tenth of a grid step and a thousandth of the range they run along but no more
-// than 4000 steps; the heights are fitted later, as an expression's are.
+// unit), a curve on every grid line of the family `drawn` up to default_grid_curves steps
+// between them, a step along the curves of one grid step when joined (with points the
+// smaller of a tenth of a grid step and a thousandth of the range they run along), but no
+// more than 4000 steps; the heights are fitted later, as an expression's are.
 void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o);

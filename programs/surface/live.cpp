@@ -57,13 +57,8 @@ public:
     int run()
     {
         present();
-        // Both families kept before the first turn, so that no turn waits for heights.
-        try {
-            surface_.sample(Family::constant_x);
-            surface_.sample(Family::constant_y);
-        } catch (const std::bad_alloc&) {
-            // The other side is sampled when a view needs it, or found wanting then.
-        }
+        // The other family is sampled at the first turn that needs it, or found wanting
+        // then: a screen without input ends here having sampled only what it drew.
         for (;;) {
             InputEvent event;
             if (!read_input(event, -1)) continue;

@@ -1,6 +1,7 @@
 // The rows of surface's options: names, help, manual, readers and printers, each said once.
 #include "programs/surface/option_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "programs/surface/colours.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr double default_steps_per_range = 1000.0;  // the default step: range / this
+constexpr double default_steps_per_range = 1000.0;  // points' default step: y range / this
 
 const Options defaults;
 
@@ -137,6 +138,13 @@ std::string read_z_range(std::string_view text, Options& o)
     return why;
 }
 
+std::string read_join(std::string_view text, Options& o)
+{
+    if (text != "lines" && text != "points") return "is neither lines nor points";
+    o.joined = text == "lines";
+    return {};
+}
+
 std::string read_data_format(std::string_view text, Options& o)
 {
     if (text == "grid") o.data_format = DataFormat::grid;
@@ -225,9 +233,13 @@ const OptionRow rows[] = {
      Request::draw, read_curves,
      [](const Options& o) { return o.curve_count == defaults.curve_count; },
      [](const Options& o) { return printed_number(o.curve_count); }, true},
-    {"step", 's', "H", "step along each curve (a thousandth of the y range)",
-     "The step along each curve, a positive number (default a thousandth of the y\n"
-     "range: 0.01 for \\-5:5).\n"
+    {"step", 's', "H", "step along each curve (the wider range over the picture's wider side)",
+     "The step along each curve, a positive number (default the wider of the two\n"
+     "ranges over the picture's wider side in pixels: 0.015625 for \\-5:5 on\n"
+     "640 \\(mu 480, about a pixel a step where a curve crosses the whole picture;\n"
+     "with\n"
+     ".BR \\-\\-join=points ,\n"
+     "a thousandth of the y range: 0.01 for \\-5:5).\n"
      "It must be large enough to move every coordinate of the range the view's\n"
      "curves run along, so that every curve reaches its end; the curve count, too,\n"
      "must move every coordinate of the range across them.\n"
@@ -238,8 +250,43 @@ const OptionRow rows[] = {
          o.given.step = true;
          return read_positive(t, o.sample_step);
      },
-     [](const Options& o) { return o.sample_step == default_sample_step(o.y_range); },
+     [](const Options& o) { return o.sample_step == default_sample_step(o); },
      [](const Options& o) { return printed_number(o.sample_step); }, true},
+    {"join", 0, "lines|points", "join each curve's points by lines, or draw points (lines)",
+     "How each curve is drawn:\n"
+     ".B lines\n"
+     "(the default) joins each point to the next by a line, every pixel of it tested\n"
+     "against the horizons of the curves nearer the eye, and colours each pixel by\n"
+     "the side of the surface the eye sees there, top or underside; a point whose\n"
+     "height is not finite, or which lies far off the screen, breaks the line.\n"
+     ".B points\n"
+     "draws each point on its own, as\n"
+     ".B eggcrate\n"
+     "and\n"
+     ".B ripple\n"
+     "do: in the top colour where it rises above everything drawn before it in its\n"
+     "column, in the underside colour where it sinks below (a column's first point\n"
+     "both).",
+     Request::draw, read_join, [](const Options& o) { return o.joined == defaults.joined; },
+     [](const Options& o) { return std::string(o.joined ? "lines" : "points"); }, false},
+    {"mesh", 0, nullptr, "both families of curves, a net with hidden parts removed",
+     "Draws both families of curves, the curves of constant x and those of constant y,\n"
+     "as a net with its hidden parts removed: each family has\n"
+     ".B \\-\\-curves\n"
+     "steps between its curves across its range, from one end of the range to the\n"
+     "other, and each curve is sampled every\n"
+     ".B \\-\\-step\n"
+     "along the other range, to its end. The strip between two curves of the family\n"
+     "that runs more across the line of sight and the pieces of the other family's\n"
+     "curves in it are tested against the same horizons, nearest the eye first.\n"
+     "Lines only: not with\n"
+     ".BR \\-\\-join=points .",
+     Request::draw,
+     [](std::string_view, Options& o) {
+         o.mesh = true;
+         return std::string();
+     },
+     [](const Options& o) { return !o.mesh; }, nullptr, false},
     {"scale", 0, "PX|fit", "pixels per unit on the plane, or fit the picture (fit)",
      "Pixels per unit on the projection plane, about the centre of the screen\n"
      "(column and row half the largest ones, rounded down: 319, 239 on 640 \\(mu\n"
@@ -473,7 +520,10 @@ std::span<const OptionRow> option_rows()
     return rows;
 }
 
-float default_sample_step(Range y_range)
+float default_sample_step(const Options& o)
 {
-    return float((double(y_range.max) - y_range.min) / default_steps_per_range);
+    if (!o.joined) return float((double(o.y_range.max) - o.y_range.min) / default_steps_per_range);
+    const double wider =
+        std::max(double(o.x_range.max) - o.x_range.min, double(o.y_range.max) - o.y_range.min);
+    return float(wider / std::max(o.width, o.height));
 }

@@ -27,5 +27,8 @@ struct OptionRow {
 
 std::span<const OptionRow> option_rows();  // in the order of --help and the manual
 
-// The step along the curves when none is given: a thousandth of the y range.
-float default_sample_step(Range y_range);
+// The step along the curves when none is given: with joined curves the wider range over the
+// picture's wider side (about a pixel a step where a curve crosses the whole picture, so
+// that each height is still sampled once whatever the fitted scale); with points a
+// thousandth of the y range.
+float default_sample_step(const Options& o);

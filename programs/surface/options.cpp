@@ -297,7 +297,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
                                      "before --)"
                                    : " (put the expression in quotes)"));
     o.expression = argv[optind];
-    if (!o.given.step) o.sample_step = default_sample_step(o.y_range);
+    if (!o.given.step) o.sample_step = default_sample_step(o);
     return parsed;
 }
 
@@ -324,10 +324,11 @@ std::string help_text()
                    help_width) +
            "With --data, x runs along a row and the first row lies at the y range's MAX;\n"
            "the defaults follow the grid: ranges 0:COLUMNS-1 and 0:ROWS-1 (x y z columns\n"
-           "and terrain: their own), a curve on every grid line, a step a tenth of a grid\n"
-           "step or a thousandth of the range along the curves, whichever is smaller (at\n"
-           "most 4000 steps). Terrain in degrees: x is longitude times the cosine of the\n"
-           "middle latitude; -x and -y choose a window of it.\n"
+           "and terrain: their own), a curve on every grid line up to 300 steps between\n"
+           "curves (-n for more), a step of one grid step along the curves (with\n"
+           "--join=points a tenth of one or a thousandth of the range, whichever is\n"
+           "smaller; at most 4000 steps). Terrain in degrees: x is longitude times the\n"
+           "cosine of the middle latitude; -x and -y choose a window of it.\n"
            "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
            "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }

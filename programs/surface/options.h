@@ -39,7 +39,9 @@ struct Options {
     float eye_distance = 10000.0f;   // eye's distance from the origin, world units
     float plane_distance = 2000.0f;  // projection plane's distance, world units; below the eye's
     float curve_count = 100.0f;      // steps between the curves, a whole number 1..max_curve_count
-    float sample_step = 0.01f;       // step along each curve; default a thousandth of the y range
+    float sample_step = 0.015625f;   // step along each curve; default_sample_step when not given
+    bool joined = true;              // --join=lines: points joined, coloured by the side seen
+    bool mesh = false;               // --mesh: both families, joined
     std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
     bool z_fit = true;               // --z-scale=fit: z_scale and z_offset from the heights
     float z_scale = 1.0f;            // heights are drawn as (z - z_offset) z_scale

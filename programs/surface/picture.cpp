@@ -64,7 +64,7 @@ void draw_picture(const Options& o, KeptSurface& surface)
     const HeightBounds heights = surface.height_bounds(curve_order(view_state.view_dir).family);
     const PictureText text = picture_text(o, heights);
     set_scale(o, surface, heights, text);
-    surface.draw(colours(o));
+    surface.draw(colours(o), {o.joined, o.joined, o.mesh});
     if (o.axes) draw_axes(axes_length(o), axes_colour);
     if (!o.box) return;
     const int colour = box_colour(o);
