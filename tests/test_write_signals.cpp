@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -95,6 +96,8 @@ TEST(WriteSignals, ASignalDuringTheWriteLeavesTheOldFileOrNoneAndNoTemporary)
             const std::string path = dir + "/picture." + kind.name;
             if (c.old_file) std::ofstream(path) << old_contents;
             const ChildResult run = run_in_child([&] {
+                const rlimit no_core{0, 0};  // SIGQUIT's core would land in the test's folder
+                setrlimit(RLIMIT_CORE, &no_core);
                 signal(c.signal_number, c.ignored ? SIG_IGN : SIG_DFL);  // not the shell's
                 signal_in_fsync = c.signal_number;
                 draw_and_write(std::string(kind.name) + ":" + path);
