@@ -46,9 +46,13 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
     };
     for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
 
+    k.finite_lowest = std::numeric_limits<float>::infinity();
+    k.finite_highest = -k.finite_lowest;
     for (const CurveSummary& s : job.summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
+        k.finite_lowest = std::min(k.finite_lowest, s.lowest);
+        k.finite_highest = std::max(k.finite_highest, s.highest);
     }
     apply_heights(k);
     return k;
@@ -56,35 +60,61 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
 
 void KeptSurface::apply_heights(Kept& k)
 {
-    // Heights that cannot be projected are marked and held as 0 in `scaled`, so that no
-    // projection ever meets them.
+    // Nothing is held per point: the heights as projected, and whether a point is drawn at
+    // all, are worked out again from z where a curve is located.
     const SurfaceSettings& s = settings_;
-    const double z_scale = s.z_scale, z_offset = s.z_offset;
-    const auto drawn = [&](float z) { return drawn_height(z, s); };
-    const auto unusable = [&](float z) { return !usable_height(z, s); };
-    k.usable.clear();
-    k.scaled.clear();
+    k.as_sampled = double(s.z_scale) == 1.0 && double(s.z_offset) == 0.0;
     k.counts.clipped = 0;
-    float lowest = std::numeric_limits<float>::infinity();
-    float highest = -lowest;
-    const bool identity = z_scale == 1.0 && z_offset == 0.0;
-    if (std::any_of(k.z.begin(), k.z.end(), unusable) || !identity) {
-        k.usable.assign(k.z.size(), 1);
-        k.scaled.resize(k.z.size());
-        for (std::size_t i = 0; i < k.z.size(); ++i) {
-            const float z = k.z[i];
-            k.usable[i] = !unusable(z);
-            k.scaled[i] = k.usable[i] ? drawn(z) : 0.0f;
-            if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
+    float lowest = k.finite_lowest, highest = k.finite_highest;
+    if (k.as_sampled && s.clip_min <= lowest && highest <= s.clip_max) {
+        // Every finite height drawn as sampled: the sampling's own range, no pass over them.
+        k.all_usable = k.counts.skipped == 0;
+    } else {
+        k.all_usable = true;
+        lowest = std::numeric_limits<float>::infinity();
+        highest = -lowest;
+        for (const float z : k.z) {
+            if (!usable_height(z, s)) {
+                k.all_usable = false;
+                if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
+                continue;
+            }
+            lowest = std::min(lowest, z);
+            highest = std::max(highest, z);
         }
-    }
-    for (std::size_t i = 0; i < k.z.size(); ++i) {
-        if (!k.usable.empty() ? !k.usable[i] : !finite_height(k.z[i])) continue;
-        lowest = std::min(lowest, k.z[i]);
-        highest = std::max(highest, k.z[i]);
     }
     k.lowest = lowest <= highest ? lowest : 0.0f;
     k.highest = lowest <= highest ? highest : 0.0f;
+}
+
+bool KeptSurface::usable(const Kept& k, std::size_t i) const
+{
+    return k.all_usable || usable_height(k.z[i], settings_);
+}
+
+float KeptSurface::height_drawn(const Kept& k, std::size_t i) const
+{
+    const float z = k.z[i];
+    if (!usable(k, i)) return 0.0f;
+    return k.as_sampled ? z : drawn_height(z, settings_);
+}
+
+const float* KeptSurface::heights_drawn(const Kept& k, std::size_t curve, float* room) const
+{
+    const std::size_t points = k.v.size(), row = curve * points;
+    if (k.projected_as_kept()) return k.z.data() + row;
+    for (std::size_t p = 0; p < points; ++p) room[p] = height_drawn(k, row + p);
+    return room;
+}
+
+void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
+                               float* room, Pixel* at) const
+{
+    locator.locate(k.u[curve], heights_drawn(k, curve, room), at);
+    if (k.all_usable) return;
+    const std::size_t points = k.v.size(), row = curve * points;
+    for (std::size_t p = 0; p < points; ++p)
+        if (!usable(k, row + p)) at[p] = {off_screen, off_screen};
 }
 
 std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
@@ -165,13 +195,13 @@ double slope(double z_before, double z_after, double at_before, double at_after)
 
 }  // namespace
 
-void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen)
+void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const
 {
     const std::size_t points = k.v.size(), curves = k.u.size();
     const auto usable = [&](std::size_t c, std::size_t p) {
-        return k.usable.empty() || k.usable[c * points + p] != 0;
+        return this->usable(k, c * points + p);
     };
-    const float* z = scaled_heights(k, 0);
+    const auto z = [&](std::size_t i) { return height_drawn(k, i); };
     const Vec3 eye = view_state.eye;
     for (std::size_t p = 0; p < points; ++p) {
         // Neighbours along the curve and across it, where usable, else the point itself.
@@ -180,8 +210,8 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
         const std::size_t cb = curve > 0 && usable(curve - 1, p) ? curve - 1 : curve;
         const std::size_t ca = curve + 1 < curves && usable(curve + 1, p) ? curve + 1 : curve;
         const double along =
-            slope(z[curve * points + pb], z[curve * points + pa], k.v[pb], k.v[pa]);
-        const double across = slope(z[cb * points + p], z[ca * points + p], k.u[cb], k.u[ca]);
+            slope(z(curve * points + pb), z(curve * points + pa), k.v[pb], k.v[pa]);
+        const double across = slope(z(cb * points + p), z(ca * points + p), k.u[cb], k.u[ca]);
         const bool constant_x = family == Family::constant_x;
         const double x = constant_x ? k.u[curve] : k.v[p];
         const double y = constant_x ? k.v[p] : k.u[curve];
@@ -189,7 +219,7 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
         const double dzdy = constant_x ? along : across;
         // The normal (-dz/dx, -dz/dy, 1) against the way to the eye.
         const double side = -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) +
-                            (double(eye.z) - z[curve * points + p]);
+                            (double(eye.z) - z(curve * points + p));
         seen[p] = float(side);
     }
 }
@@ -207,6 +237,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     // Curves located side by side on the drawing's workers, a window at a time; the horizons
     // curve by curve in order on this thread alone.
     struct Drawing {
+        const KeptSurface& surface;
         const Kept& k;
         Family family;
         bool reversed;
@@ -214,6 +245,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         const DrawnHook* hook;
         const CurveLocator& locator;
         Pixel* at;    // the window's pixels, slot by slot
+        float* room;  // the window's heights as projected, slot by slot, unless as sampled
         float* seen;  // the window's sides seen, slot by slot, when the rules say
         Horizons& horizons;
         const TopColour& top;
@@ -253,12 +285,23 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
     // Only while drawing: a picture written once the drawing ends does not hold it too.
     std::vector<Pixel> room_at(room);
+    std::vector<float> room_z(k.projected_as_kept() ? 0 : room);
     std::vector<float> room_seen(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
-    Drawing drawing{k,         family,   order.reversed, rules,
-                    hook,      locator_, room_at.data(), room_seen.data(),
-                    horizons_, top,      under};
+    Drawing drawing{*this,
+                    k,
+                    family,
+                    order.reversed,
+                    rules,
+                    hook,
+                    locator_,
+                    room_at.data(),
+                    room_z.empty() ? nullptr : room_z.data(),
+                    room_seen.data(),
+                    horizons_,
+                    top,
+                    under};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -274,22 +317,20 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         cross_locator.set_curves(other == Family::constant_x, int(cross->v.size()),
                                  cross->v.data());
         struct Locating {
+            const KeptSurface& surface;
             const Kept& k;
             Family family;
             const CurveLocator& locator;
             Pixel* at;
             float* seen;
-        } job{*cross, other, cross_locator, cross_at.data(),
-              cross_seen.empty() ? nullptr : cross_seen.data()};
+        } job{*this,         *cross,          other,
+              cross_locator, cross_at.data(), cross_seen.empty() ? nullptr : cross_seen.data()};
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
-            Pixel* at = j.at + curve * length;
-            j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
-            if (j.seen) sides_seen(j.k, j.family, curve, j.seen + curve * length);
-            if (j.k.usable.empty()) return;
-            for (std::size_t p = 0; p < length; ++p)
-                if (!j.k.usable[curve * length + p]) at[p] = {off_screen, off_screen};
+            std::vector<float> heights(j.k.projected_as_kept() ? 0 : length);
+            j.surface.locate_curve(j.k, j.locator, curve, heights.data(), j.at + curve * length);
+            if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         // Strip c lies between drawn curves c - 1 and c; each of the other family's steps,
@@ -322,13 +363,9 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
-        Pixel* at = d.slot(s);
-        d.locator.locate(d.k.u[curve], scaled_heights(d.k, curve), at);
-        if (d.rules.side_seen) sides_seen(d.k, d.family, curve, d.seen + std::size_t(s) * length);
-        if (d.k.usable.empty()) return;
-        const std::uint8_t* usable = d.k.usable.data() + curve * length;
-        for (std::size_t p = 0; p < length; ++p)
-            if (!usable[p]) at[p] = {off_screen, off_screen};
+        const std::size_t slot = std::size_t(s) * length;
+        d.surface.locate_curve(d.k, d.locator, curve, d.room ? d.room + slot : nullptr, d.slot(s));
+        if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
@@ -364,12 +401,6 @@ bool KeptSurface::covers(int column, int row) const
     return horizons_.covers(column, row);
 }
 
-const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
-{
-    const std::vector<float>& heights = k.scaled.empty() ? k.z : k.scaled;
-    return heights.data() + curve * k.v.size();
-}
-
 Fit KeptSurface::fit(int width, int height, int axes_length)
 {
     const Family family = curve_order(view_state.view_dir).family;
@@ -388,14 +419,14 @@ Fit KeptSurface::fit(int width, int height, int axes_length)
     };
     const std::size_t points = k.v.size();
     std::vector<float> fixed(points), h(points), v(points);
+    std::vector<float> room(k.projected_as_kept() ? 0 : points);
     const float* xs = family == Family::constant_x ? fixed.data() : k.v.data();
     const float* ys = family == Family::constant_x ? k.v.data() : fixed.data();
     for (std::size_t c = 0; c < k.u.size(); ++c) {
         std::fill(fixed.begin(), fixed.end(), k.u[c]);
-        project_points(int(points), xs, ys, scaled_heights(k, c), h.data(), v.data());
-        const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + c * points;
+        project_points(int(points), xs, ys, heights_drawn(k, c, room.data()), h.data(), v.data());
         for (std::size_t j = 0; j < points; ++j)
-            if (!usable || usable[j]) include(h[j], v[j]);
+            if (usable(k, c * points + j)) include(h[j], v[j]);
     }
     if (axes_length > 0) {
         const float end = float(axes_length);

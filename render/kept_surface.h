@@ -89,22 +89,33 @@ private:
         std::vector<float> v;  // the parameter along a curve, the same for every curve
         std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point], as
                                // sampled
-        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, outside the clip,
-                                           // or not a float once drawn; empty: all usable
-        std::vector<float> scaled;         // the heights as projected, 0 where not usable; empty:
-                                           // z itself (all usable, z_scale 1, z_offset 0)
+        float finite_lowest = 0.0f, finite_highest = 0.0f;  // of the finite heights sampled;
+                                                            // lowest > highest when none
+        bool as_sampled = true;  // the heights are projected as they are (z_scale 1, z_offset 0)
+        bool all_usable = true;  // no point is left out: every height finite, within the clip
+                                 // and still a float once drawn
         PointCounts counts;
         float lowest = 0.0f, highest = 0.0f;  // usable heights' range; equal when none
+
+        bool projected_as_kept() const { return as_sampled && all_usable; }  // z needs no room
     };
 
-    void apply_heights(Kept& k);  // usable, scaled, clipped, lowest and highest from z
+    void apply_heights(Kept& k);  // as_sampled, all_usable, clipped, lowest and highest from z
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
-    // A curve's heights as projected: times z_scale.
-    static const float* scaled_heights(const Kept& k, std::size_t curve);
+    // Whether the point z[i] is drawn, and its height as projected: times z_scale, 0 where
+    // it is not drawn.
+    bool usable(const Kept& k, std::size_t i) const;
+    float height_drawn(const Kept& k, std::size_t i) const;
+    // The curve's heights as projected: z itself, or written into room (a curve's length).
+    const float* heights_drawn(const Kept& k, std::size_t curve, float* room) const;
+    // at[p]: where the curve's point p lands, off_screen where it is not drawn; room as
+    // heights_drawn's.
+    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve, float* room,
+                      Pixel* at) const;
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
-    static void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen);
+    void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
 
     HeightSource source_;
     SurfaceSettings settings_;
