@@ -2,9 +2,13 @@
 #include "kept_surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <new>
 
 #include "gfx/graphics.h"
 #include "render/curve_pipeline.h"
@@ -17,44 +21,133 @@ constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding trie
 
 }  // namespace
 
+// A family sampled on a pool thread: the thread that claims it first samples it, the pool
+// thread or, when it needs the family before any thread has begun, the drawing thread.
+struct KeptSurface::Behind {
+    KeptSurface* surface;
+    Family family;
+    std::vector<CurveSummary> summaries;  // one a curve, once sampled
+    std::atomic<bool> stop{false};        // set: the pool thread ends at its next curve
+    std::mutex lock;
+    std::condition_variable ended;
+    bool claimed = false;  // under lock: a thread has taken the sampling
+    bool done = false;     // under lock: the pool thread has ended it
+    bool sampled = false;  // under lock: and sampled the whole family
+
+    static void run(void* context);  // the pool thread's job
+};
+
+void KeptSurface::Behind::run(void* context)
+{
+    Behind& b = *static_cast<Behind*>(context);
+    {
+        const std::lock_guard<std::mutex> hold(b.lock);
+        if (b.claimed) return;
+        b.claimed = true;
+    }
+    bool whole = false;
+    try {
+        Kept& k = b.surface->families_[b.family == Family::constant_x ? 0 : 1];
+        whole = b.surface->fill_family(k, b.family, 0, &b, b.summaries);
+    } catch (const std::bad_alloc&) {  // sampled again where it is needed, and said there
+    }
+    {
+        const std::lock_guard<std::mutex> hold(b.lock);
+        b.done = true;
+        b.sampled = whole;
+    }
+    b.ended.notify_all();
+}
+
 KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
     : source_(source), settings_(settings)
 {}
 
-KeptSurface::Kept& KeptSurface::kept(Family family)
+KeptSurface::~KeptSurface()
 {
-    Kept& k = families_[family == Family::constant_x ? 0 : 1];
-    if (k.sampled) return k;
-    k.sampled = true;
+    if (behind_) behind_->stop.store(true, std::memory_order_relaxed);
+    settle_behind(false);
+}
+
+void KeptSurface::sample_in_background(Family family)
+{
+    if (behind_ || families_[family == Family::constant_x ? 0 : 1].sampled) return;
+    auto behind = std::make_shared<Behind>();
+    behind->surface = this;
+    behind->family = family;
+    behind_ = behind;
+    start_workers(1, behind, &Behind::run, behind.get());
+}
+
+void KeptSurface::settle_behind(bool keep)
+{
+    if (!behind_) return;
+    const std::shared_ptr<Behind> b = std::move(behind_);
+    Kept& k = families_[b->family == Family::constant_x ? 0 : 1];
+    std::unique_lock<std::mutex> hold(b->lock);
+    if (!b->claimed) {
+        b->claimed = true;  // no thread has begun: nothing was sampled
+        return;
+    }
+    b->ended.wait(hold, [&] { return b->done; });
+    if (keep && b->sampled) {
+        keep_family(k, b->summaries);
+    } else {
+        k = Kept{};
+    }
+}
+
+bool KeptSurface::fill_family(Kept& k, Family family, int workers, const Behind* stop,
+                              std::vector<CurveSummary>& summaries) const
+{
     FamilyValues values = family_values(settings_, family, kept_point_limit);
     k.u = std::move(values.u);
     k.v = std::move(values.v);
     k.z.resize(k.u.size() * k.v.size());
+    summaries.assign(k.u.size(), CurveSummary{});
 
-    // Curves are sampled side by side on the drawing's workers, each into its own rows.
+    // Curves are sampled side by side, each into its own rows.
     struct Sampling {
         const HeightSource& source;
         Family family;
         Kept& k;
-        std::vector<CurveSummary> summaries;  // one a curve
-    } job{source_, family, k, std::vector<CurveSummary>(k.u.size())};
+        std::vector<CurveSummary>& summaries;
+        const Behind* stop;
+    } job{source_, family, k, summaries, stop};
     const auto sample_one = [](void* context, int c) {
         Sampling& j = *static_cast<Sampling*>(context);
+        if (j.stop && j.stop->stop.load(std::memory_order_relaxed)) return;
         const std::size_t row = std::size_t(c) * j.k.v.size();
         j.summaries[std::size_t(c)] =
             sample_curve(j.source, j.family, j.k.u[std::size_t(c)], j.k.v, &j.k.z[row]);
     };
-    for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
+    for_each_block(workers, int(k.u.size()), sample_one, &job);
+    return !stop || !stop->stop.load(std::memory_order_relaxed);
+}
 
+void KeptSurface::keep_family(Kept& k, const std::vector<CurveSummary>& summaries)
+{
+    k.counts = {};
     k.finite_lowest = std::numeric_limits<float>::infinity();
     k.finite_highest = -k.finite_lowest;
-    for (const CurveSummary& s : job.summaries) {
+    for (const CurveSummary& s : summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
         k.finite_lowest = std::min(k.finite_lowest, s.lowest);
         k.finite_highest = std::max(k.finite_highest, s.highest);
     }
     apply_heights(k);
+    k.sampled = true;
+}
+
+KeptSurface::Kept& KeptSurface::kept(Family family)
+{
+    Kept& k = families_[family == Family::constant_x ? 0 : 1];
+    if (behind_ && behind_->family == family) settle_behind(true);
+    if (k.sampled) return k;
+    std::vector<CurveSummary> summaries;
+    fill_family(k, family, drawing_workers(), nullptr, summaries);
+    keep_family(k, summaries);
     return k;
 }
 
@@ -128,6 +221,7 @@ std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
 
 void KeptSurface::set_heights_drawn(float offset, float scale, float clip_min, float clip_max)
 {
+    settle_behind(true);  // its heights are then drawn so too
     settings_.z_offset = offset;
     settings_.z_scale = scale;
     settings_.clip_min = clip_min;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/horizon.h"
@@ -50,10 +51,17 @@ struct Fit {
 class KeptSurface {
 public:
     KeptSurface(HeightSource source, const SurfaceSettings& settings);
+    ~KeptSurface();                        // a sampling in the background cut short and waited for
+    KeptSurface(KeptSurface&&) = default;  // never while sampling in the background
+    KeptSurface& operator=(KeptSurface&&) = delete;
 
     // Samples the family now unless it is kept already; draw, fit and counts do this
     // themselves when they need it.
     void sample(Family family);
+    // Starts sampling the family on a pool thread and returns at once, unless it is kept or
+    // started already; whatever needs the family later waits for it, or samples it here
+    // when no thread has begun. The source is then called from that thread too.
+    void sample_in_background(Family family);
     PointCounts counts(Family family);          // of the family's sampled points
     HeightBounds height_bounds(Family family);  // of the family's sampled points
     // The finite heights of the family's points, every `every`-th of them in sampling order.
@@ -103,6 +111,15 @@ private:
     void apply_heights(Kept& k);  // as_sampled, all_usable, clipped, lowest and highest from z
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
+    struct Behind;              // a family sampled in the background
+    // Samples the family's heights into k on `workers` workers and this thread, a summary a
+    // curve; false when `stop` was set meanwhile.
+    bool fill_family(Kept& k, Family family, int workers, const Behind* stop,
+                     std::vector<CurveSummary>& summaries) const;
+    void keep_family(Kept& k, const std::vector<CurveSummary>& summaries);  // counts, ranges
+    // Ends the sampling in the background: waits for it, or takes it back where no thread
+    // has begun; keeps what it sampled when `keep`.
+    void settle_behind(bool keep);
     // Whether the point z[i] is drawn, and its height as projected: times z_scale, 0 where
     // it is not drawn.
     bool usable(const Kept& k, std::size_t i) const;
@@ -122,4 +139,5 @@ private:
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
+    std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
 };

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "drawn_pixels.h"
@@ -774,5 +777,81 @@ TEST(HeightsDrawn, AsASurfaceOfTheHeightsDrawn)
         EXPECT_EQ(got_fit.scale, want_fit.scale);
         EXPECT_EQ(got_fit.centre_x, want_fit.centre_x);
         EXPECT_EQ(got_fit.centre_y, want_fit.centre_y);
+    }
+}
+
+namespace {
+
+// lopsided, telling which threads asked for heights and when the first asked.
+struct Watched {
+    std::mutex lock;
+    std::condition_variable asked;
+    std::set<std::thread::id> threads;
+};
+
+void fill_watched(const void* context, int count, const float* x, const float* y, float* z)
+{
+    auto& w = *static_cast<Watched*>(const_cast<void*>(context));
+    {
+        const std::lock_guard<std::mutex> hold(w.lock);
+        w.threads.insert(std::this_thread::get_id());
+    }
+    w.asked.notify_all();
+    for (int i = 0; i < count; ++i) z[i] = float(lopsided(x[i], y[i]));
+}
+
+}  // namespace
+
+// A family sampled in the background draws as one sampled when first needed, whatever comes
+// next: the family needed, its heights drawn otherwise, or the surface's end.
+TEST(Background, SampledOnAnotherThreadDrawnAsSampledHere)
+{
+    enum class Next { draw, draw_scaled, end };
+    struct Case {
+        const char* what;
+        bool wait_for_a_start;  // until the pool thread has asked for heights
+        Next next;
+    };
+    const Case cases[] = {
+        {"drawn once begun", true, Next::draw},
+        {"drawn at once, begun or not", false, Next::draw},
+        {"scaled once begun", true, Next::draw_scaled},
+        {"ended once begun", true, Next::end},
+        {"ended at once", false, Next::end},
+    };
+    const Vec3 across_y{1, 3, 0.5f};  // a view that draws the curves of constant y
+    ASSERT_EQ(curve_order(across_y).family, Family::constant_y);
+    const Surface plain{lopsided};
+    KeptSurface here({fill, &plain}, coarse());
+    const PixelMap want = picture(here, across_y);
+    here.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+    const PixelMap want_scaled = picture(here, across_y);
+    ASSERT_GT(want.size(), 40u);
+    ASSERT_FALSE(want == want_scaled);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Watched watched;
+        {
+            KeptSurface kept({fill_watched, &watched}, coarse());
+            kept.sample_in_background(Family::constant_y);
+            if (c.wait_for_a_start) {
+                std::unique_lock<std::mutex> hold(watched.lock);
+                watched.asked.wait(hold, [&] { return !watched.threads.empty(); });
+                EXPECT_EQ(watched.threads.count(std::this_thread::get_id()), 0u);
+            }
+            if (c.next == Next::draw) {
+                const PixelMap got = picture(kept, across_y);
+                EXPECT_TRUE(got == want) << describe_difference(want, got);
+            } else if (c.next == Next::draw_scaled) {
+                kept.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+                const PixelMap got = picture(kept, across_y);
+                EXPECT_TRUE(got == want_scaled) << describe_difference(want_scaled, got);
+            }
+        }
+        // Begun on a pool thread, the family is sampled there alone.
+        const std::lock_guard<std::mutex> hold(watched.lock);
+        if (c.wait_for_a_start) {
+            EXPECT_EQ(watched.threads.size(), 1u);
+        }
     }
 }
