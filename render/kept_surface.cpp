@@ -18,6 +18,9 @@
 namespace {
 
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
+// Points of a curve whose heights as projected are worked out at once, where they are not
+// the kept heights themselves: a multiple of the locator's 4.
+constexpr std::size_t drawn_block = 1024;
 
 }  // namespace
 
@@ -201,11 +204,21 @@ const float* KeptSurface::heights_drawn(const Kept& k, std::size_t curve, float*
 }
 
 void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
-                               float* room, Pixel* at) const
+                               Pixel* at) const
 {
-    locator.locate(k.u[curve], heights_drawn(k, curve, room), at);
-    if (k.all_usable) return;
+    const float u = k.u[curve];
     const std::size_t points = k.v.size(), row = curve * points;
+    if (k.projected_as_kept()) {
+        locator.locate(u, k.z.data() + row, at);
+        return;
+    }
+    for (std::size_t first = 0; first < points; first += drawn_block) {
+        const std::size_t n = std::min(drawn_block, points - first);
+        float heights[drawn_block];
+        for (std::size_t p = 0; p < n; ++p) heights[p] = height_drawn(k, row + first + p);
+        locator.locate(u, heights, at + first, int(first), int(n));
+    }
+    if (k.all_usable) return;
     for (std::size_t p = 0; p < points; ++p)
         if (!usable(k, row + p)) at[p] = {off_screen, off_screen};
 }
@@ -339,7 +352,6 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         const DrawnHook* hook;
         const CurveLocator& locator;
         Pixel* at;    // the window's pixels, slot by slot
-        float* room;  // the window's heights as projected, slot by slot, unless as sampled
         float* seen;  // the window's sides seen, slot by slot, when the rules say
         Horizons& horizons;
         const TopColour& top;
@@ -379,23 +391,12 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
     // Only while drawing: a picture written once the drawing ends does not hold it too.
     std::vector<Pixel> room_at(room);
-    std::vector<float> room_z(k.projected_as_kept() ? 0 : room);
     std::vector<float> room_seen(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
-    Drawing drawing{*this,
-                    k,
-                    family,
-                    order.reversed,
-                    rules,
-                    hook,
-                    locator_,
-                    room_at.data(),
-                    room_z.empty() ? nullptr : room_z.data(),
-                    room_seen.data(),
-                    horizons_,
-                    top,
-                    under};
+    Drawing drawing{*this, k,        family,         order.reversed,   rules,
+                    hook,  locator_, room_at.data(), room_seen.data(), horizons_,
+                    top,   under};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -422,8 +423,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
-            std::vector<float> heights(j.k.projected_as_kept() ? 0 : length);
-            j.surface.locate_curve(j.k, j.locator, curve, heights.data(), j.at + curve * length);
+            j.surface.locate_curve(j.k, j.locator, curve, j.at + curve * length);
             if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
@@ -458,7 +458,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
         const std::size_t slot = std::size_t(s) * length;
-        d.surface.locate_curve(d.k, d.locator, curve, d.room ? d.room + slot : nullptr, d.slot(s));
+        d.surface.locate_curve(d.k, d.locator, curve, d.slot(s));
         if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
     };
     const auto pass = [](void* context, int c, int s) {

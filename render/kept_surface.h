@@ -126,9 +126,8 @@ private:
     float height_drawn(const Kept& k, std::size_t i) const;
     // The curve's heights as projected: z itself, or written into room (a curve's length).
     const float* heights_drawn(const Kept& k, std::size_t curve, float* room) const;
-    // at[p]: where the curve's point p lands, off_screen where it is not drawn; room as
-    // heights_drawn's.
-    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve, float* room,
+    // at[p]: where the curve's point p lands, off_screen where it is not drawn.
+    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
                       Pixel* at) const;
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
