@@ -17,6 +17,7 @@
 #include "platform/restore.h"
 #include "platform/write_all.h"
 #include "screens/screens.h"
+#include "vector.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
 
@@ -41,7 +42,7 @@ void require_screen()
 
 void set_screen_pixel(int x, int y, int colour)
 {
-    layer.framebuffer.set(x, y, colour);
+    layer.framebuffer.set(x, y, std::uint8_t(layer.colour_map[colour]));
     layer.screen->pixels_changed();
 }
 
@@ -76,6 +77,16 @@ const char* screen_choice_list()
     return list.c_str();
 }
 
+void set_colour_map(const int* map)
+{
+    for (int i = 0; i < palette_size; ++i) layer.colour_map[i] = map ? map[i] & colour_mask : i;
+}
+
+int shown_colour(int colour)
+{
+    return layer.colour_map[colour & colour_mask];
+}
+
 int registerbgidriver(const void*)
 {
     return VGA;
@@ -85,6 +96,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
 {
     if (layer.screen) closegraph();
     layer.framebuffer.open(layer.requested_width, layer.requested_height);
+    layer.framebuffer.clear(std::uint8_t(shown_colour(0)));
     layer.current_colour = LayerState::default_colour;
     std::string why;
     const char* choice =
@@ -139,7 +151,7 @@ int getmaxy()
 void cleardevice()
 {
     require_screen();
-    layer.framebuffer.clear();
+    layer.framebuffer.clear(std::uint8_t(shown_colour(0)));
     layer.screen->pixels_changed();
 }
 
@@ -159,6 +171,8 @@ void putpixel(int x, int y, int colour)
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
+    if (vector_record())
+        record_shape({VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(x, y)}, {}});
 }
 
 int getpixel(int x, int y)
