@@ -379,12 +379,12 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     std::vector<VectorPoint> at(points);
     std::vector<int> top_colour(points), under_colour(points);
     std::vector<float> seen(rules.side_seen ? points : 0);
+    std::vector<float> room(k.projected_as_kept() ? 0 : points);
     const bool constant_x = family == Family::constant_x;
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
-        const float* drawn = scaled_heights(k, curve);
-        const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + curve * points;
+        const float* drawn = heights_drawn(k, curve, room.data());
         if (rules.side_seen) sides_seen(k, family, curve, seen.data());
         const float u = k.u[curve];
         for (std::size_t j = 0; j < points; ++j) {
@@ -393,7 +393,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
             if (rules.side_seen)  // either horizon passed: the side the eye sees
                 top_colour[j] = under_colour[j] = seen[j] >= 0.0f ? top_colour[j] : under_colour[j];
             at[j] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
-            if (usable && !usable[j]) continue;
+            if (!usable(k, curve * points + j)) continue;
             float h = 0.0f, v = 0.0f;
             if (constant_x) project_point(u, k.v[j], drawn[j], h, v);
             else project_point(k.v[j], u, drawn[j], h, v);
