@@ -2,9 +2,13 @@
 #include "kept_surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <new>
 
 #include "gfx/graphics.h"
 #include "gfx/vector.h"
@@ -16,77 +20,209 @@
 namespace {
 
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
+// Points of a curve whose heights as projected are worked out at once, where they are not
+// the kept heights themselves: a multiple of the locator's 4.
+constexpr std::size_t drawn_block = 1024;
 
 }  // namespace
+
+// A family sampled on a pool thread: the thread that claims it first samples it, the pool
+// thread or, when it needs the family before any thread has begun, the drawing thread.
+struct KeptSurface::Behind {
+    KeptSurface* surface;
+    Family family;
+    std::vector<CurveSummary> summaries;  // one a curve, once sampled
+    std::atomic<bool> stop{false};        // set: the pool thread ends at its next curve
+    std::mutex lock;
+    std::condition_variable ended;
+    bool claimed = false;  // under lock: a thread has taken the sampling
+    bool done = false;     // under lock: the pool thread has ended it
+    bool sampled = false;  // under lock: and sampled the whole family
+
+    static void run(void* context);  // the pool thread's job
+};
+
+void KeptSurface::Behind::run(void* context)
+{
+    Behind& b = *static_cast<Behind*>(context);
+    {
+        const std::lock_guard<std::mutex> hold(b.lock);
+        if (b.claimed) return;
+        b.claimed = true;
+    }
+    bool whole = false;
+    try {
+        Kept& k = b.surface->families_[b.family == Family::constant_x ? 0 : 1];
+        whole = b.surface->fill_family(k, b.family, 0, &b, b.summaries);
+    } catch (const std::bad_alloc&) {  // sampled again where it is needed, and said there
+    }
+    {
+        const std::lock_guard<std::mutex> hold(b.lock);
+        b.done = true;
+        b.sampled = whole;
+    }
+    b.ended.notify_all();
+}
 
 KeptSurface::KeptSurface(HeightSource source, const SurfaceSettings& settings)
     : source_(source), settings_(settings)
 {}
 
-KeptSurface::Kept& KeptSurface::kept(Family family)
+KeptSurface::~KeptSurface()
 {
-    Kept& k = families_[family == Family::constant_x ? 0 : 1];
-    if (k.sampled) return k;
-    k.sampled = true;
+    if (behind_) behind_->stop.store(true, std::memory_order_relaxed);
+    settle_behind(false);
+}
+
+void KeptSurface::sample_in_background(Family family)
+{
+    if (behind_ || families_[family == Family::constant_x ? 0 : 1].sampled) return;
+    auto behind = std::make_shared<Behind>();
+    behind->surface = this;
+    behind->family = family;
+    behind_ = behind;
+    start_workers(1, behind, &Behind::run, behind.get());
+}
+
+void KeptSurface::settle_behind(bool keep)
+{
+    if (!behind_) return;
+    const std::shared_ptr<Behind> b = std::move(behind_);
+    Kept& k = families_[b->family == Family::constant_x ? 0 : 1];
+    std::unique_lock<std::mutex> hold(b->lock);
+    if (!b->claimed) {
+        b->claimed = true;  // no thread has begun: nothing was sampled
+        return;
+    }
+    b->ended.wait(hold, [&] { return b->done; });
+    if (keep && b->sampled) {
+        keep_family(k, b->summaries);
+    } else {
+        k = Kept{};
+    }
+}
+
+bool KeptSurface::fill_family(Kept& k, Family family, int workers, const Behind* stop,
+                              std::vector<CurveSummary>& summaries) const
+{
     FamilyValues values = family_values(settings_, family, kept_point_limit);
     k.u = std::move(values.u);
     k.v = std::move(values.v);
     k.z.resize(k.u.size() * k.v.size());
+    summaries.assign(k.u.size(), CurveSummary{});
 
-    // Curves are sampled side by side on the drawing's workers, each into its own rows.
+    // Curves are sampled side by side, each into its own rows.
     struct Sampling {
         const HeightSource& source;
         Family family;
         Kept& k;
-        std::vector<CurveSummary> summaries;  // one a curve
-    } job{source_, family, k, std::vector<CurveSummary>(k.u.size())};
+        std::vector<CurveSummary>& summaries;
+        const Behind* stop;
+    } job{source_, family, k, summaries, stop};
     const auto sample_one = [](void* context, int c) {
         Sampling& j = *static_cast<Sampling*>(context);
+        if (j.stop && j.stop->stop.load(std::memory_order_relaxed)) return;
         const std::size_t row = std::size_t(c) * j.k.v.size();
         j.summaries[std::size_t(c)] =
             sample_curve(j.source, j.family, j.k.u[std::size_t(c)], j.k.v, &j.k.z[row]);
     };
-    for_each_block(drawing_workers(), int(k.u.size()), sample_one, &job);
+    for_each_block(workers, int(k.u.size()), sample_one, &job);
+    return !stop || !stop->stop.load(std::memory_order_relaxed);
+}
 
-    for (const CurveSummary& s : job.summaries) {
+void KeptSurface::keep_family(Kept& k, const std::vector<CurveSummary>& summaries)
+{
+    k.counts = {};
+    k.finite_lowest = std::numeric_limits<float>::infinity();
+    k.finite_highest = -k.finite_lowest;
+    for (const CurveSummary& s : summaries) {
         k.counts.finite += s.counts.finite;
         k.counts.skipped += s.counts.skipped;
+        k.finite_lowest = std::min(k.finite_lowest, s.lowest);
+        k.finite_highest = std::max(k.finite_highest, s.highest);
     }
     apply_heights(k);
+    k.sampled = true;
+}
+
+KeptSurface::Kept& KeptSurface::kept(Family family)
+{
+    Kept& k = families_[family == Family::constant_x ? 0 : 1];
+    if (behind_ && behind_->family == family) settle_behind(true);
+    if (k.sampled) return k;
+    std::vector<CurveSummary> summaries;
+    fill_family(k, family, drawing_workers(), nullptr, summaries);
+    keep_family(k, summaries);
     return k;
 }
 
 void KeptSurface::apply_heights(Kept& k)
 {
-    // Heights that cannot be projected are marked and held as 0 in `scaled`, so that no
-    // projection ever meets them.
+    // Nothing is held per point: the heights as projected, and whether a point is drawn at
+    // all, are worked out again from z where a curve is located.
     const SurfaceSettings& s = settings_;
-    const double z_scale = s.z_scale, z_offset = s.z_offset;
-    const auto drawn = [&](float z) { return drawn_height(z, s); };
-    const auto unusable = [&](float z) { return !usable_height(z, s); };
-    k.usable.clear();
-    k.scaled.clear();
+    k.as_sampled = double(s.z_scale) == 1.0 && double(s.z_offset) == 0.0;
     k.counts.clipped = 0;
-    float lowest = std::numeric_limits<float>::infinity();
-    float highest = -lowest;
-    const bool identity = z_scale == 1.0 && z_offset == 0.0;
-    if (std::any_of(k.z.begin(), k.z.end(), unusable) || !identity) {
-        k.usable.assign(k.z.size(), 1);
-        k.scaled.resize(k.z.size());
-        for (std::size_t i = 0; i < k.z.size(); ++i) {
-            const float z = k.z[i];
-            k.usable[i] = !unusable(z);
-            k.scaled[i] = k.usable[i] ? drawn(z) : 0.0f;
-            if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
+    float lowest = k.finite_lowest, highest = k.finite_highest;
+    if (k.as_sampled && s.clip_min <= lowest && highest <= s.clip_max) {
+        // Every finite height drawn as sampled: the sampling's own range, no pass over them.
+        k.all_usable = k.counts.skipped == 0;
+    } else {
+        k.all_usable = true;
+        lowest = std::numeric_limits<float>::infinity();
+        highest = -lowest;
+        for (const float z : k.z) {
+            if (!usable_height(z, s)) {
+                k.all_usable = false;
+                if (finite_height(z) && !(z >= s.clip_min && z <= s.clip_max)) ++k.counts.clipped;
+                continue;
+            }
+            lowest = std::min(lowest, z);
+            highest = std::max(highest, z);
         }
-    }
-    for (std::size_t i = 0; i < k.z.size(); ++i) {
-        if (!k.usable.empty() ? !k.usable[i] : !finite_height(k.z[i])) continue;
-        lowest = std::min(lowest, k.z[i]);
-        highest = std::max(highest, k.z[i]);
     }
     k.lowest = lowest <= highest ? lowest : 0.0f;
     k.highest = lowest <= highest ? highest : 0.0f;
+}
+
+bool KeptSurface::usable(const Kept& k, std::size_t i) const
+{
+    return k.all_usable || usable_height(k.z[i], settings_);
+}
+
+float KeptSurface::height_drawn(const Kept& k, std::size_t i) const
+{
+    const float z = k.z[i];
+    if (!usable(k, i)) return 0.0f;
+    return k.as_sampled ? z : drawn_height(z, settings_);
+}
+
+const float* KeptSurface::heights_drawn(const Kept& k, std::size_t curve, float* room) const
+{
+    const std::size_t points = k.v.size(), row = curve * points;
+    if (k.projected_as_kept()) return k.z.data() + row;
+    for (std::size_t p = 0; p < points; ++p) room[p] = height_drawn(k, row + p);
+    return room;
+}
+
+void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
+                               Pixel* at) const
+{
+    const float u = k.u[curve];
+    const std::size_t points = k.v.size(), row = curve * points;
+    if (k.projected_as_kept()) {
+        locator.locate(u, k.z.data() + row, at);
+        return;
+    }
+    for (std::size_t first = 0; first < points; first += drawn_block) {
+        const std::size_t n = std::min(drawn_block, points - first);
+        float heights[drawn_block];
+        for (std::size_t p = 0; p < n; ++p) heights[p] = height_drawn(k, row + first + p);
+        locator.locate(u, heights, at + first, int(first), int(n));
+    }
+    if (k.all_usable) return;
+    for (std::size_t p = 0; p < points; ++p)
+        if (!usable(k, row + p)) at[p] = {off_screen, off_screen};
 }
 
 std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
@@ -100,6 +236,7 @@ std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
 
 void KeptSurface::set_heights_drawn(float offset, float scale, float clip_min, float clip_max)
 {
+    settle_behind(true);  // its heights are then drawn so too
     settings_.z_offset = offset;
     settings_.z_scale = scale;
     settings_.clip_min = clip_min;
@@ -167,13 +304,13 @@ double slope(double z_before, double z_after, double at_before, double at_after)
 
 }  // namespace
 
-void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen)
+void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const
 {
     const std::size_t points = k.v.size(), curves = k.u.size();
     const auto usable = [&](std::size_t c, std::size_t p) {
-        return k.usable.empty() || k.usable[c * points + p] != 0;
+        return this->usable(k, c * points + p);
     };
-    const float* z = scaled_heights(k, 0);
+    const auto z = [&](std::size_t i) { return height_drawn(k, i); };
     const Vec3 eye = view_state.eye;
     for (std::size_t p = 0; p < points; ++p) {
         // Neighbours along the curve and across it, where usable, else the point itself.
@@ -182,8 +319,8 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
         const std::size_t cb = curve > 0 && usable(curve - 1, p) ? curve - 1 : curve;
         const std::size_t ca = curve + 1 < curves && usable(curve + 1, p) ? curve + 1 : curve;
         const double along =
-            slope(z[curve * points + pb], z[curve * points + pa], k.v[pb], k.v[pa]);
-        const double across = slope(z[cb * points + p], z[ca * points + p], k.u[cb], k.u[ca]);
+            slope(z(curve * points + pb), z(curve * points + pa), k.v[pb], k.v[pa]);
+        const double across = slope(z(cb * points + p), z(ca * points + p), k.u[cb], k.u[ca]);
         const bool constant_x = family == Family::constant_x;
         const double x = constant_x ? k.u[curve] : k.v[p];
         const double y = constant_x ? k.v[p] : k.u[curve];
@@ -191,7 +328,7 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
         const double dzdy = constant_x ? along : across;
         // The normal (-dz/dx, -dz/dy, 1) against the way to the eye.
         const double side = -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) +
-                            (double(eye.z) - z[curve * points + p]);
+                            (double(eye.z) - z(curve * points + p));
         seen[p] = float(side);
     }
 }
@@ -242,12 +379,12 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     std::vector<VectorPoint> at(points);
     std::vector<int> top_colour(points), under_colour(points);
     std::vector<float> seen(rules.side_seen ? points : 0);
+    std::vector<float> room(k.projected_as_kept() ? 0 : points);
     const bool constant_x = family == Family::constant_x;
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
-        const float* drawn = scaled_heights(k, curve);
-        const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + curve * points;
+        const float* drawn = heights_drawn(k, curve, room.data());
         if (rules.side_seen) sides_seen(k, family, curve, seen.data());
         const float u = k.u[curve];
         for (std::size_t j = 0; j < points; ++j) {
@@ -256,7 +393,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
             if (rules.side_seen)  // either horizon passed: the side the eye sees
                 top_colour[j] = under_colour[j] = seen[j] >= 0.0f ? top_colour[j] : under_colour[j];
             at[j] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
-            if (usable && !usable[j]) continue;
+            if (!usable(k, curve * points + j)) continue;
             float h = 0.0f, v = 0.0f;
             if (constant_x) project_point(u, k.v[j], drawn[j], h, v);
             else project_point(k.v[j], u, drawn[j], h, v);
@@ -281,6 +418,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     // Curves located side by side on the drawing's workers, a window at a time; the horizons
     // curve by curve in order on this thread alone.
     struct Drawing {
+        const KeptSurface& surface;
         const Kept& k;
         Family family;
         bool reversed;
@@ -330,9 +468,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     std::vector<float> room_seen(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
-    Drawing drawing{k,         family,   order.reversed, rules,
-                    hook,      locator_, room_at.data(), room_seen.data(),
-                    horizons_, top,      under};
+    Drawing drawing{*this, k,        family,         order.reversed,   rules,
+                    hook,  locator_, room_at.data(), room_seen.data(), horizons_,
+                    top,   under};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -348,22 +486,19 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         cross_locator.set_curves(other == Family::constant_x, int(cross->v.size()),
                                  cross->v.data());
         struct Locating {
+            const KeptSurface& surface;
             const Kept& k;
             Family family;
             const CurveLocator& locator;
             Pixel* at;
             float* seen;
-        } job{*cross, other, cross_locator, cross_at.data(),
-              cross_seen.empty() ? nullptr : cross_seen.data()};
+        } job{*this,         *cross,          other,
+              cross_locator, cross_at.data(), cross_seen.empty() ? nullptr : cross_seen.data()};
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
-            Pixel* at = j.at + curve * length;
-            j.locator.locate(j.k.u[curve], scaled_heights(j.k, curve), at);
-            if (j.seen) sides_seen(j.k, j.family, curve, j.seen + curve * length);
-            if (j.k.usable.empty()) return;
-            for (std::size_t p = 0; p < length; ++p)
-                if (!j.k.usable[curve * length + p]) at[p] = {off_screen, off_screen};
+            j.surface.locate_curve(j.k, j.locator, curve, j.at + curve * length);
+            if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         // Strip c lies between drawn curves c - 1 and c; each of the other family's steps,
@@ -396,13 +531,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const auto locate = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
-        Pixel* at = d.slot(s);
-        d.locator.locate(d.k.u[curve], scaled_heights(d.k, curve), at);
-        if (d.rules.side_seen) sides_seen(d.k, d.family, curve, d.seen + std::size_t(s) * length);
-        if (d.k.usable.empty()) return;
-        const std::uint8_t* usable = d.k.usable.data() + curve * length;
-        for (std::size_t p = 0; p < length; ++p)
-            if (!usable[p]) at[p] = {off_screen, off_screen};
+        const std::size_t slot = std::size_t(s) * length;
+        d.surface.locate_curve(d.k, d.locator, curve, d.slot(s));
+        if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
@@ -438,12 +569,6 @@ bool KeptSurface::covers(int column, int row) const
     return horizons_.covers(column, row);
 }
 
-const float* KeptSurface::scaled_heights(const Kept& k, std::size_t curve)
-{
-    const std::vector<float>& heights = k.scaled.empty() ? k.z : k.scaled;
-    return heights.data() + curve * k.v.size();
-}
-
 Fit KeptSurface::fit(int width, int height, int axes_length)
 {
     const Family family = curve_order(view_state.view_dir).family;
@@ -462,14 +587,14 @@ Fit KeptSurface::fit(int width, int height, int axes_length)
     };
     const std::size_t points = k.v.size();
     std::vector<float> fixed(points), h(points), v(points);
+    std::vector<float> room(k.projected_as_kept() ? 0 : points);
     const float* xs = family == Family::constant_x ? fixed.data() : k.v.data();
     const float* ys = family == Family::constant_x ? k.v.data() : fixed.data();
     for (std::size_t c = 0; c < k.u.size(); ++c) {
         std::fill(fixed.begin(), fixed.end(), k.u[c]);
-        project_points(int(points), xs, ys, scaled_heights(k, c), h.data(), v.data());
-        const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + c * points;
+        project_points(int(points), xs, ys, heights_drawn(k, c, room.data()), h.data(), v.data());
         for (std::size_t j = 0; j < points; ++j)
-            if (!usable || usable[j]) include(h[j], v[j]);
+            if (usable(k, c * points + j)) include(h[j], v[j]);
     }
     if (axes_length > 0) {
         const float end = float(axes_length);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/horizon.h"
@@ -55,10 +56,17 @@ struct Fit {
 class KeptSurface {
 public:
     KeptSurface(HeightSource source, const SurfaceSettings& settings);
+    ~KeptSurface();                        // a sampling in the background cut short and waited for
+    KeptSurface(KeptSurface&&) = default;  // never while sampling in the background
+    KeptSurface& operator=(KeptSurface&&) = delete;
 
     // Samples the family now unless it is kept already; draw, fit and counts do this
     // themselves when they need it.
     void sample(Family family);
+    // Starts sampling the family on a pool thread and returns at once, unless it is kept or
+    // started already; whatever needs the family later waits for it, or samples it here
+    // when no thread has begun. The source is then called from that thread too.
+    void sample_in_background(Family family);
     PointCounts counts(Family family);          // of the family's sampled points
     HeightBounds height_bounds(Family family);  // of the family's sampled points
     // The finite heights of the family's points, every `every`-th of them in sampling order.
@@ -100,26 +108,46 @@ private:
         std::vector<float> v;  // the parameter along a curve, the same for every curve
         std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point], as
                                // sampled
-        std::vector<std::uint8_t> usable;  // per point as z; 0: not finite, outside the clip,
-                                           // or not a float once drawn; empty: all usable
-        std::vector<float> scaled;         // the heights as projected, 0 where not usable; empty:
-                                           // z itself (all usable, z_scale 1, z_offset 0)
+        float finite_lowest = 0.0f, finite_highest = 0.0f;  // of the finite heights sampled;
+                                                            // lowest > highest when none
+        bool as_sampled = true;  // the heights are projected as they are (z_scale 1, z_offset 0)
+        bool all_usable = true;  // no point is left out: every height finite, within the clip
+                                 // and still a float once drawn
         PointCounts counts;
         float lowest = 0.0f, highest = 0.0f;  // usable heights' range; equal when none
+
+        bool projected_as_kept() const { return as_sampled && all_usable; }  // z needs no room
     };
 
-    void apply_heights(Kept& k);  // usable, scaled, clipped, lowest and highest from z
+    void apply_heights(Kept& k);  // as_sampled, all_usable, clipped, lowest and highest from z
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
-    // A curve's heights as projected: times z_scale.
-    static const float* scaled_heights(const Kept& k, std::size_t curve);
+    struct Behind;              // a family sampled in the background
+    // Samples the family's heights into k on `workers` workers and this thread, a summary a
+    // curve; false when `stop` was set meanwhile.
+    bool fill_family(Kept& k, Family family, int workers, const Behind* stop,
+                     std::vector<CurveSummary>& summaries) const;
+    void keep_family(Kept& k, const std::vector<CurveSummary>& summaries);  // counts, ranges
+    // Ends the sampling in the background: waits for it, or takes it back where no thread
+    // has begun; keeps what it sampled when `keep`.
+    void settle_behind(bool keep);
+    // Whether the point z[i] is drawn, and its height as projected: times z_scale, 0 where
+    // it is not drawn.
+    bool usable(const Kept& k, std::size_t i) const;
+    float height_drawn(const Kept& k, std::size_t i) const;
+    // The curve's heights as projected: z itself, or written into room (a curve's length).
+    const float* heights_drawn(const Kept& k, std::size_t curve, float* room) const;
+    // at[p]: where the curve's point p lands, off_screen where it is not drawn.
+    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
+                      Pixel* at) const;
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
-    static void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen);
+    void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
 
     HeightSource source_;
     SurfaceSettings settings_;
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
+    std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
 };

@@ -41,7 +41,7 @@ struct CurveOrder {
 };
 CurveOrder curve_order(const Vec3& view_dir);  // constant x when |x| >= |y|, else constant y
 
-// Most points one family keeps (4 bytes each, 1 more where some are not usable): a family
+// Most points one family keeps (4 bytes each): a family
 // with more is left empty, drawn as nothing.
 constexpr std::int64_t kept_point_limit = 1'000'000'000;
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "drawn_pixels.h"
@@ -666,4 +669,189 @@ TEST(WideScreen, EveryColumnHasItsHorizons)
     for (const auto& [at, colour] : got) right = std::max(right, at.first);
     EXPECT_GT(right, 3000);
     EXPECT_TRUE(got == expected) << describe_difference(expected, got);
+}
+
+namespace {
+
+// lopsided with holes: not finite where x + y > 7, in one corner only.
+double lopsided_with_holes(double x, double y)
+{
+    return x + y > 7.0 ? std::numeric_limits<double>::quiet_NaN() : lopsided(x, y);
+}
+
+// The heights of another surface as a kept surface draws them: (z - offset) scale, in double,
+// held as a float; not finite where z is left out.
+struct DrawnAs {
+    Height f;
+    float offset, scale, clip_min, clip_max;
+};
+
+void fill_drawn_as(const void* context, int count, const float* x, const float* y, float* z)
+{
+    const HeldFloatTraps held;
+    const DrawnAs& d = *static_cast<const DrawnAs*>(context);
+    for (int i = 0; i < count; ++i) {
+        const float sampled = float(d.f(x[i], y[i]));
+        const double drawn = (double(sampled) - d.offset) * d.scale;
+        const bool kept = defined(sampled) && sampled >= d.clip_min && sampled <= d.clip_max &&
+                          std::fabs(drawn) <= std::numeric_limits<float>::max();
+        z[i] = kept ? float(drawn) : std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+}  // namespace
+
+// Heights drawn shifted, scaled and clipped give the pixels and the fit of a surface whose
+// heights are those drawn heights, and count and bound what they leave out; each case is
+// drawn on the same kept surface after the one before it.
+TEST(HeightsDrawn, AsASurfaceOfTheHeightsDrawn)
+{
+    constexpr float none = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float offset, scale, clip_min, clip_max;
+        long long clipped;  // finite heights outside the clip
+        std::size_t shown;  // at least this many pixels drawn
+    };
+    const Case cases[] = {
+        {"shifted and scaled", 0.5f, 2.0f, -none, none, 0, 40},
+        {"clipped, as sampled", 0.0f, 1.0f, -0.5f, 1.0f, -1, 40},
+        {"shifted, scaled and clipped", -1.0f, 0.5f, 0.0f, 2.0f, -1, 40},
+        {"scaled past a float's range away from the offset", 0.25f, 3e38f, -none, none, 0, 0},
+        {"as sampled again", 0.0f, 1.0f, -none, none, 0, 40},
+    };
+    const SurfaceSettings settings = coarse();
+    const Surface s{lopsided_with_holes};
+    KeptSurface kept({fill, &s}, settings);
+    const FamilyValues grid = family_values(settings, Family::constant_x, 1'000'000);
+    const Vec3 view{3, 1, 0.5f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kept.set_heights_drawn(c.offset, c.scale, c.clip_min, c.clip_max);
+        const DrawnAs as{lopsided_with_holes, c.offset, c.scale, c.clip_min, c.clip_max};
+        KeptSurface expected({fill_drawn_as, &as}, settings);
+
+        // What is left out and the bounds of what is drawn, as sampled.
+        long long clipped = 0;
+        float lowest = none, highest = -none;
+        for (const float x : grid.u)
+            for (const float y : grid.v) {
+                const float z = float(lopsided_with_holes(x, y));
+                const double drawn = (double(z) - c.offset) * c.scale;
+                if (!defined(z)) continue;
+                if (!(z >= c.clip_min && z <= c.clip_max)) {
+                    ++clipped;
+                } else if (std::fabs(drawn) <= std::numeric_limits<float>::max()) {
+                    lowest = std::min(lowest, z);
+                    highest = std::max(highest, z);
+                }
+            }
+        if (c.clipped == 0) EXPECT_EQ(clipped, 0);  // else the clip leaves some out
+        else EXPECT_GT(clipped, 0);
+        EXPECT_EQ(kept.counts(Family::constant_x).clipped, clipped);
+        const HeightBounds bounds = kept.height_bounds(Family::constant_x);
+        EXPECT_EQ(bounds.lowest, lowest);
+        EXPECT_EQ(bounds.highest, highest);
+
+        const PixelMap want = picture(expected, view);
+        EXPECT_GE(want.size(), c.shown);
+        const PixelMap got = picture(kept, view);
+        EXPECT_TRUE(got == want) << describe_difference(want, got);
+
+        const auto lines_by_side = [&](KeptSurface& k) {
+            open_test_screen();
+            set_view(view, 30.0f);
+            k.draw({top, under, false}, {true, true, false});
+            PixelMap drawn = drawn_pixels();
+            closegraph();
+            return drawn;
+        };
+        const PixelMap want_lines = lines_by_side(expected);
+        const PixelMap got_lines = lines_by_side(kept);
+        EXPECT_TRUE(got_lines == want_lines) << describe_difference(want_lines, got_lines);
+
+        set_view(view, 30.0f);
+        const Fit want_fit = expected.fit(640, 480, 0);
+        const Fit got_fit = kept.fit(640, 480, 0);
+        EXPECT_EQ(got_fit.ok, want_fit.ok);
+        EXPECT_EQ(got_fit.scale, want_fit.scale);
+        EXPECT_EQ(got_fit.centre_x, want_fit.centre_x);
+        EXPECT_EQ(got_fit.centre_y, want_fit.centre_y);
+    }
+}
+
+namespace {
+
+// lopsided, telling which threads asked for heights and when the first asked.
+struct Watched {
+    std::mutex lock;
+    std::condition_variable asked;
+    std::set<std::thread::id> threads;
+};
+
+void fill_watched(const void* context, int count, const float* x, const float* y, float* z)
+{
+    auto& w = *static_cast<Watched*>(const_cast<void*>(context));
+    {
+        const std::lock_guard<std::mutex> hold(w.lock);
+        w.threads.insert(std::this_thread::get_id());
+    }
+    w.asked.notify_all();
+    for (int i = 0; i < count; ++i) z[i] = float(lopsided(x[i], y[i]));
+}
+
+}  // namespace
+
+// A family sampled in the background draws as one sampled when first needed, whatever comes
+// next: the family needed, its heights drawn otherwise, or the surface's end.
+TEST(Background, SampledOnAnotherThreadDrawnAsSampledHere)
+{
+    enum class Next { draw, draw_scaled, end };
+    struct Case {
+        const char* what;
+        bool wait_for_a_start;  // until the pool thread has asked for heights
+        Next next;
+    };
+    const Case cases[] = {
+        {"drawn once begun", true, Next::draw},
+        {"drawn at once, begun or not", false, Next::draw},
+        {"scaled once begun", true, Next::draw_scaled},
+        {"ended once begun", true, Next::end},
+        {"ended at once", false, Next::end},
+    };
+    const Vec3 across_y{1, 3, 0.5f};  // a view that draws the curves of constant y
+    ASSERT_EQ(curve_order(across_y).family, Family::constant_y);
+    const Surface plain{lopsided};
+    KeptSurface here({fill, &plain}, coarse());
+    const PixelMap want = picture(here, across_y);
+    here.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+    const PixelMap want_scaled = picture(here, across_y);
+    ASSERT_GT(want.size(), 40u);
+    ASSERT_FALSE(want == want_scaled);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Watched watched;
+        {
+            KeptSurface kept({fill_watched, &watched}, coarse());
+            kept.sample_in_background(Family::constant_y);
+            if (c.wait_for_a_start) {
+                std::unique_lock<std::mutex> hold(watched.lock);
+                watched.asked.wait(hold, [&] { return !watched.threads.empty(); });
+                EXPECT_EQ(watched.threads.count(std::this_thread::get_id()), 0u);
+            }
+            if (c.next == Next::draw) {
+                const PixelMap got = picture(kept, across_y);
+                EXPECT_TRUE(got == want) << describe_difference(want, got);
+            } else if (c.next == Next::draw_scaled) {
+                kept.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+                const PixelMap got = picture(kept, across_y);
+                EXPECT_TRUE(got == want_scaled) << describe_difference(want_scaled, got);
+            }
+        }
+        // Begun on a pool thread, the family is sampled there alone.
+        const std::lock_guard<std::mutex> hold(watched.lock);
+        if (c.wait_for_a_start) {
+            EXPECT_EQ(watched.threads.size(), 1u);
+        }
+    }
 }

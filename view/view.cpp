@@ -471,12 +471,17 @@ void CurveLocator::set_curves(bool constant_x, int count, const float* along)
 
 void CurveLocator::locate(float u, const float* z, Pixel* at) const
 {
+    locate(u, z, at, 0, count_);
+}
+
+void CurveLocator::locate(float u, const float* z, Pixel* at, int first, int count) const
+{
     const ViewState& s = view_state;
     const double n_fixed = constant_x_ ? s.plane_normal.x : s.plane_normal.y;
     const double e_fixed = constant_x_ ? s.eye.x : s.eye.y;
-    const CurveTerms terms{constant_x_, n_fixed * double(u), double(u) - e_fixed, term_.data(),
-                           from_eye_.data()};
-    locate_curve(count_, terms, z, at);
+    const CurveTerms terms{constant_x_, n_fixed * double(u), double(u) - e_fixed,
+                           term_.data() + first, from_eye_.data() + first};
+    locate_curve(count, terms, z, at);
 }
 
 void project_points(int count, const float* x, const float* y, const float* z, float* h, float* v)

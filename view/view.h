@@ -87,6 +87,9 @@ public:
     // at[i]: the pixel of the point at along[i] on the curve whose fixed coordinate is u,
     // at height z[i], for every i of set_curves' count.
     void locate(float u, const float* z, Pixel* at) const;
+    // The same for the points first .. first + count - 1 alone, first a multiple of 4:
+    // z[0] and at[0] are those of the point at along[first].
+    void locate(float u, const float* z, Pixel* at, int first, int count) const;
 
 private:
     bool constant_x_ = true;

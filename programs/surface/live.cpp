@@ -58,11 +58,15 @@ public:
     int run()
     {
         present();
-        // The other family is sampled at the first turn that needs it, or found wanting
-        // then: a screen without input ends here having sampled only what it drew.
+        // A screen without input ends at the first look, having sampled only what it drew;
+        // on one with input, the other family is sampled in the background while the user
+        // looks at the picture, for the first turn past 45 degrees.
         for (;;) {
             InputEvent event;
-            if (!read_input(event, -1)) continue;
+            if (!read_input(event, 0)) {
+                surface_.sample_in_background(other_family());
+                if (!read_input(event, -1)) continue;
+            }
             bool redraw = false;
             bool end = false;
             // Everything that came meanwhile, then one picture of the newest view.
@@ -151,6 +155,13 @@ private:
         freeze_scale();
         hand_.zoom += steps;
         redraw = true;
+    }
+
+    // The family of curves the view now on the screen does not draw.
+    static Family other_family()
+    {
+        const Family drawn = curve_order(view_state.view_dir).family;
+        return drawn == Family::constant_x ? Family::constant_y : Family::constant_x;
     }
 
     void freeze_scale()
