@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,23 @@ void putpixel(int x, int y, int colour)
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
+}
+
+void put_column_runs(const ColumnRun* runs, std::size_t count)
+{
+    require_screen();
+    Framebuffer& pixels = layer.framebuffer;
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColumnRun& run = runs[i];
+        if (run.x < 0 || run.x >= pixels.width()) continue;
+        const int first = std::max<int>(run.first, 0);
+        const int last = std::min<int>(run.last, pixels.height() - 1);
+        if (first > last) continue;
+        pixels.set_column(run.x, first, last, run.colour & colour_mask);
+        changed = true;
+    }
+    if (changed) layer.screen->pixels_changed();
 }
 
 int getpixel(int x, int y)
