@@ -163,7 +163,8 @@ struct DrawSink {
     {
         line_rows(run, first, last, false);
     }
-    void line_rows(const Horizons::Rows& run, int first, int last, bool top_pass) const
+    [[gnu::always_inline]] inline void line_rows(const Horizons::Rows& run, int first, int last,
+                                                 bool top_pass) const
     {
         // The nearer point of a step k of n: the line's first while 2 k <= n (t <= 1/2).
         const std::int64_t k_first = run.step(first), k_last = run.step(last);
@@ -180,7 +181,7 @@ struct DrawSink {
             keep({std::int16_t(run.column), std::int16_t(r)}, c);
         }
     }
-    void keep(Pixel p, int colour) const
+    [[gnu::always_inline]] inline void keep(Pixel p, int colour) const
     {
         if (!runs->empty()) {
             ColumnRun& last = runs->back();
