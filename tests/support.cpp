@@ -7,14 +7,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "gfx/graphics.h"
 #include "platform/fp_hold.h"
+
+bool eventually(const std::function<bool()>& done)
+{
+    constexpr auto look_every = std::chrono::milliseconds(50);
+    constexpr auto guard = std::chrono::seconds(60);
+    const auto give_up = std::chrono::steady_clock::now() + guard;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(look_every);
+    }
+}
 
 std::string scratch_dir()
 {

@@ -18,6 +18,10 @@ struct ChildResult {
 // Runs `body` in a forked child with stderr captured; the child exits 0 when body returns.
 ChildResult run_in_child(const std::function<void()>& body);
 
+// Looks every so often until `done`; false when a minute passes first (a guard against a
+// hang only: nothing is measured).
+bool eventually(const std::function<bool()>& done);
+
 std::string scratch_dir();             // a fresh folder of this test process's own
 int files_in(const std::string& dir);  // entries in `dir`, hidden ones too, "." and ".." not
 

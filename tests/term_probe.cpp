@@ -4,7 +4,8 @@
 // pixels of every colour, a row every 3 ms, a picture that compresses badly, then waits for
 // a key. With TERM_PROBE_STOP_GATE naming a FIFO, every stop waits, once the terminal is put
 // back, for a byte from it, and says so first on standard error ("stop at the gate"; "stop
-// gate set" once the screen is open and the gate in place).
+// gate set" once the screen is open and the gate in place). With TERM_PROBE_DRAWN naming a
+// file, the file is made once the drawing is done, before the wait for a key.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 50; ++i) putpixel(5 + i, 5 + i, white);  // on the smallest screen too
     if (std::strcmp(way, "noise") == 0) draw_noise();
     if (std::strcmp(way, "slow") == 0) draw_slowly();
+    if (const char* drawn = std::getenv("TERM_PROBE_DRAWN"))
+        if (std::FILE* f = std::fopen(drawn, "w")) std::fclose(f);
     const int key = getch();
     if (std::strcmp(way, "threads") == 0) report_threads();
     if (std::strcmp(way, "fault") == 0) {

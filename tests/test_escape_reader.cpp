@@ -119,3 +119,28 @@ TEST(EscapeReader, WaitsOnlyInsideASequence)
 }
 
 }  // namespace
+
+TEST(EscapeReader, WaitForTheRestAsEscdelaySaysIt)
+{
+    struct Case {
+        const char* escdelay;  // nullptr: unset
+        long long expected_ns;
+    };
+    const Case cases[] = {
+        {nullptr, lone_escape_wait_ns},
+        {"", lone_escape_wait_ns},
+        {"25", 25'000'000},
+        {"0", 0},
+        {"60000", 60'000'000'000},
+        {"-5", lone_escape_wait_ns},
+        {"12ms", lone_escape_wait_ns},
+        {" 12", lone_escape_wait_ns},
+        {"1.5", lone_escape_wait_ns},
+        {"99999999999999999999", lone_escape_wait_ns},
+    };
+    for (const Case& c : cases) {
+        const long long got = escape_wait_ns(c.escdelay);
+        EXPECT_EQ(got, c.expected_ns) << "ESCDELAY " << (c.escdelay ? c.escdelay : "unset")
+                                      << ": expected " << c.expected_ns << " ns, got " << got;
+    }
+}

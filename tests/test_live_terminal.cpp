@@ -59,34 +59,74 @@ void expect_restored(const PtyRun& run)
 TEST(LiveTerminal, KeysAndMouseAsTheTerminalSendsThem)
 {
     const std::string log = scratch_dir() + "/inputs";
-    PtyRun run({EGG_LIVE_PROBE, log}, {terminal_environment()});
+    std::vector<std::string> environment = terminal_environment();
+    // An Esc waits for the rest of its sequence as long as the test may take: however long
+    // the gap between two pieces on a loaded machine, they make one key.
+    environment.emplace_back("ESCDELAY=60000");
+    PtyRun run({EGG_LIVE_PROBE, log}, {environment});
     ASSERT_TRUE(run.wait_for(events_shown(0)));
-    // Each piece goes out on its own, so that the program reads it apart from the next.
-    const char* pieces[] = {"\033[C",
-                            "\033[1;",
-                            "2A",
-                            "\033OD",
-                            "\033[1~",
-                            "+",
-                            "\033[<0;20;10M\033[<32;25;10M",
-                            "\033[<32;25;12M\033[<0;25;12m",
-                            "\033[<64;20;10M",
-                            "\033[<65;20;10M"};
-    for (const char* piece : pieces) {
+    struct Piece {
+        const char* bytes;
+        int events_after;  // inputs the probe has read once it has these bytes too
+    };
+    // Each piece goes out on its own once the probe has read what came before; the second
+    // half of Shift-Up follows its first half, which makes no input of its own.
+    const Piece pieces[] = {{"\033[C", 1},
+                            {"\033[1;", 1},
+                            {"2A", 2},
+                            {"\033OD", 3},
+                            {"\033[1~", 4},
+                            {"+", 5},
+                            {"\033[<0;20;10M\033[<32;25;10M", 6},
+                            {"\033[<32;25;12M\033[<0;25;12m", 7},
+                            {"\033[<64;20;10M", 8},
+                            {"\033[<65;20;10M", 9}};
+    int events = 0;
+    for (const Piece& piece : pieces) {
         const std::size_t from = run.output().size();
-        run.type(piece);
-        run.wait_until([&](const std::string& out) { return out.size() > from; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run.type(piece.bytes);
+        if (piece.events_after == events) {  // most often read apart; together they mean the same
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        events = piece.events_after;
+        ASSERT_TRUE(run.wait_for(events_shown(events), from)) << "after " << events << " inputs";
     }
-    run.type("\033");  // a lone Esc, a key once nothing follows it: the probe ends
+    run.type("q");
     EXPECT_EQ(run.wait_exit(), 0);
     expect_restored(run);
     // A 100 x 30 terminal shows the 640 x 480 picture on 80 x 30 cells from column 11:
     // 8 pixels a column, 16 a row.
     const std::vector<std::string> expected = {"key 259",  "key 257 shift", "key 260",   "key 261",
                                                "key 43",   "drag 40 0",     "drag 0 32", "wheel 1",
-                                               "wheel -1", "key 27"};
+                                               "wheel -1", "key 113"};
     EXPECT_EQ(lines_of(log), expected);
+}
+
+// However long the machine takes, an Esc with nothing after it is a key once the wait is up.
+TEST(LiveTerminal, ALoneEscIsAKeyOnceNothingFollowsIt)
+{
+    struct Case {
+        const char* escdelay;  // "": unset, the usual wait
+        const char* keys;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"", "x\033", {"key 120", "key 27"}},
+        {"ESCDELAY=0", "\033", {"key 27"}},
+        {"ESCDELAY=300", "+\033", {"key 43", "key 27"}},
+    };
+    for (const Case& c : cases) {
+        const std::string log = scratch_dir() + "/inputs";
+        std::vector<std::string> environment = terminal_environment();
+        if (*c.escdelay) environment.emplace_back(c.escdelay);
+        PtyRun run({EGG_LIVE_PROBE, log}, {environment});
+        ASSERT_TRUE(run.wait_for(events_shown(0)));
+        run.type(c.keys);  // the probe ends on the Esc
+        EXPECT_EQ(run.wait_exit(), 0) << c.escdelay << ", keys " << c.keys;
+        expect_restored(run);
+        EXPECT_EQ(lines_of(log), c.expected) << c.escdelay << ", keys " << c.keys;
+    }
 }
 
 struct WayOut {
@@ -128,12 +168,8 @@ TEST(LiveTerminal, ATerminalThatStopsReadingHoldsNothingUp)
     // is a new frame; the program must go on reading keys all the same.
     constexpr int keys = 200;
     run.type(std::string(keys, 'x'));
-    bool all_read = false;
-    for (int i = 0; i < 200 && !all_read; ++i) {
-        all_read = lines_of(log).size() == std::size_t(keys);
-        if (!all_read) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(all_read) << "read " << lines_of(log).size() << " of " << keys << " keys";
+    EXPECT_TRUE(eventually([&] { return lines_of(log).size() == std::size_t(keys); }))
+        << "read " << lines_of(log).size() << " of " << keys << " keys";
     // Once the terminal reads again, the newest picture arrives.
     EXPECT_TRUE(run.wait_for(events_shown(keys)));
     run.type("q");

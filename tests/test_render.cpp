@@ -1,10 +1,11 @@
 // The floating-horizon renderer: which points are drawn in which colour, and how many.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -254,14 +255,26 @@ PixelMap drawn_with(const PresetPicture& s, float umin, float umax, float vmin, 
 namespace {
 
 std::thread::id drawing_thread;
-std::atomic<bool> slept{false};
+std::mutex late_lock;
+std::condition_variable late_came;
+bool slept = false;                                    // under late_lock
+constexpr auto hang_guard = std::chrono::seconds(60);  // against a hang only
 
-// ripple's height, but the first worker to reach the middle of the surface stops there for
-// long enough that the drawing thread goes on without it.
+// ripple's height, but the first worker to take a piece stops at its first point for long
+// enough that the drawing thread goes on without it. The drawing thread, for its part, waits
+// at each of its points until that worker has come: however the threads are scheduled, a
+// worker has taken a piece before the drawing thread can take them all.
 double late_on_a_worker_z(float u, float v)
 {
-    if (u < 0.0f && std::this_thread::get_id() != drawing_thread && !slept.exchange(true))
+    std::unique_lock<std::mutex> held(late_lock);
+    if (std::this_thread::get_id() == drawing_thread) {
+        late_came.wait_for(held, hang_guard, [] { return slept; });
+    } else if (!slept) {
+        slept = true;
+        late_came.notify_all();
+        held.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return ripple_settings.fz(u, v);
 }
 
@@ -275,7 +288,7 @@ TEST(Workers, ALateWorkerChangesNothing)
     drawing_thread = std::this_thread::get_id();
     slept = false;
     const PixelMap got = drawn_with(late, -5, 5, -5, 5, 2);
-    EXPECT_TRUE(slept.load());
+    EXPECT_TRUE(slept) << "no worker took a piece";
     EXPECT_TRUE(got == alone) << describe_difference(alone, got);
 }
 

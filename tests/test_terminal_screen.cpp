@@ -662,9 +662,9 @@ TEST(TerminalScreen, ImagesArePixelForPixelAndCostWhatThePictureCosts)
 
 // A terminal that stops reading while the picture is drawn holds nothing up, and gets no
 // backlog: the probe draws noise for 1.4 s, a row every 3 ms, whose kitty images are too large
-// for the pseudo-terminal to hold; nothing is read for 2 s. Then the rest of the frame that
-// was going out comes, and the finished picture: a few images, where drawing that waited
-// for each frame would send one every tenth of a second, fourteen or more.
+// for the pseudo-terminal to hold; nothing is read until it has all been drawn. Then the rest of
+// the frame that was going out comes, and the finished picture: a few images, where drawing that
+// waited for each frame would send one every tenth of a second, fourteen or more.
 TEST(TerminalScreen, ATerminalThatStopsReadingGetsTheNewestPictureNotABacklog)
 {
     PtyOptions options{terminal_environment("xterm-kitty"), 120, 40, 9, 17};
@@ -680,9 +680,12 @@ TEST(TerminalScreen, ATerminalThatStopsReadingGetsTheNewestPictureNotABacklog)
     const Picture want = read_png(reference);
     ASSERT_TRUE(want.ok);
 
+    const std::string drawn = scratch_dir() + "/drawn";
+    options.environment.push_back("TERM_PROBE_DRAWN=" + drawn);
     PtyRun run({EGG_PROBE, "noise"}, options);
     ASSERT_TRUE(run.wait_for(enter_alternate));
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // the terminal reads nothing
+    // The terminal reads nothing until the probe has drawn it all, however long that takes.
+    ASSERT_TRUE(eventually([&] { return access(drawn.c_str(), F_OK) == 0; }));
     run.type("q");
     EXPECT_EQ(run.wait_exit(), 0);
     expect_terminal_restored(run);

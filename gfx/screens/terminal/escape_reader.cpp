@@ -2,6 +2,7 @@
 #include "escape_reader.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "gfx/input.h"
 
@@ -11,6 +12,8 @@ constexpr char esc = '\033';
 constexpr std::size_t longest_sequence = 64;  // bytes; a longer one is no sequence we know
 constexpr int no_modifier = 1;                // the modifier parameter when none is held
 constexpr int shift_bit = 1;                  // of the modifier parameter less one
+constexpr long long nanoseconds_per_ms = 1'000'000;
+constexpr long long longest_escape_wait_ms = 1'000'000'000;  // about eleven days: no overflow
 
 bool final_byte(char c)
 {
@@ -64,6 +67,17 @@ int named_key(char final, int first)
 void EscapeReader::feed(const char* bytes, std::size_t count, std::vector<TerminalInput>& out)
 {
     for (std::size_t i = 0; i < count; ++i) take(bytes[i], out);
+}
+
+long long escape_wait_ns(const char* escdelay)
+{
+    if (!escdelay || !*escdelay) return lone_escape_wait_ns;
+    const char* end = escdelay + std::strlen(escdelay);
+    long long ms = 0;
+    const auto [stop, error] = std::from_chars(escdelay, end, ms);
+    if (error != std::errc{} || stop != end || ms < 0 || ms > longest_escape_wait_ms)
+        return lone_escape_wait_ns;
+    return ms * nanoseconds_per_ms;
 }
 
 void EscapeReader::timed_out(std::vector<TerminalInput>& out)

@@ -23,6 +23,12 @@ struct TerminalInput {
 // their forms (CSI H, CSI 1~, CSI 7~, SS3 H, ...), SGR mouse reports. A sequence may be split
 // across calls. An Esc not followed by more within the caller's timeout is a key of its own:
 // the caller then calls timed_out. Unknown sequences and bytes above 127 are dropped.
+constexpr long long lone_escape_wait_ns = 100'000'000;  // an Esc with nothing after it this long
+
+// How long an Esc waits for the rest of its sequence, from the value of ESCDELAY as curses
+// takes it (whole milliseconds, 0 and up); nullptr, empty or anything else: the usual wait.
+long long escape_wait_ns(const char* escdelay);
+
 class EscapeReader {
 public:
     void feed(const char* bytes, std::size_t count, std::vector<TerminalInput>& out);

@@ -11,7 +11,6 @@
 // Turns on button-motion mouse reports in the SGR form, and off again.
 constexpr char mouse_reports_on[] = "\033[?1002h\033[?1006h";
 constexpr char mouse_reports_off[] = "\033[?1006l\033[?1002l";
-constexpr long long lone_escape_wait_ns = 100'000'000;  // an Esc with nothing after it this long
 
 class TerminalInputReader {
 public:

@@ -90,7 +90,8 @@ public:
           in_fd_(in_fd),
           out_fd_(out_fd),
           abilities_(abilities),
-          sender_(std::make_unique<FrameSender>(out_fd))
+          sender_(std::make_unique<FrameSender>(out_fd)),
+          escape_wait_ns_(escape_wait_ns(std::getenv("ESCDELAY")))
     {
         lay_out_picture();
     }
@@ -215,7 +216,7 @@ public:
             }
             input_.feed(bytes, std::size_t(n), layout_, framebuffer_.width(), framebuffer_.height(),
                         events_);
-            if (input_.waiting()) escape_deadline_ = now_ns(CLOCK_MONOTONIC) + lone_escape_wait_ns;
+            if (input_.waiting()) escape_deadline_ = now_ns(CLOCK_MONOTONIC) + escape_wait_ns_;
         }
         return got;
     }
@@ -338,6 +339,7 @@ private:
     TerminalInputReader input_;            // escape sequences and drags in progress
     std::deque<InputEvent> events_;        // live input not yet returned by read_input
     long long escape_deadline_ = 0;        // CLOCK_MONOTONIC: a lone Esc is a key after this
+    long long escape_wait_ns_;             // and its sequence not yet ended, from its last byte
     Overlay overlay_;                      // text over the picture
     std::vector<std::uint8_t> composed_;   // the picture with the overlay, for images
     std::unique_ptr<TerminalPicture> picture_;
