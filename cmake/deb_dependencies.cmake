@@ -1,13 +1,14 @@
 # Run by cpack before it makes the Debian package (CPACK_PRE_BUILD_SCRIPTS): the package's
 # Depends are the libraries the programs load, its Recommends those that only the window
-# and terminal screens load, its Suggests those that only the terrain reader (GDAL) loads,
+# and terminal screens and the PDF writer (cairo) load, its Suggests those that only the terrain reader (GDAL) loads,
 # as dpkg-shlibdeps names their packages. A package that the programs need is a Depends,
 # at the version the stricter of them asks for.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST) in a script cpack runs
 find_program(SHLIBDEPS dpkg-shlibdeps REQUIRED)
 set(root "${CPACK_TEMPORARY_DIRECTORY}")
 file(GLOB programs "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/*")
-file(GLOB_RECURSE screens "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*/screen-*.so")
+file(GLOB_RECURSE screens "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*/screen-*.so"
+  "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*/writer-*.so")
 file(GLOB_RECURSE readers "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*/raster-*.so")
 if(NOT programs OR NOT screens OR NOT readers)
   message(FATAL_ERROR "deb_dependencies: no programs, screens or raster readers under ${root}")

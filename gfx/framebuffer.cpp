@@ -11,8 +11,8 @@ void Framebuffer::open(int width, int height)
     clear();
 }
 
-void Framebuffer::clear()
+void Framebuffer::clear(std::uint8_t colour)
 {
-    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+    std::fill(pixels_.begin(), pixels_.end(), colour);
     changed_ = {0, height_ - 1};
 }

@@ -46,7 +46,7 @@ public:
     // This size (within the bounds above), all colour 0, every row changed. Allocates only
     // when the screen grows.
     void open(int width, int height);
-    void clear();  // all colour 0, every row changed
+    void clear(std::uint8_t colour = 0);  // all that colour (0..15), every row changed
 
     int width() const { return width_; }    // pixels; 0 until opened
     int height() const { return height_; }  // pixels; 0 until opened

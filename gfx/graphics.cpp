@@ -18,6 +18,7 @@
 #include "platform/restore.h"
 #include "platform/write_all.h"
 #include "screens/screens.h"
+#include "vector.h"
 
 extern "C" char* program_invocation_short_name;  // set by glibc at start-up
 
@@ -42,7 +43,7 @@ void require_screen()
 
 void set_screen_pixel(int x, int y, int colour)
 {
-    layer.framebuffer.set(x, y, colour);
+    layer.framebuffer.set(x, y, std::uint8_t(layer.colour_map[colour]));
     layer.screen->pixels_changed();
 }
 
@@ -77,6 +78,16 @@ const char* screen_choice_list()
     return list.c_str();
 }
 
+void set_colour_map(const int* map)
+{
+    for (int i = 0; i < palette_size; ++i) layer.colour_map[i] = map ? map[i] & colour_mask : i;
+}
+
+int shown_colour(int colour)
+{
+    return layer.colour_map[colour & colour_mask];
+}
+
 int registerbgidriver(const void*)
 {
     return VGA;
@@ -86,6 +97,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*)
 {
     if (layer.screen) closegraph();
     layer.framebuffer.open(layer.requested_width, layer.requested_height);
+    layer.framebuffer.clear(std::uint8_t(shown_colour(0)));
     layer.current_colour = LayerState::default_colour;
     std::string why;
     const char* choice =
@@ -140,7 +152,7 @@ int getmaxy()
 void cleardevice()
 {
     require_screen();
-    layer.framebuffer.clear();
+    layer.framebuffer.clear(std::uint8_t(shown_colour(0)));
     layer.screen->pixels_changed();
 }
 
@@ -160,6 +172,8 @@ void putpixel(int x, int y, int colour)
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
     set_screen_pixel(x, y, colour & colour_mask);
+    if (vector_record())
+        record_shape({VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(x, y)}, {}});
 }
 
 void put_column_runs(const ColumnRun* runs, std::size_t count)

@@ -42,8 +42,13 @@ void report_screen_failure(bool report);
 // escape its control characters before showing it; "" after one that opened, and before any.
 const char* screen_failure();
 // The screens GFX_SCREEN and select_screen may name, as a user writes them ("window,
-// terminal or png:PATH"), for a program's own line about a failure.
+// terminal, png:PATH, svg:PATH or pdf:PATH"), for a program's own line about a failure.
 const char* screen_choice_list();
+
+// Before initgraph: the palette entry each colour is drawn in from then on, for a light
+// background (map[i] for colour i, each 0..15; colour 0 the background); nullptr: each itself.
+void set_colour_map(const int* map);
+int shown_colour(int colour);  // the palette entry colour 0..15 is drawn in
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused

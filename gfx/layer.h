@@ -22,6 +22,7 @@ struct LayerState {
     bool report_failure = true;                    // a failing initgraph prints why
     std::string failure;      // why the last initgraph opened no screen; empty: it opened
     bool live_input = false;  // set_live_input(true) was called
+    int colour_map[palette_size] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // shown
 };
 
 extern LayerState layer;  // the one state of the layer; defined in graphics.cpp

@@ -5,6 +5,7 @@
 #include "framebuffer.h"
 #include "graphics.h"
 #include "layer.h"
+#include "vector.h"
 
 namespace {
 
@@ -89,4 +90,9 @@ void line(int x1, int y1, int x2, int y2)
     const Axis y = axis(y1, y2, layer.framebuffer.height());
     if (x.delta >= y.delta) draw_clipped(x, y, true, colour);
     else draw_clipped(y, x, false, colour);
+    if (vector_record())
+        record_shape({VectorItem::Kind::polyline,
+                      shown_colour(colour),
+                      {pixel_centre(x1, y1), pixel_centre(x2, y2)},
+                      {}});
 }

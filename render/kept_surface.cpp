@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "gfx/graphics.h"
+#include "gfx/vector.h"
 #include "render/curve_pipeline.h"
+#include "render/fine_horizons.h"
 #include "render/plot.h"
 #include "render/workers.h"
 
@@ -242,7 +244,79 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
     }
 }
 
+namespace {
+
+// The recorded picture's pieces as polylines of its own, in the colours shown.
+class RecordPieces final : public PieceSink {
+public:
+    explicit RecordPieces(VectorPicture& record) : record_(record) {}
+    void piece(int colour, const std::vector<VectorPoint>& points) override
+    {
+        record_.items.push_back({VectorItem::Kind::polyline, shown_colour(colour), points, {}});
+    }
+
+private:
+    VectorPicture& record_;
+};
+
+}  // namespace
+
 void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
+{
+    VectorPicture* record = vector_record();
+    if (!record) {
+        draw_pixels(colours, rules, hook);
+        return;
+    }
+    {
+        const VectorRecordPause pixels_alone;
+        draw_pixels(colours, rules, hook);
+    }
+    draw_pieces(colours, rules, *record);
+}
+
+void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, VectorPicture& record)
+{
+    const CurveOrder order = curve_order(view_state.view_dir);
+    const Family family = order.family;
+    const Kept& k = kept(family);
+    const double span = double(k.highest) - k.lowest;
+    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
+    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
+    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
+    FineHorizons horizons(getmaxx() + 1, vector_sub_columns, vector_tolerance);
+    RecordPieces sink(record);
+    const std::size_t curves = k.u.size(), points = k.v.size();
+    std::vector<VectorPoint> at(points);
+    std::vector<int> top_colour(points), under_colour(points);
+    std::vector<float> seen(rules.side_seen ? points : 0);
+    const bool constant_x = family == Family::constant_x;
+    for (std::size_t i = 0; i < curves; ++i) {
+        const std::size_t curve = order.reversed ? curves - 1 - i : i;
+        const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
+        const float* drawn = scaled_heights(k, curve);
+        const std::uint8_t* usable = k.usable.empty() ? nullptr : k.usable.data() + curve * points;
+        if (rules.side_seen) sides_seen(k, family, curve, seen.data());
+        const float u = k.u[curve];
+        for (std::size_t j = 0; j < points; ++j) {
+            top_colour[j] = top.colour(heights[j]);
+            under_colour[j] = under.colour(heights[j]);
+            if (rules.side_seen)  // either horizon passed: the side the eye sees
+                top_colour[j] = under_colour[j] = seen[j] >= 0.0f ? top_colour[j] : under_colour[j];
+            at[j] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+            if (usable && !usable[j]) continue;
+            float h = 0.0f, v = 0.0f;
+            if (constant_x) project_point(u, k.v[j], drawn[j], h, v);
+            else project_point(k.v[j], u, drawn[j], h, v);
+            const PicturePosition p = picture_position(h, v);
+            if (std::isfinite(p.column) && std::isfinite(p.row))
+                at[j] = {float(p.column), float(p.row)};
+        }
+        horizons.curve(points, at.data(), top_colour.data(), under_colour.data(), sink);
+    }
+}
+
+void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;

@@ -9,6 +9,11 @@
 #include "render/sampling.h"
 #include "view/view.h"
 
+struct VectorPicture;
+
+constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector pictures
+constexpr float vector_tolerance = 0.25f;  // pixels a simplified piece may stray
+
 struct SurfaceColours {
     int top = 2;                   // colour of the top side, 0..15
     int under = 15;                // colour of the underside, 0..15
@@ -68,6 +73,9 @@ public:
     // open screen.
     // `rules` may join the points and colour by the side seen instead; `hook` is told of
     // every pixel.
+    // While the graphics layer keeps a vector record (gfx/vector.h), the visible pieces go
+    // into it too, decided on horizons vector_sub_columns finer than the pixels' (the
+    // other family's curves of a mesh are left out of it).
     void draw(const SurfaceColours& colours, DrawRules rules = {}, const DrawnHook* hook = nullptr);
 
     // The largest scale, and the whole-number centre, at which every finite point of the
@@ -83,6 +91,9 @@ public:
     bool covers(int column, int row) const;
 
 private:
+    void draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook);
+    void draw_pieces(const SurfaceColours& colours, DrawRules rules, VectorPicture& record);
+
     struct Kept {
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)

@@ -136,6 +136,15 @@ else
     else
         fail "window: surface-001.png is not the picture on the screen"
     fi
+    # v saves the same view as an SVG document, rendered as the picture on the screen.
+    xdotool key v 2>/dev/null
+    for _ in $(seq 50); do [ -s "$work/surface-001.svg" ] && break; sleep 0.1; done
+    if xmllint --noout "$work/surface-001.svg" 2>/dev/null &&
+        grep -q "<path" "$work/surface-001.svg"; then
+        pass "window: v saves the picture as surface-001.svg"
+    else
+        fail "window: surface-001.svg is not a picture's SVG document"
+    fi
     xdotool mousemove --window "$window" 100 100 mousedown 1 mousemove --window "$window" 120 100 \
         mousemove --window "$window" 140 100 mouseup 1 key p 2>/dev/null
     for _ in $(seq 50); do [ "$(wc -l <"$work/window.out")" -ge 2 ] && break; sleep 0.1; done

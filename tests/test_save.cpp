@@ -76,6 +76,30 @@ TEST_F(SavePicture, TakesTheNextFreeNumberAndReplacesNothing)
         }
 }
 
+TEST_F(SavePicture, VectorPictureTakesItsOwnNumbersAndHoldsWhatIsDrawnAgain)
+{
+    putpixel(5, 1, 2);  // on the screen only: not drawn again, so not in the document
+    {
+        std::ofstream taken(prefix_ + "-001.svg");
+        taken << "someone else's";
+    }
+    std::string why;
+    const std::string name = save_vector_picture(
+        prefix_,
+        [] {
+            setcolor(4);
+            line(1, 2, 7, 2);
+        },
+        why);
+    EXPECT_EQ(name, prefix_ + "-002.svg") << why;
+    EXPECT_EQ(contents(prefix_ + "-001.svg"), "someone else's");
+    const std::string svg = contents(name);
+    EXPECT_NE(svg.find("<path d=\"M1.5 2.5L7.5 2.5\"/>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("stroke=\"#aa0000\""), std::string::npos) << svg;  // red, 4
+    EXPECT_EQ(svg.find("#00aa00"), std::string::npos) << svg;             // no green
+    EXPECT_EQ(save_picture(prefix_, why), prefix_ + "-001.png") << why;   // apart from PNGs
+}
+
 TEST_F(SavePicture, SaysWhyWhenTheFolderCannotBeWritten)
 {
     std::string why;

@@ -242,24 +242,24 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--scale=fits", "x"},
          "surface: --scale: 'fits' is neither a positive number nor 'fit'\n"},
         // The output file: its kind follows its name.
-        {{"-o", "plot.svg", "x"},
-         "surface: --output: 'plot.svg' is no kind of picture surface writes: give a name "
-         "ending in .png, or - for a PNG on standard output\n"},
+        {{"-o", "plot.eps", "x"},
+         "surface: --output: 'plot.eps' is no kind of picture surface writes: give a name "
+         "ending in .png, .svg, .pdf, or - for a PNG on standard output\n"},
         {{"-o", "plot", "x"},
          "surface: --output: 'plot' is no kind of picture surface writes: give a name ending "
-         "in .png, or - for a PNG on standard output\n"},
+         "in .png, .svg, .pdf, or - for a PNG on standard output\n"},
         {{"-o", ".png", "x"},
          "surface: --output: '.png' is no kind of picture surface writes: give a name ending "
-         "in .png, or - for a PNG on standard output\n"},
-        {{"--output=plot.png.svg", "x"},
-         "surface: --output: 'plot.png.svg' is no kind of picture surface writes: give a name "
-         "ending in .png, or - for a PNG on standard output\n"},
+         "in .png, .svg, .pdf, or - for a PNG on standard output\n"},
+        {{"--output=plot.svg.eps", "x"},
+         "surface: --output: 'plot.svg.eps' is no kind of picture surface writes: give a name "
+         "ending in .png, .svg, .pdf, or - for a PNG on standard output\n"},
         {{"-o", "/nonexistent-folder/x.png", "x"},
          "surface: --output: cannot write into the folder '/nonexistent-folder': No such file "
          "or directory\n"},
         {{"-o", "/", "x"},
          "surface: --output: '/' is no kind of picture surface writes: give a name ending in "
-         ".png, or - for a PNG on standard output\n"},
+         ".png, .svg, .pdf, or - for a PNG on standard output\n"},
         {{"-o", folder, "x"}, "surface: --output: '" + folder + "' is a folder, not a file\n"},
         {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
         {{"-o", fifo, "x"},
@@ -584,7 +584,7 @@ TEST(SurfaceProgram, WithoutAScreenItEndsAsTheOtherPrograms)
         EXPECT_EQ(run.output.substr(0, first.size()), first) << run.output;
         const std::string way =
             " (give -o FILE.png to write the picture to a file, or set "
-            "GFX_SCREEN to window, terminal or png:PATH)\nBGI Error";
+            "GFX_SCREEN to window, terminal, png:PATH, svg:PATH or pdf:PATH)\nBGI Error";
         EXPECT_NE(run.output.find(way), std::string::npos) << run.output;
         EXPECT_TRUE(
             run.output.ends_with("\nBGI Error: Graphics not initialized (use 'initgraph')\n"))

@@ -378,7 +378,8 @@ TEST(TerminalScreen, ADumbTerminalHasNoScreen)
     const std::string& out = run.output();
     EXPECT_EQ(out.find(enter_alternate), std::string::npos);
     EXPECT_NE(out.find("cannot open a screen"), std::string::npos) << out;
-    EXPECT_NE(out.find("window, terminal or png:PATH"), std::string::npos) << out;
+    EXPECT_NE(out.find("window, terminal, png:PATH, svg:PATH or pdf:PATH"), std::string::npos)
+        << out;
     EXPECT_EQ(run.settings(), run.settings_before());
 }
 
@@ -754,8 +755,9 @@ TEST(ScreenChoice, WithNoTerminalInitgraphFailsWithItsOneLine)
         });
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << ": " << r.output;
-        EXPECT_NE(r.output.find("(set GFX_SCREEN to window, terminal or png:PATH)\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.output.find("(set GFX_SCREEN to window, terminal, png:PATH, svg:PATH or pdf:PATH)\n"),
+            std::string::npos)
             << c.name << ": " << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1)
             << c.name << ": " << r.output;

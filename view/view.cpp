@@ -344,10 +344,16 @@ Pixel pixel_at(double column, double row, ViewRules rules)
 
 }  // namespace
 
-Pixel screen_pixel(float h, float v)
+PicturePosition picture_position(float h, float v)
 {
     const ViewState& s = view_state;
-    return pixel_at(double(h) * s.scale + s.centre_x, s.centre_y - double(v) * s.scale, s.rules);
+    return {double(h) * s.scale + s.centre_x, s.centre_y - double(v) * s.scale};
+}
+
+Pixel screen_pixel(float h, float v)
+{
+    const PicturePosition at = picture_position(h, v);
+    return pixel_at(at.column, at.row, view_state.rules);
 }
 
 // Where the CPU has AVX2, the same source is also compiled for it and chosen at start-up:

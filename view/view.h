@@ -65,6 +65,11 @@ void project_point(float x, float y, float z, float& h, float& v);
 // Plane coordinates to pixel, by scale and centre; {off_screen, off_screen} when either
 // position is not finite, or lies beyond the 16-bit range under ViewRules::any_side.
 Pixel screen_pixel(float h, float v);
+// Plane coordinates to the picture, unrounded: the pixel screen_pixel gives holds it.
+struct PicturePosition {
+    double column, row;  // pixels from the picture's top-left corner
+};
+PicturePosition picture_position(float h, float v);
 Pixel project_to_pixel(float x, float y, float z);       // project_point, then screen_pixel
 void plot_point(float x, float y, float z, int colour);  // projects and sets one pixel
 void plot_point_current(float x, float y, float z);      // plot_point in the colour current then

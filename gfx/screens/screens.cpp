@@ -9,6 +9,7 @@
 
 #include "module_loader.h"
 #include "png/png_screen.h"
+#include "vector/vector_screen.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ const ScreenKind screen_kinds[] = {
     {"terminal", false, nullptr, GFX_TERMINAL_MODULE, output_is_a_terminal,
      "standard output is not a terminal"},
     {"png", true, open_png_screen, nullptr, nullptr, nullptr},
+    {"svg", true, open_svg_screen, nullptr, nullptr, nullptr},
+    {"pdf", true, open_pdf_screen, nullptr, nullptr, nullptr},
 };
 
 std::unique_ptr<Screen> open_kind(const ScreenKind& kind, const ScreenRequest& request,

@@ -32,6 +32,7 @@ const std::vector<std::string> help_lines = {
     "drag         turn the surface with the mouse",
     "a            box (or axes) on, off",
     "s            save as surface-NNN.png",
+    "v            save as surface-NNN.svg",
     "p            print the command line",
     "0 Home       back to the start",
     "h ?          this help",
@@ -120,11 +121,12 @@ private:
             if (!help_shown_) overlay = help_lines;
             break;
         case 's':
+        case 'v':
         case 'p':
             // Of the newest view: drawn first when input before it changed the view.
             if (redraw) draw();
             redraw = false;
-            overlay = e.key == 's' ? std::vector<std::string>{save()} : print();
+            overlay = e.key == 'p' ? print() : std::vector<std::string>{save(e.key == 'v')};
             break;
         default: overlay = current_overlay_; break;  // any other key does nothing
         }
@@ -174,10 +176,13 @@ private:
         present();
     }
 
-    std::string save()
+    std::string save(bool as_svg)  // the picture shown, as a PNG or an SVG
     {
         std::string why;
-        const std::string name = save_picture(save_prefix, why);
+        const std::string name =
+            as_svg ? save_vector_picture(
+                         save_prefix, [this] { draw_picture(shown_, surface_); }, why)
+                   : save_picture(save_prefix, why);
         return name.empty() ? "not saved: " + why : "saved " + name;
     }
 

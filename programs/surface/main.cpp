@@ -18,6 +18,7 @@
 #include "platform/write_all.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
+#include "programs/surface/colours.h"
 #include "programs/surface/grid_input.h"
 #include "programs/surface/height_fit.h"
 #include "programs/surface/live.h"
@@ -207,8 +208,9 @@ void report_nothing_finite(const Options& o)
 bool open_screen(const Options& o)
 {
     set_screen_size(o.width, o.height);
+    set_colour_map(o.white_background ? on_white : nullptr);
     set_live_input(o.output.empty());
-    if (!o.output.empty()) select_screen(output_screen(o.output).c_str());
+    if (!o.output.empty()) select_screen(output_screen(o.output, o.format).c_str());
     report_screen_failure(false);  // said by the caller, with the way to a file
     return open_graphics() == 1;
 }

@@ -123,6 +123,20 @@ std::string read_output(std::string_view text, Options& o)
     return {};
 }
 
+std::string read_background(std::string_view text, Options& o)
+{
+    if (text != "white" && text != "black") return "is neither white nor black";
+    o.white_background = text == "white";
+    return {};
+}
+
+std::string read_format(std::string_view text, Options& o)
+{
+    if (!writer_of_kind(text)) return "is not one of " + writer_kinds();
+    o.format = text;
+    return {};
+}
+
 std::string read_data(std::string_view text, Options& o)
 {
     if (text.empty()) return "is no file name (- is standard input)";
@@ -450,7 +464,8 @@ const OptionRow rows[] = {
      [](const Options& o) { return o.width == defaults.width && o.height == defaults.height; },
      [](const Options& o) { return std::to_string(o.width) + "x" + std::to_string(o.height); },
      false},
-    {"output", 'o', "FILE.png|-", "write the picture to FILE.png (- standard output) and end",
+    {"output", 'o', "FILE.png|FILE.svg|FILE.pdf|-",
+     "write the picture to FILE.png, .svg or .pdf (- standard output) and end",
      "Writes the picture to\n"
      ".I FILE.png\n"
      "as the image screen does and ends, whatever\n"
@@ -458,15 +473,39 @@ const OptionRow rows[] = {
      "says; with\n"
      ".BR \\- ,\n"
      "it writes the PNG to the standard output (which must not be a terminal).\n"
-     "The kind of file follows its name: a name that does not end in\n"
+     "The kind of file follows its name (or\n"
+     ".BR \\-\\-format ):\n"
+     "a name that does not end in\n"
      ".B .png\n"
-     "(in any case) is refused, as no other kind is written.\n"
+     ",\n"
+     ".B .svg\n"
+     "or\n"
+     ".B .pdf\n"
+     "(in any case) is refused.\n"
      "The folder it goes into must exist and be writable; that is checked before\n"
      "anything is drawn.\n"
      "A file that cannot be written there for another reason (one that is not a\n"
      "regular file, say) is found when the screen opens: then too one line says\n"
      "why, naming the file, and the exit status is 2.",
      Request::draw, read_output, nullptr, nullptr, false},
+    {"background", 0, "white|black", "the picture's background, white for print (black)",
+     "The background (default black). On white, black and white change places, as light\n"
+     "and dark grey do, and yellow is drawn brown, in every screen and file; of the height\n"
+     "bands only the yellow one changes (to brown), so that all stay apart.",
+     Request::draw, read_background, [](const Options& o) { return !o.white_background; },
+     [](const Options& o) { return std::string(o.white_background ? "white" : "black"); }, false},
+    {"format", 0, "png|svg|pdf", "the kind of file -o writes, whatever its name (by its name)",
+     "The kind of file\n"
+     ".B \\-o\n"
+     "writes, whatever its name says: a 16-colour PNG of the picture's pixels, or an SVG\n"
+     "document as big in px or a PDF page as big in pt (cairo draws it), its surface drawn as the "
+     "visible pieces of the curves,\n"
+     "decided eight times finer than the pixels and simplified to within a quarter pixel,\n"
+     "its numbers and names as text. Needed for\n"
+     ".BR \"\\-o \\-\" ,\n"
+     "which is otherwise a PNG.",
+     Request::draw, read_format, [](const Options& o) { return o.format.empty(); },
+     [](const Options& o) { return o.format; }, false},
     {"data", 0, "FILE|-",
      "heights from a grid of numbers (one row a line), x y z columns, a greyscale PNG or a "
      "terrain raster (GeoTIFF, .hgt, .asc, NetCDF), from FILE or standard input",

@@ -329,7 +329,7 @@ std::string help_text()
            "--join=points a tenth of one or a thousandth of the range, whichever is\n"
            "smaller; at most 4000 steps). Terrain in degrees: x is longitude times the\n"
            "cosine of the middle latitude; -x and -y choose a window of it.\n"
-           "Without -o, GFX_SCREEN chooses the screen: window, terminal or png:PATH.\n"
+           "Without -o, GFX_SCREEN: window, terminal, png:PATH, svg:PATH or pdf:PATH.\n"
            "Example: surface --title='sin x cos y' 'sin(x)*cos(y)'\n";
 }
 

@@ -55,8 +55,10 @@ struct Options {
     std::string title;                                        // above the picture; empty: none
     int width = default_screen_width;    // picture size in pixels, min_screen_width..max
     int height = default_screen_height;  // min_screen_height..max
-    std::string output;  // picture file to write, "-" standard output; empty: a screen
-    Given given;         // options given, so that a grid's defaults fill the rest
+    std::string output;             // picture file to write, "-" standard output; empty: a screen
+    bool white_background = false;  // --background=white: drawn for print, see on_white
+    std::string format;             // the kind written ("png", "svg"); empty: as output's name says
+    Given given;                    // options given, so that a grid's defaults fill the rest
 };
 
 enum class Request {

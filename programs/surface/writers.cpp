@@ -6,7 +6,9 @@
 namespace {
 
 const Writer writers[] = {
-    {".png", "png"},
+    {"png", ".png", "png"},
+    {"svg", ".svg", "svg"},
+    {"pdf", ".pdf", "pdf"},
 };
 
 bool ends_with_any_case(std::string_view text, std::string_view ending)
@@ -36,7 +38,25 @@ std::string writer_endings()
     return list;
 }
 
-std::string output_screen(const std::string& path)
+const Writer* writer_of_kind(std::string_view kind)
 {
-    return std::string(writer_for(path)->screen) + ":" + path;
+    for (const Writer& w : writers)
+        if (kind == w.kind) return &w;
+    return nullptr;
+}
+
+std::string writer_kinds()
+{
+    std::string list;
+    for (const Writer& w : writers) {
+        if (!list.empty()) list += '|';
+        list += w.kind;
+    }
+    return list;
+}
+
+std::string output_screen(const std::string& path, const std::string& kind)
+{
+    const Writer* w = kind.empty() ? writer_for(path) : writer_of_kind(kind);
+    return std::string(w->screen) + ":" + path;
 }

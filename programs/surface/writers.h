@@ -7,6 +7,7 @@
 constexpr std::string_view standard_output_name = "-";  // -o -: the PNG to standard output
 
 struct Writer {
+    const char* kind;    // as --format names it ("png")
     const char* ending;  // of the file's name, any case (".png")
     const char* screen;  // the screen that writes it, as GFX_SCREEN names it ("png")
 };
@@ -15,7 +16,10 @@ struct Writer {
 // when no writer makes that kind of file.
 const Writer* writer_for(std::string_view path);
 
-std::string writer_endings();  // the endings written, for messages: ".png"
+std::string writer_endings();  // the endings written, for messages: ".png, .svg"
+const Writer* writer_of_kind(std::string_view kind);  // by --format's name; nullptr: none
+std::string writer_kinds();                           // "png|svg"
 
-// The screen that writes the picture to `path` ("png:plot.png"); `path` has a writer.
-std::string output_screen(const std::string& path);
+// The screen that writes the picture to `path` ("png:plot.png"): the writer of `kind` when it
+// is not empty, else the one for the name; `path` has a writer.
+std::string output_screen(const std::string& path, const std::string& kind);

@@ -1,0 +1,127 @@
+// Writing a recorded picture as SVG: polylines and text in picture coordinates.
+#include "svg_document.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "gfx/font.h"
+
+namespace {
+
+constexpr int hundredths = 100;          // coordinates are written to a hundredth of a pixel
+constexpr int text_baseline = 7;         // from a cell's top to the font's baseline, pixels
+constexpr int text_font_size = 9;        // px, so that capitals fill the 8 x 8 cell's height
+constexpr unsigned hollow_box = 0x25A1;  // shown for a character no font has (a control)
+
+// A coordinate to a hundredth, without trailing zeros.
+void put_number(std::string& out, float value)
+{
+    const long whole = std::lround(double(value) * hundredths);
+    char text[32];
+    const long size = whole < 0 ? -whole : whole;
+    if (size % hundredths == 0)
+        std::snprintf(text, sizeof text, "%s%ld", whole < 0 ? "-" : "", size / hundredths);
+    else if (size % (hundredths / 10) == 0)
+        std::snprintf(text, sizeof text, "%s%ld.%ld", whole < 0 ? "-" : "", size / hundredths,
+                      size % hundredths / 10);
+    else
+        std::snprintf(text, sizeof text, "%s%ld.%02ld", whole < 0 ? "-" : "", size / hundredths,
+                      size % hundredths);
+    out += text;
+}
+
+std::string hex_colour(Rgb c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+// The font's characters (Latin-1 codes) as XML text.
+std::string xml_text(const std::string& text)
+{
+    std::string out;
+    for (const char ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        char ref[16];
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (code >= ' ' && code < 0x7f) {
+                out += ch;
+            } else {
+                std::snprintf(ref, sizeof ref, "&#x%X;",
+                              code >= 0xa0 ? unsigned(code) : hollow_box);
+                out += ref;
+            }
+        }
+    }
+    return out;
+}
+
+void put_polyline(std::string& out, const VectorItem& item)
+{
+    if (item.points.size() == 1) {  // a dot: one pixel's length across its middle
+        out += "<path stroke-linecap=\"butt\" d=\"M";
+        put_number(out, item.points[0].x - 0.5f);
+        out += ' ';
+        put_number(out, item.points[0].y);
+        out += "h1\"/>\n";
+        return;
+    }
+    out += "<path d=\"M";
+    for (std::size_t i = 0; i < item.points.size(); ++i) {
+        if (i > 0) out += i == 1 ? "L" : " ";
+        put_number(out, item.points[i].x);
+        out += ' ';
+        put_number(out, item.points[i].y);
+    }
+    out += "\"/>\n";
+}
+
+void put_text(std::string& out, const VectorItem& item, const std::string& colour)
+{
+    out += "<text stroke=\"none\" fill=\"" + colour + "\" x=\"";
+    put_number(out, item.points[0].x);
+    out += "\" y=\"";
+    put_number(out, item.points[0].y + float(text_baseline));
+    out += "\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"" +
+           std::to_string(glyph_width * int(item.text.size())) + "\">";
+    out += xml_text(item.text);
+    out += "</text>\n";
+}
+
+}  // namespace
+
+std::string svg_document(const VectorPicture& picture, const Rgb (&colours)[palette_size])
+{
+    const std::string w = std::to_string(picture.width), h = std::to_string(picture.height);
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        w + "px\" height=\"" + h + "px\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+    out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" +
+           hex_colour(colours[picture.background & colour_mask]) + "\"/>\n";
+    out +=
+        "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"square\" "
+        "stroke-linejoin=\"round\" shape-rendering=\"crispEdges\" "
+        "font-family=\"monospace\" font-size=\"" +
+        std::to_string(text_font_size) + "px\">\n";
+    int open = -1;  // the colour of the group open, -1: none
+    for (const VectorItem& item : picture.items) {
+        const std::string c = hex_colour(colours[item.colour & colour_mask]);
+        if (item.colour != open) {
+            if (open >= 0) out += "</g>\n";
+            out += "<g stroke=\"" + c + "\">\n";
+            open = item.colour;
+        }
+        if (item.kind == VectorItem::Kind::polyline) put_polyline(out, item);
+        else put_text(out, item, c);
+    }
+    if (open >= 0) out += "</g>\n";
+    out += "</g>\n</svg>\n";
+    return out;
+}

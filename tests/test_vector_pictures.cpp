@@ -1,0 +1,238 @@
+// surface's vector pictures: SVG well-formed and rendered by librsvg, PDF rendered by poppler,
+// each like the PNG of the same command.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gfx/framebuffer.h"
+#include "support.h"
+
+namespace {
+
+const char ripple_expression[] = "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)";
+const char eggcrate_expression[] = "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)";
+constexpr double least_match = 0.97;  // of the lit pixels with a same-colour one near
+
+std::string scratch_file(const std::string& name)
+{
+    static const std::string dir = scratch_dir();
+    return dir + "/" + name;
+}
+
+std::string shown(const std::vector<std::string>& arguments)
+{
+    std::string line = "surface";
+    for (const std::string& a : arguments) line += " '" + a + "'";
+    return line;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool tool_ok(const std::string& command)  // an outside tool's run, its output dropped
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The palette entry nearest each pixel's colour.
+std::vector<int> palette_indices(const Picture& p)
+{
+    std::vector<int> index(std::size_t(p.width) * std::size_t(p.height));
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        int best = 0;
+        long best_distance = -1;
+        for (int c = 0; c < palette_size; ++c) {
+            const long dr = long(p.rgb[i * 3]) - palette[c].r;
+            const long dg = long(p.rgb[i * 3 + 1]) - palette[c].g;
+            const long db = long(p.rgb[i * 3 + 2]) - palette[c].b;
+            const long d = dr * dr + dg * dg + db * db;
+            if (best_distance < 0 || d < best_distance) {
+                best = c;
+                best_distance = d;
+            }
+        }
+        index[i] = best;
+    }
+    return index;
+}
+
+// Of the pixels of `from` not in the background, the share with a pixel of the same colour
+// within one pixel in `to`; both of the same size.
+double matched_share(const Picture& from, const Picture& to, int background)
+{
+    const std::vector<int> a = palette_indices(from), b = palette_indices(to);
+    long lit = 0, matched = 0;
+    for (int y = 0; y < from.height; ++y)
+        for (int x = 0; x < from.width; ++x) {
+            const int c = a[std::size_t(y) * from.width + x];
+            if (c == background) continue;
+            ++lit;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < to.width && v < to.height &&
+                           b[std::size_t(v) * to.width + u] == c;
+                }
+            matched += near ? 1 : 0;
+        }
+    return lit == 0 ? 0.0 : double(matched) / double(lit);
+}
+
+TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
+{
+    constexpr int white = 15;  // the background's palette entry on white
+    struct Case {
+        std::vector<std::string> arguments;
+        int background;
+    };
+    const std::vector<Case> cases = {
+        {{"--box=off", eggcrate_expression}, 0},
+        {{"--box=off", "--background=white", eggcrate_expression}, white},
+        {{"--box=off", ripple_expression}, 0},
+        {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
+          "x*y*exp(-(x*x + y*y)/8)"},
+         0},
+        {{"--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height",
+          "--under=lightgray", "x*y*exp(-(x*x + y*y)/8)"},
+         white},
+        {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
+          "x*x/4 - y"},
+         0},
+    };
+    // Each kind: its ending, and how a picture of its file is made at the PNG's size.
+    struct Kind {
+        std::string ending;
+        std::string (*raster)(const std::string& file, const std::string& base);
+    };
+    const Kind kinds[] = {
+        {".svg",
+         [](const std::string& file, const std::string& base) {
+             return "rsvg-convert " + file + " -o " + base + "-raster.png";
+         }},
+        {".pdf",
+         [](const std::string& file, const std::string& base) {
+             return "pdftoppm -png -r 72 -aa no -aaVector no -singlefile " + file + " " + base +
+                    "-raster";
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+        for (const Kind& kind : kinds) {
+            const std::string base = scratch_file("case-" + std::to_string(++n));
+            std::vector<std::string> png_run = c.arguments, vector_run = c.arguments;
+            png_run.insert(png_run.begin(), {"-o", base + ".png"});
+            vector_run.insert(vector_run.begin(), {"-o", base + kind.ending});
+            ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
+            ASSERT_EQ(run_program("surface", {}, vector_run).status, 0) << shown(vector_run);
+            if (kind.ending == ".svg") {
+                EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
+                    << "not well-formed XML: " << shown(vector_run);
+            }
+            ASSERT_TRUE(tool_ok(kind.raster(base + kind.ending, base))) << shown(vector_run);
+            const Picture want = read_png(base + ".png"), got = read_png(base + "-raster.png");
+            ASSERT_TRUE(want.ok && got.ok) << shown(vector_run);
+            ASSERT_EQ(got.width, want.width) << shown(vector_run);
+            ASSERT_EQ(got.height, want.height) << shown(vector_run);
+            const double png_in_vector = matched_share(want, got, c.background);
+            const double vector_in_png = matched_share(got, want, c.background);
+            EXPECT_GE(png_in_vector, least_match)
+                << shown(vector_run) << "\n  expected at least " << least_match
+                << " of the PNG's lit pixels near the picture's, got " << png_in_vector;
+            EXPECT_GE(vector_in_png, least_match)
+                << shown(vector_run) << "\n  expected at least " << least_match
+                << " of the picture's lit pixels near the PNG's, got " << vector_in_png;
+        }
+}
+
+// Eggcrate's and ripple's functions at the default settings, with the box, fit in a paper.
+TEST(VectorPictures, DefaultPicturesStaySmall)
+{
+    const struct {
+        std::string ending;
+        long most_bytes;
+    } kinds[] = {{".svg", 400'000L}, {".pdf", 200'000L}};
+    for (const auto& kind : kinds)
+        for (const char* expression : {eggcrate_expression, ripple_expression}) {
+            const std::string out = scratch_file("small" + kind.ending);
+            const std::vector<std::string> arguments = {"-o", out, expression};
+            ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
+            struct stat st {};
+            ASSERT_EQ(stat(out.c_str(), &st), 0);
+            EXPECT_LE(long(st.st_size), kind.most_bytes) << shown(arguments);
+        }
+}
+
+// The user's text is text of the document: escaped for XML, Latin-1 as references.
+TEST(VectorPictures, TextIsEscapedText)
+{
+    const std::string out = scratch_file("text.svg");
+    const std::vector<std::string> arguments = {"-o", out, "--title=a<b & \"c\" > d\xc3\xa9",
+                                                "--z-label=h]]>", "x - y/2"};
+    ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
+    EXPECT_TRUE(tool_ok("xmllint --noout " + out)) << shown(arguments);
+    const std::string svg = read_text(out);
+    for (const std::string& want : {std::string(">a&lt;b &amp; &quot;c&quot; &gt; d&#xE9;</text>"),
+                                    std::string(">h]]&gt;</text>")})
+        EXPECT_NE(svg.find(want), std::string::npos)
+            << shown(arguments) << "\n  expected the text " << want;
+}
+
+// -o - with --format=svg writes the document to standard output.
+TEST(VectorPictures, FormatSaysTheKindForStandardOutput)
+{
+    const std::vector<std::string> arguments = {"--format=svg", "-o", "-", "x*y"};
+    const ChildResult run = run_program("surface", {}, arguments);
+    EXPECT_EQ(run.status, 0) << shown(arguments) << run.output;
+    EXPECT_EQ(run.standard_output.rfind("<?xml", 0), 0u) << shown(arguments);
+    EXPECT_NE(run.standard_output.find("</svg>\n"), std::string::npos) << shown(arguments);
+}
+
+// Writing fails as for the PNG, whichever the kind: one line naming the file, the status,
+// and an older file kept whole with its mode.
+TEST(VectorPictures, FailedWritesAreSaidAsForThePng)
+{
+    for (const std::string ending : {".png", ".svg", ".pdf"}) {
+        const std::vector<std::string> into_nowhere = {"-o", "/nonexistent-folder/x" + ending, "x"};
+        const ChildResult nowhere = run_program("surface", {}, into_nowhere);
+        EXPECT_EQ(nowhere.status, 2) << shown(into_nowhere);
+        EXPECT_EQ(nowhere.output,
+                  "surface: --output: cannot write into the folder '/nonexistent-folder': No "
+                  "such file or directory\n")
+            << shown(into_nowhere);
+
+        const std::vector<std::string> full = {"--format=" + ending.substr(1), "-o", "-", "x"};
+        const ChildResult to_full =
+            run_program("surface", {}, full, [] { std::freopen("/dev/full", "w", stdout); });
+        EXPECT_EQ(to_full.status, 1) << shown(full) << " > /dev/full";
+        EXPECT_EQ(to_full.output,
+                  "surface: cannot write the standard output: No space left on "
+                  "device\n")
+            << shown(full) << " > /dev/full";
+
+        const std::string kept = scratch_file("kept" + ending);
+        {
+            std::ofstream(kept) << "old";
+        }
+        ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+        const std::vector<std::string> replace = {"-o", kept, "x"};
+        EXPECT_EQ(run_program("surface", {}, replace).status, 0) << shown(replace);
+        struct stat st {};
+        ASSERT_EQ(stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << shown(replace);
+        EXPECT_NE(read_text(kept), "old") << shown(replace);
+    }
+}
+
+}  // namespace
