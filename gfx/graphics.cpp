@@ -187,8 +187,15 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
         const int first = std::max<int>(run.first, 0);
         const int last = std::min<int>(run.last, pixels.height() - 1);
         if (first > last) continue;
-        pixels.set_column(run.x, first, last, run.colour & colour_mask);
+        const int colour = run.colour & colour_mask;
+        pixels.set_column(run.x, first, last, layer.colour_map[colour]);
         changed = true;
+        if (vector_record())
+            for (int y = first; y <= last; ++y)
+                record_shape({VectorItem::Kind::polyline,
+                              shown_colour(colour),
+                              {pixel_centre(run.x, y)},
+                              {}});
     }
     if (changed) layer.screen->pixels_changed();
 }
