@@ -63,6 +63,15 @@ public:
         if (y > changed_.last) changed_.last = y;
     }
 
+    // Rows first..last (0 <= first <= last < height) of column x, colour 0..15.
+    void set_column(int x, int first, int last, int colour)
+    {
+        std::uint8_t* at = &pixels_[std::size_t(first) * std::size_t(width_) + std::size_t(x)];
+        for (int y = first; y <= last; ++y, at += width_) *at = std::uint8_t(colour);
+        if (first < changed_.first) changed_.first = first;
+        if (last > changed_.last) changed_.last = last;
+    }
+
     // Rows changed since the last call, then none.
     RowSpan take_changed()
     {

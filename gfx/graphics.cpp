@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,30 @@ void putpixel(int x, int y, int colour)
     set_screen_pixel(x, y, colour & colour_mask);
     if (vector_record())
         record_shape({VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(x, y)}, {}});
+}
+
+void put_column_runs(const ColumnRun* runs, std::size_t count)
+{
+    require_screen();
+    Framebuffer& pixels = layer.framebuffer;
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColumnRun& run = runs[i];
+        if (run.x < 0 || run.x >= pixels.width()) continue;
+        const int first = std::max<int>(run.first, 0);
+        const int last = std::min<int>(run.last, pixels.height() - 1);
+        if (first > last) continue;
+        const int colour = run.colour & colour_mask;
+        pixels.set_column(run.x, first, last, layer.colour_map[colour]);
+        changed = true;
+        if (vector_record())
+            for (int y = first; y <= last; ++y)
+                record_shape({VectorItem::Kind::polyline,
+                              shown_colour(colour),
+                              {pixel_centre(run.x, y)},
+                              {}});
+    }
+    if (changed) layer.screen->pixels_changed();
 }
 
 int getpixel(int x, int y)

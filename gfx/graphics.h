@@ -1,6 +1,9 @@
 // The graphics operations the programs draw with: a screen of 16 colours, 640 x 480 unless set.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 // Driver codes for initgraph. Every driver code opens the same 16-colour screen, 640 x 480
 // unless set_screen_size says otherwise; which screen stands behind it is chosen by the
 // GFX_SCREEN setting, or by select_screen.
@@ -62,6 +65,15 @@ void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)
 
 void putpixel(int x, int y, int colour);  // rows grow downwards; off-screen positions are ignored
 int getpixel(int x, int y);               // colour at the position; 0 off the screen
+
+// Rows first..last (first <= last) of column x in one colour.
+struct ColumnRun {
+    std::int16_t x, first, last;
+    std::uint8_t colour;  // 0..15 (higher bits are ignored)
+};
+// Each run's pixels in turn, as putpixel puts them (off-screen parts ignored), the screen
+// told of the change once.
+void put_column_runs(const ColumnRun* runs, std::size_t count);
 
 // One pixel wide, both ends included, in the current colour; only the part on the screen is
 // drawn, at the cost of that part. The pixels are Bresenham's, stepping from (x1, y1) to

@@ -19,6 +19,16 @@ struct Along {
 // caller locates its points in (screen pixels today).
 class Horizons {
 public:
+    // A run of rows down one column of a joined line of `steps` steps from point `from`:
+    // row `row` lies `first` steps along, each row below it `per_row` steps further.
+    struct Rows {
+        std::size_t from;
+        std::int64_t steps, first, per_row;
+        int column, row;
+        std::int64_t step(int r) const { return first + per_row * (r - row); }
+        Along along(int r) const { return {from, float(step(r)) / float(steps)}; }
+    };
+
     // Columns 0 .. columns - 1, nothing reached yet. Keeps its room when it does not grow.
     // Joined passes plot only rows 0 .. rows - 1 (the horizons keep every row reached).
     void reset(int columns, int rows = none_above)
@@ -58,7 +68,9 @@ public:
     // (a gap: a point with gaps on both sides stands alone). Every pixel of a line is tested
     // against the horizons as they stood before this curve: one above its column's upper
     // horizon goes to sink.top(along, p), one below the lower to sink.under(along, p) (both
-    // when the column is not reached yet), `along` telling where on the line the pixel lies.
+    // when the column is not reached yet), `along` telling where on the line the pixel lies;
+    // a sink that takes runs gets them whole instead: sink.top_rows(rows, first, last) and
+    // sink.under_rows(rows, first, last) for rows first..last of the run.
     // The curve's rows join the horizons once it is done. Between resets, joined passes only.
     template <class Sink>
     void pass_joined(std::size_t count, const Pixel* at, Sink& sink)
@@ -107,19 +119,6 @@ public:
     }
 
 private:
-    // a / b rounded up, for b > 0.
-    static std::int64_t ceil_div(std::int64_t a, std::int64_t b)
-    {
-        return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-    }
-
-    // Steps along a line of `steps` steps from point `from`: the step at a run's first row
-    // and the change per row down the run.
-    struct Steps {
-        std::size_t from;
-        std::int64_t steps, first, per_row;
-    };
-
     // The pixels from a to b, one step along the longer axis at a time, the other coordinate
     // rounded half up; the first left out when `skip_first`. Column by column, each column's
     // run of rows through span.
@@ -134,7 +133,7 @@ private:
         const std::int64_t first = skip_first ? 1 : 0;
         if (n == 0) {  // a point, or a line within one pixel
             if (!skip_first && a.column >= 0 && a.column < columns_)
-                span({i, 1, 0, 0}, a.column, a.row, a.row, sink);
+                span({i, 1, 0, 0, a.column, a.row}, a.row, sink);
             return;
         }
         if (m >= rr) {  // a pixel a column; only the steps whose column is on the screen
@@ -153,7 +152,8 @@ private:
             std::int64_t left = (2 * k_low * rr + n) % (2 * n);
             for (std::int64_t k = k_low; k <= k_high; ++k) {
                 const int column = int(a.column + sc * k);
-                span({i, n, k, 0}, column, int(a.row + sr * rise), int(a.row + sr * rise), sink);
+                const int row = int(a.row + sr * rise);
+                span({i, n, k, 0, column, row}, row, sink);
                 left += 2 * rr;
                 if (left >= 2 * n) {  // rr <= n: at most one row a step
                     left -= 2 * n;
@@ -162,39 +162,63 @@ private:
             }
             return;
         }
-        // Steep: the steps k whose column rounds to a.column + sc * j, for each column j.
+        // Steep: the steps k whose column rounds to a.column + sc * j, for each column j:
+        // from ceil((2 j - 1) n / (2 m)) to ceil((2 j + 1) n / (2 m)) - 1, the bound
+        // (2 j + 1) n = quotient (2 m) + remainder carried from column to column.
+        if (m == 0) {  // straight down
+            if (a.column < 0 || a.column >= columns_) return;
+            const std::int64_t r0 = a.row + sr * first, r1 = a.row + sr * n;
+            if (sr > 0) {
+                span({i, n, first, 1, a.column, int(r0)}, int(r1), sink);
+            } else {
+                span({i, n, n, -1, a.column, int(r1)}, int(r0), sink);
+            }
+            return;
+        }
+        const std::int64_t d = 2 * m;
+        std::int64_t quotient = n / d, remainder = n % d;
+        const std::int64_t more = (2 * n) / d, more_left = (2 * n) % d;
+        std::int64_t k_next = first;  // the first step of the column after (ceil((-n) / d) <= 0)
         for (std::int64_t j = 0; j <= m; ++j) {
             const std::int64_t column = a.column + sc * j;
-            if (column < 0 || column >= columns_) continue;
-            std::int64_t k_low = m == 0 ? 0 : ceil_div((2 * j - 1) * n, 2 * m);
-            std::int64_t k_high = m == 0 ? n : ceil_div((2 * j + 1) * n, 2 * m) - 1;
-            k_low = std::max(k_low, first);
-            k_high = std::min(k_high, n);
-            if (k_low > k_high) continue;
+            const std::int64_t k_low = k_next;
+            const std::int64_t k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
+            k_next = std::max(k_high + 1, first);
+            quotient += more;
+            remainder += more_left;
+            if (remainder >= d) {
+                remainder -= d;
+                ++quotient;
+            }
+            if (column < 0 || column >= columns_ || k_low > k_high) continue;
             const std::int64_t r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
             if (sr > 0) {
-                span({i, n, k_low, 1}, int(column), int(r0), int(r1), sink);
+                span({i, n, k_low, 1, int(column), int(r0)}, int(r1), sink);
             } else {
-                span({i, n, k_high, -1}, int(column), int(r1), int(r0), sink);
+                span({i, n, k_high, -1, int(column), int(r1)}, int(r0), sink);
             }
         }
     }
 
-    // Rows from .. to of one column: what shows beyond the horizons before this curve goes to
-    // the sink, and the curve's reach is kept for after it.
+    // Rows run.row .. to of one column: what shows beyond the horizons before this curve goes
+    // to the sink, and the curve's reach is kept for after it.
     template <class Sink>
-    [[gnu::always_inline]] inline void span(Steps steps, int column, int from, int to, Sink& sink)
+    [[gnu::always_inline]] inline void span(Rows run, int to, Sink& sink)
     {
+        const int column = run.column, from = run.row;
         const std::size_t c = std::size_t(column);
         const int upper = upper_[c], lower = lower_[c];
-        const auto along = [&](int r) {
-            const std::int64_t k = steps.first + steps.per_row * (r - from);
-            return Along{steps.from, float(k) / float(steps.steps)};
-        };
-        for (int r = std::max(from, 0), end = std::min({to, upper - 1, rows_ - 1}); r <= end; ++r)
-            sink.top(along(r), Pixel{std::int16_t(column), std::int16_t(r)});
-        for (int r = std::max({from, lower + 1, 0}), end = std::min(to, rows_ - 1); r <= end; ++r)
-            sink.under(along(r), Pixel{std::int16_t(column), std::int16_t(r)});
+        const int top_from = std::max(from, 0), top_to = std::min({to, upper - 1, rows_ - 1});
+        const int under_from = std::max({from, lower + 1, 0}), under_to = std::min(to, rows_ - 1);
+        if constexpr (requires { sink.top_rows(run, from, to); }) {
+            if (top_from <= top_to) sink.top_rows(run, top_from, top_to);
+            if (under_from <= under_to) sink.under_rows(run, under_from, under_to);
+        } else {
+            for (int r = top_from; r <= top_to; ++r)
+                sink.top(run.along(r), Pixel{std::int16_t(column), std::int16_t(r)});
+            for (int r = under_from; r <= under_to; ++r)
+                sink.under(run.along(r), Pixel{std::int16_t(column), std::int16_t(r)});
+        }
         next_upper_[c] = std::int16_t(std::min<int>(next_upper_[c], from));
         next_lower_[c] = std::int16_t(std::max<int>(next_lower_[c], to));
         touched_low_ = std::min(touched_low_, column);

@@ -291,9 +291,57 @@ struct DrawSink {
         if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
         return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
     }
-    void top(Along a, Pixel p) const { plot(p, colour(a.nearer(), !seen || top_seen(a))); }
-    void under(Along a, Pixel p) const { plot(p, colour(a.nearer(), seen && top_seen(a))); }
+    // Lines, a run at a time: the pixels kept in `runs` (put on the screen by put_runs), the
+    // hook told at once. The top pass takes the top unless the side seen says otherwise, the
+    // under pass the underside.
+    void top_rows(const Horizons::Rows& run, int first, int last) const
+    {
+        line_rows(run, first, last, true);
+    }
+    void under_rows(const Horizons::Rows& run, int first, int last) const
+    {
+        line_rows(run, first, last, false);
+    }
+    [[gnu::always_inline]] inline void line_rows(const Horizons::Rows& run, int first, int last,
+                                                 bool top_pass) const
+    {
+        // The nearer point of a step k of n: the line's first while 2 k <= n (t <= 1/2).
+        const std::int64_t k_first = run.step(first), k_last = run.step(last);
+        const bool past_from = std::max(k_first, k_last) > 0;  // some pixel beyond point from
+        const bool from_top = seen ? seen[run.from] >= 0.0f : top_pass;
+        const bool one_side = !seen || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
+        const int from_colour = colour(run.from, from_top);
+        const int next_colour = past_from && one_side ? colour(run.from + 1, from_top) : 0;
+        std::int64_t k = k_first;
+        for (int r = first; r <= last; ++r, k += run.per_row) {
+            const bool at_from = 2 * k <= run.steps;
+            int c = at_from ? from_colour : next_colour;
+            if (!one_side) c = colour(at_from ? run.from : run.from + 1, top_seen(run.along(r)));
+            keep({std::int16_t(run.column), std::int16_t(r)}, c);
+        }
+    }
+    [[gnu::always_inline]] inline void keep(Pixel p, int colour) const
+    {
+        if (!runs->empty()) {
+            ColumnRun& last = runs->back();
+            if (last.x == p.column && last.last + 1 == p.row && last.colour == colour) {
+                last.last = p.row;
+                if (hook) hook->drawn(hook->context, curve, p, colour);
+                return;
+            }
+        }
+        runs->push_back({p.column, p.row, p.row, std::uint8_t(colour)});
+        if (hook) hook->drawn(hook->context, curve, p, colour);
+    }
+    std::vector<ColumnRun>* runs = nullptr;  // the joined pixels not yet on the screen
 };
+
+// Puts the runs kept on the screen, and keeps none.
+void put_runs(std::vector<ColumnRun>& runs)
+{
+    put_column_runs(runs.data(), runs.size());
+    runs.clear();
+}
 
 // Slope of z between two neighbours of a point (either may be the point itself), 0 when
 // they are one.
@@ -430,6 +478,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         Horizons& horizons;
         const TopColour& top;
         const TopColour& under;
+        std::vector<ColumnRun>* runs;  // a joined curve's pixels until it is done
         // With a mesh: the other family, located whole, and the runs of its curves that lie
         // in each strip between a curve and the one before it.
         const Kept* cross = nullptr;
@@ -453,9 +502,13 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const std::size_t length = cross->v.size();
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * length + first;
-                const DrawSink sink{
-                    top,  under, cross->z.data() + row, cross_seen ? cross_seen + row : nullptr,
-                    hook, c};
+                const DrawSink sink{top,
+                                    under,
+                                    cross->z.data() + row,
+                                    cross_seen ? cross_seen + row : nullptr,
+                                    hook,
+                                    c,
+                                    runs};
                 horizons.join(last - first + 1, cross_at + row, sink);
             }
         }
@@ -468,9 +521,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     std::vector<float> room_seen(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
+    std::vector<ColumnRun> runs;
     Drawing drawing{*this, k,        family,         order.reversed,   rules,
                     hook,  locator_, room_at.data(), room_seen.data(), horizons_,
-                    top,   under};
+                    top,   under,    &runs};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -548,14 +602,17 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                             d.k.z.data() + d.curve(c) * length,
                             d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
                             d.hook,
-                            c};
+                            c,
+                            d.runs};
         if (d.cross) {
             d.horizons.start_curve();
             d.horizons.join(length, d.slot(s), sink);
             d.join_strip(c);
             d.horizons.end_curve();
+            put_runs(*d.runs);
         } else if (d.rules.joined) {
             d.horizons.pass_joined(length, d.slot(s), sink);
+            put_runs(*d.runs);
         } else {
             d.horizons.pass(length, d.slot(s), sink);
         }
