@@ -110,7 +110,7 @@ fail() { echo "FAIL - $1"; failed=$((failed + 1)); }
 
 # start PROGRAM DISPLAY: runs it in a window on that display; sets program_pid and window.
 start() {
-    local words name
+    local words name title
     read -r -a words <<<"$1"
     name=$(basename "${words[0]}")
     export DISPLAY=":$2"
@@ -118,8 +118,16 @@ start() {
     program_pid=$!
     window=""
     for _ in $(seq 200); do
-        window=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1)
-        [ -n "$window" ] && return 0
+        # By its process: a window of the same name that an ended program left may not be
+        # gone from the server yet, and would be the one pressed, resized or closed.
+        window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1)
+        if [ -n "$window" ]; then
+            title=$(xdotool getwindowname "$window" 2>/dev/null)
+            [ "$title" = "$name" ] && return 0
+            fail "$name on display :$2: its window is named \"$title\""
+            stop
+            return 1
+        fi
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.1
     done
