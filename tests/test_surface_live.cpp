@@ -12,81 +12,12 @@
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
+#include "tests/command_words.h"
 #include "view/view.h"
 
 namespace {
 
 constexpr double degrees_per_radian = 180.0 / 3.14159265358979323846;
-
-ParsedCommandLine parse(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return parse_command_line(int(words.size()), argv.data());
-}
-
-// A line's words as a POSIX shell splits them: blanks apart, single quotes kept together.
-std::vector<std::string> shell_words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '\'') quoted = false;
-            else word += c;
-        } else if (c == '\'') {
-            quoted = in_word = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            in_word = true;
-        } else if (c == ' ') {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
-}
-
-// Bit for bit, every setting a picture depends on.
-void expect_same(const Options& got, const Options& want, const std::string& line)
-{
-    EXPECT_EQ(got.expression, want.expression) << line;
-    EXPECT_EQ(got.data, want.data) << line;
-    EXPECT_EQ(got.z_range.has_value(), want.z_range.has_value()) << line;
-    if (got.z_range && want.z_range) {
-        EXPECT_EQ(got.z_range->min, want.z_range->min) << line;
-        EXPECT_EQ(got.z_range->max, want.z_range->max) << line;
-    }
-    EXPECT_EQ(got.x_range.min, want.x_range.min) << line;
-    EXPECT_EQ(got.x_range.max, want.x_range.max) << line;
-    EXPECT_EQ(got.y_range.min, want.y_range.min) << line;
-    EXPECT_EQ(got.y_range.max, want.y_range.max) << line;
-    EXPECT_EQ(got.view.x, want.view.x) << line;
-    EXPECT_EQ(got.view.y, want.view.y) << line;
-    EXPECT_EQ(got.view.z, want.view.z) << line;
-    EXPECT_EQ(got.eye_distance, want.eye_distance) << line;
-    EXPECT_EQ(got.plane_distance, want.plane_distance) << line;
-    EXPECT_EQ(got.curve_count, want.curve_count) << line;
-    EXPECT_EQ(got.sample_step, want.sample_step) << line;
-    EXPECT_EQ(got.scale, want.scale) << line;
-    EXPECT_EQ(got.z_scale, want.z_scale) << line;
-    EXPECT_EQ(got.top_colour, want.top_colour) << line;
-    EXPECT_EQ(got.under_colour, want.under_colour) << line;
-    EXPECT_EQ(got.axes, want.axes) << line;
-    EXPECT_EQ(got.width, want.width) << line;
-    EXPECT_EQ(got.height, want.height) << line;
-    EXPECT_EQ(got.output, "") << line;
-}
 
 struct RoundTrip {
     std::vector<std::string> words;  // the starting command line
@@ -115,9 +46,20 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
         {{"surface", "--top=yellow", "--under=0", "sqrt(abs(x)) + min(x, y)"},
          {0.0f, 0.0f, 1.0f},
          1234.5f},
+        {{"surface", "--join=points", "--z-scale=0.5", "--z-offset=-3.25", "--clip=-2:7.5",
+          "--box=off", "--background=white", "--format=svg", "x+y"},
+         {1.0f, 2.0f, 0.5f},
+         std::nullopt},
+        {{"surface", "--mesh", "--x-label=it's x", "--y-label=", "--z-label=h (m)",
+          "--title=sin x \\ 'cos' y", "--under=height", "sin(x)*cos(y)"},
+         {-2.0f, 1.5f, 1.2f},
+         30.0f},
+        {{"surface", "--data=pts.txt", "--data-format=columns", "--band=elevation"},
+         {3.0f, 1.0f, 0.5f},
+         std::nullopt},
     };
     for (const RoundTrip& c : cases) {
-        const ParsedCommandLine start = parse(c.words);
+        const ParsedCommandLine start = parse_words(c.words);
         ASSERT_EQ(start.request, Request::draw) << start.message;
         Options want = start.options;
         want.view = c.view;
@@ -127,9 +69,11 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
         const std::vector<std::string> words = shell_words(line);
         ASSERT_FALSE(words.empty());
         EXPECT_EQ(words[0], "surface") << line;
-        const ParsedCommandLine again = parse(words);
+        const ParsedCommandLine again = parse_words(words);
         ASSERT_EQ(again.request, Request::draw) << line << ": " << again.message;
-        expect_same(again.options, want, line);
+        EXPECT_TRUE(same_settings(again.options, want))
+            << "printed:           " << line
+            << "\nread back, printed: " << redraw_command(again.options);
     }
 }
 

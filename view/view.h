@@ -6,6 +6,7 @@
 
 struct Vec3 {
     float x, y, z;
+    bool operator==(const Vec3&) const = default;
 };
 
 // How setup_view chooses the plane's axes and how positions far off the screen become pixels.

@@ -41,8 +41,7 @@ const std::vector<std::string> help_lines = {
 
 bool same_options_shown(const Options& a, const Options& b)
 {
-    return a.view.x == b.view.x && a.view.y == b.view.y && a.view.z == b.view.z &&
-           a.scale == b.scale && a.axes == b.axes && a.box == b.box;
+    return a.view == b.view && a.scale == b.scale && a.axes == b.axes && a.box == b.box;
 }
 
 class LiveSession {

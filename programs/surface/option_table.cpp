@@ -14,11 +14,6 @@ constexpr double default_steps_per_range = 1000.0;  // points' default step: y r
 
 const Options defaults;
 
-bool operator==(Range a, Range b)
-{
-    return a.min == b.min && a.max == b.max;
-}
-
 // Readers: "" when the value is good, else why not.
 
 std::string read_real(std::string_view text, float& to)

@@ -9,6 +9,7 @@
 
 struct Range {
     float min, max;  // min < max, both finite
+    bool operator==(const Range&) const = default;
 };
 
 constexpr int colour_by_height = -1;      // a top colour: bands of the palette, low to high
@@ -25,6 +26,7 @@ enum class DataFormat {
 struct Given {
     bool x_range = false, y_range = false, curves = false, step = false, z_scale = false;
     bool box = false, eye = false, plane = false;
+    bool operator==(const Given&) const = default;
 };
 
 struct Options {
@@ -59,6 +61,7 @@ struct Options {
     bool white_background = false;  // --background=white: drawn for print, see on_white
     std::string format;             // the kind written ("png", "svg"); empty: as output's name says
     Given given;                    // options given, so that a grid's defaults fill the rest
+    bool operator==(const Options&) const = default;
 };
 
 enum class Request {
