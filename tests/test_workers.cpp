@@ -547,12 +547,19 @@ TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
 #endif
     constexpr int workers = 3;
     std::atomic<bool> stop{false};
+    // Once the workers and the busy thread have started (the workers have taken a task each,
+    // the busy thread has posted one), the parent's other threads allocate nothing:
+    // AddressSanitizer's allocator (GCC 12's) is not fork-safe, and a child forked while
+    // another thread holds its lock never gets memory to start a thread. The C library's is.
+    Meeting started(workers + 1);
+    for_each_block(workers, workers + 1, meet, &started);
+    ASSERT_FALSE(started.gave_up);
+    std::atomic<int> posted{0};
     std::thread busy([&] {
-        while (!stop.load()) {
-            Fill f(64);
-            for_each_block(workers, 64, fill_block, &f);
-        }
+        Fill f(64);
+        for (; !stop.load(); posted.fetch_add(1)) for_each_block(workers, 64, fill_block, &f);
     });
+    EXPECT_TRUE(eventually([&] { return posted.load() > 0; }));
     for (int round = 0; round < 5; ++round) {
         const ChildResult r = run_in_child([] {
             constexpr unsigned deadlocked = 30;  // seconds: the child is ended as stuck
