@@ -110,6 +110,18 @@ TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
         {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
           "x*x/4 - y"},
          0},
+        // Meshes: the other family's pieces between the curves, from sides where it runs
+        // slanted, and straight down the middle of the picture.
+        {{"--box=off", "--mesh", eggcrate_expression}, 0},
+        {{"--box=off", "--mesh", "--background=white", "--view=-2,1.5,1.2", "--top=height",
+          "--under=darkgray", "x*y*exp(-(x*x + y*y)/8)"},
+         white},
+        {{"--box=off", "--mesh", "-n", "40", "--view=3,0,1", "--top=yellow", "--under=lightblue",
+          eggcrate_expression},
+         0},
+        {{"--box=off", "--mesh", "--size=200x130", "--view=1,-3,2", "--top=lightred",
+          "--under=cyan", "x*x/4 - y"},
+         0},
     };
     // Each kind: its ending, and how a picture of its file is made at the PNG's size.
     struct Kind {
@@ -156,17 +168,21 @@ TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
         }
 }
 
-// Eggcrate's and ripple's functions at the default settings, with the box, fit in a paper.
+// Eggcrate's and ripple's functions at the default settings, with the box, and eggcrate's as
+// a mesh, fit in a paper.
 TEST(VectorPictures, DefaultPicturesStaySmall)
 {
     const struct {
         std::string ending;
         long most_bytes;
     } kinds[] = {{".svg", 400'000L}, {".pdf", 200'000L}};
+    const std::vector<std::vector<std::string>> pictures = {
+        {eggcrate_expression}, {ripple_expression}, {"--mesh", eggcrate_expression}};
     for (const auto& kind : kinds)
-        for (const char* expression : {eggcrate_expression, ripple_expression}) {
+        for (const std::vector<std::string>& picture : pictures) {
             const std::string out = scratch_file("small" + kind.ending);
-            const std::vector<std::string> arguments = {"-o", out, expression};
+            std::vector<std::string> arguments = {"-o", out};
+            arguments.insert(arguments.end(), picture.begin(), picture.end());
             ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
             struct stat st {};
             ASSERT_EQ(stat(out.c_str(), &st), 0);
