@@ -81,23 +81,32 @@ void FineHorizons::add(Line& line, Run& run, std::vector<Run>& done, int colour,
     run.points.push_back(p);
 }
 
-void FineHorizons::step(Line& line, VectorPoint p, long k, int top, int under)
+void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& colours,
+                        std::size_t i, double t)
 {
     const std::size_t c = std::size_t(k);
-    const bool above = p.y<upper_[c], below = p.y> lower_[c];
-    next_upper_[c] = std::min(next_upper_[c], p.y);
-    next_lower_[c] = std::max(next_lower_[c], p.y);
+    const float row = std::floor(p.y / tolerance_);  // the horizons' rows, tolerance_ high
+    const bool above = row<upper_[c], below = row> lower_[c];
+    next_upper_[c] = std::min(next_upper_[c], row);
+    next_lower_[c] = std::max(next_lower_[c], row);
     touched_low_ = std::min(touched_low_, k);
     touched_high_ = std::max(touched_high_, k);
+    if (!above && !below) return;
+    const std::size_t nearer = t <= 0.5 ? i : i + 1;
+    int top = colours.top[nearer], under = colours.under[nearer];
+    if (colours.seen) {  // either horizon passed: the side seen
+        const double seen = double(colours.seen[i]) * (1.0 - t) + double(colours.seen[i + 1]) * t;
+        top = under = seen >= 0.0 ? top : under;
+    }
     if (above) add(line, line.top, tops_, top, p);
     if (below && !(above && under == top)) add(line, line.under, unders_, under, p);
 }
 
-void FineHorizons::curve(std::size_t count, const VectorPoint* at, const int* top, const int* under,
+void FineHorizons::curve(std::size_t count, const VectorPoint* at, PointColours colours,
                          PieceSink& sink)
 {
     start_curve();
-    join(count, at, top, under);
+    join(count, at, colours);
     end_curve(sink);
 }
 
@@ -107,7 +116,7 @@ void FineHorizons::start_curve()
     touched_high_ = -1;
 }
 
-void FineHorizons::join(std::size_t count, const VectorPoint* at, const int* top, const int* under,
+void FineHorizons::join(std::size_t count, const VectorPoint* at, PointColours colours,
                         long line_number)
 {
     Line alone;
@@ -134,20 +143,17 @@ void FineHorizons::join(std::size_t count, const VectorPoint* at, const int* top
         const long direction = forward ? 1 : -1;
         for (long s = first; s != end; s += direction, ++line.steps) {
             const double middle = (double(s) + 0.5) / per_pixel;
-            VectorPoint p;
-            if (steep) {
-                const double t = (middle - a.y) / (double(b.y) - a.y);
-                p = {float(double(a.x) + t * (double(b.x) - a.x)), float(middle)};
-            } else {
-                const double t = (middle - a.x) / (double(b.x) - a.x);
-                p = {float(middle), float(double(a.y) + t * (double(b.y) - a.y))};
-            }
+            const double t =
+                steep ? (middle - a.y) / (double(b.y) - a.y) : (middle - a.x) / (double(b.x) - a.x);
+            const VectorPoint p =
+                steep ? VectorPoint{float(double(a.x) + t * (double(b.x) - a.x)), float(middle)}
+                      : VectorPoint{float(middle), float(double(a.y) + t * (double(b.y) - a.y))};
             const long k = steep ? long(std::floor(double(p.x) * per_pixel)) : s;
             if (k < 0 || k >= columns) {
                 ++line.steps;
                 continue;
             }
-            step(line, p, k, top[i - 1], under[i - 1]);
+            step(line, p, k, colours, i - 1, t);
         }
     }
     if (line_number < 0) {

@@ -450,15 +450,12 @@ void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, s
     const std::size_t row = slot * points;
     const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
     const float* drawn = heights_drawn(k, curve, out.room.data());
-    if (side_seen) sides_seen(k, family, curve, out.seen.data());
+    if (side_seen) sides_seen(k, family, curve, out.seen.data() + row);
     const float u = k.u[curve];
     const bool constant_x = family == Family::constant_x;
     for (std::size_t j = 0; j < points; ++j) {
-        int& t = out.top[row + j];
-        int& n = out.under[row + j];
-        t = top.colour(heights[j]);
-        n = under.colour(heights[j]);
-        if (side_seen) t = n = out.seen[j] >= 0.0f ? t : n;  // either horizon passed: the side seen
+        out.top[row + j] = top.colour(heights[j]);
+        out.under[row + j] = under.colour(heights[j]);
         VectorPoint& at = out.at[row + j];
         at = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
         if (!usable(k, curve * points + j)) continue;
@@ -487,7 +484,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
         placed.at.resize(curve_count * of.v.size());
         placed.top.resize(placed.at.size());
         placed.under.resize(placed.at.size());
-        placed.seen.resize(rules.side_seen ? of.v.size() : 0);
+        placed.seen.resize(rules.side_seen ? placed.at.size() : 0);
         placed.room.resize(of.projected_as_kept() ? 0 : of.v.size());
         return placed;
     };
@@ -510,13 +507,13 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         place_curve(k, family, curve, 0, top, under, rules.side_seen, placed);
         horizons.start_curve();
-        horizons.join(points, placed.at.data(), placed.top.data(), placed.under.data());
+        horizons.join(points, placed.at.data(), placed.colours());
         if (cross && strip_from[i] < strip_to[i]) {
             const std::size_t first = strip_from[i], count = strip_to[i] - first + 1;
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * cross->v.size() + first;
-                horizons.join(count, cross_placed.at.data() + row, cross_placed.top.data() + row,
-                              cross_placed.under.data() + row, long(b));
+                horizons.join(count, cross_placed.at.data() + row,
+                              cross_placed.colours().offset(row), long(b));
             }
         }
         horizons.end_curve(sink);

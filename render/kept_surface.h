@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/vector.h"
+#include "render/fine_horizons.h"
 #include "render/horizon.h"
 #include "render/plot.h"
 #include "render/sampling.h"
@@ -143,12 +144,16 @@ private:
     // it to the eye; >= 0 where the eye sees the top.
     void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
     // Curves placed for a vector picture, slot by slot: where each point lands in picture
-    // coordinates (x not finite where it is not drawn) and the sides' colours from it to the
-    // next; with room for one curve's sides seen and heights as projected.
+    // coordinates (x not finite where it is not drawn), its sides' colours and, when the
+    // rules say, the side seen there; with room for one curve's heights as projected.
     struct Placed {
         std::vector<VectorPoint> at;
         std::vector<int> top, under;
         std::vector<float> seen, room;
+        PointColours colours() const
+        {
+            return {top.data(), under.data(), seen.empty() ? nullptr : seen.data()};
+        }
     };
     void place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
                      const TopColour& top, const TopColour& under, bool side_seen,
