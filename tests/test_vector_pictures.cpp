@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +256,33 @@ TEST(VectorPictures, DefaultPicturesStaySmall)
             ASSERT_EQ(stat(out.c_str(), &st), 0);
             EXPECT_LE(long(st.st_size), kind.most_bytes) << shown(arguments);
         }
+}
+
+// The box's edges are straight lines from end to end, not the staircase of their pixels:
+// of a box seen from above at a slant, at least the nine edges in front of the surface.
+TEST(VectorPictures, BoxEdgesAreStraightLines)
+{
+    constexpr double long_line = 100.0;  // pixels, shorter than every edge of this box
+    constexpr int edges_in_front = 9;
+    const std::string box_group = "<g stroke=\"#aaaaaa\">";  // lightgray, the box's on black
+    const std::string out = scratch_file("box.svg");
+    const std::vector<std::string> arguments = {"-o", out, "x*x - y*y"};
+    ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
+    const std::string svg = read_text(out);
+    const std::regex two_points(R"re(<path d="M([-0-9.]+) ([-0-9.]+)L([-0-9.]+) ([-0-9.]+)"/>)re");
+    int long_lines = 0;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), two_points);
+         m != std::sregex_iterator(); ++m) {
+        const std::size_t group = svg.rfind("<g stroke=", std::size_t(m->position()));
+        if (group == std::string::npos || svg.compare(group, box_group.size(), box_group) != 0)
+            continue;
+        const double dx = std::stod((*m)[3]) - std::stod((*m)[1]);
+        const double dy = std::stod((*m)[4]) - std::stod((*m)[2]);
+        if (std::hypot(dx, dy) >= long_line) ++long_lines;
+    }
+    EXPECT_GE(long_lines, edges_in_front)
+        << shown(arguments) << "\n  expected at least " << edges_in_front << " lines of two points "
+        << long_line << " pixels long or more in the box's colour, got " << long_lines;
 }
 
 // The user's text is text of the document: escaped for XML, Latin-1 as references.

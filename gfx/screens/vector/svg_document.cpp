@@ -8,9 +8,12 @@
 
 namespace {
 
-constexpr int hundredths = 100;          // coordinates are written to a hundredth of a pixel
-constexpr int text_baseline = 7;         // from a cell's top to the font's baseline, pixels
-constexpr int text_font_size = 9;        // px, so that capitals fill the 8 x 8 cell's height
+constexpr int hundredths = 100;            // coordinates are written to a hundredth of a pixel
+constexpr int text_baseline = 7;           // from a cell's top to the font's baseline, pixels
+constexpr int text_font_size = 9;          // px, so that capitals fill the 8 x 8 cell's height
+constexpr float monospace_advance = 0.6f;  // of the font size: a monospace font's characters
+// Letters spaced to the font's cells, where textLength is not followed (librsvg), px.
+constexpr float text_letter_spacing = float(glyph_width) - monospace_advance * text_font_size;
 constexpr unsigned hollow_box = 0x25A1;  // shown for a character no font has (a control)
 
 // A coordinate to a hundredth, without trailing zeros.
@@ -109,7 +112,9 @@ std::string svg_document(const VectorPicture& picture, const Rgb (&colours)[pale
         "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"square\" "
         "stroke-linejoin=\"round\" shape-rendering=\"crispEdges\" "
         "font-family=\"monospace\" font-size=\"" +
-        std::to_string(text_font_size) + "px\">\n";
+        std::to_string(text_font_size) + "px\" letter-spacing=\"";
+    put_number(out, text_letter_spacing);
+    out += "px\">\n";
     int open = -1;  // the colour of the group open, -1: none
     for (const VectorItem& item : picture.items) {
         const std::string c = hex_colour(colours[item.colour & colour_mask]);
