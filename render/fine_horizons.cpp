@@ -54,6 +54,7 @@ std::vector<VectorPoint> simplified(const std::vector<VectorPoint>& line, float 
 FineHorizons::FineHorizons(int width, int sub_columns, float tolerance)
     : sub_columns_(sub_columns),
       tolerance_(tolerance),
+      rows_per_pixel_(1.0f / tolerance),
       upper_(std::size_t(width) * std::size_t(sub_columns), std::numeric_limits<float>::infinity()),
       lower_(upper_.size(), -std::numeric_limits<float>::infinity()),
       next_upper_(upper_),
@@ -63,9 +64,11 @@ FineHorizons::FineHorizons(int width, int sub_columns, float tolerance)
 void FineHorizons::close(Run& run, std::vector<Run>& done)
 {
     double length = 0.0;
-    for (std::size_t i = 1; i < run.points.size(); ++i)
-        length += std::hypot(double(run.points[i].x) - run.points[i - 1].x,
-                             double(run.points[i].y) - run.points[i - 1].y);
+    for (std::size_t i = 1; i < run.points.size(); ++i) {
+        const double dx = double(run.points[i].x) - run.points[i - 1].x;
+        const double dy = double(run.points[i].y) - run.points[i - 1].y;
+        length += std::sqrt(dx * dx + dy * dy);
+    }
     if (length >= tolerance_) {
         run.points = simplified(run.points, tolerance_);
         done.push_back(std::move(run));
@@ -85,7 +88,7 @@ void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& c
                         std::size_t i, double t)
 {
     const std::size_t c = std::size_t(k);
-    const float row = std::floor(p.y / tolerance_);  // the horizons' rows, tolerance_ high
+    const float row = std::floor(p.y * rows_per_pixel_);
     const bool above = row<upper_[c], below = row> lower_[c];
     next_upper_[c] = std::min(next_upper_[c], row);
     next_lower_[c] = std::max(next_lower_[c], row);
@@ -124,7 +127,7 @@ void FineHorizons::join(std::size_t count, const VectorPoint* at, PointColours c
         lines_.resize(std::size_t(line_number) + 1);
     Line& line = line_number >= 0 ? lines_[std::size_t(line_number)] : alone;
     const long columns = long(upper_.size());
-    const double per_pixel = sub_columns_;
+    const double per_pixel = sub_columns_, pixels_per_step = 1.0 / per_pixel;
     for (std::size_t i = 1; i < count; ++i) {
         const VectorPoint a = at[i - 1], b = at[i];
         if (!std::isfinite(a.x) || !std::isfinite(b.x)) {
@@ -141,10 +144,10 @@ void FineHorizons::join(std::size_t count, const VectorPoint* at, PointColours c
         const long first = long(forward ? std::ceil(from) : std::floor(from));
         const long end = long(forward ? std::ceil(to) : std::floor(to));
         const long direction = forward ? 1 : -1;
+        const double per_step = first != end ? 1.0 / (to - from) : 0.0;  // of the way from a to b
         for (long s = first; s != end; s += direction, ++line.steps) {
-            const double middle = (double(s) + 0.5) / per_pixel;
-            const double t =
-                steep ? (middle - a.y) / (double(b.y) - a.y) : (middle - a.x) / (double(b.x) - a.x);
+            const double middle = (double(s) + 0.5) * pixels_per_step;
+            const double t = (double(s) - from) * per_step;
             const VectorPoint p =
                 steep ? VectorPoint{float(double(a.x) + t * (double(b.x) - a.x)), float(middle)}
                       : VectorPoint{float(middle), float(double(a.y) + t * (double(b.y) - a.y))};

@@ -74,6 +74,7 @@ private:
 
     int sub_columns_;
     float tolerance_;
+    float rows_per_pixel_;              // of the horizons' rows, tolerance_ high
     std::vector<float> upper_, lower_;  // smallest and largest row reached, per sub-column,
                                         // in rows tolerance_ high
     std::vector<float> next_upper_, next_lower_;  // with the curve being passed
