@@ -1,6 +1,7 @@
 // The horizon pass for vector pictures, at a resolution the caller chooses.
 #include "render/fine_horizons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -53,69 +54,135 @@ std::vector<VectorPoint> simplified(const std::vector<VectorPoint>& line, float 
 FineHorizons::FineHorizons(int width, int sub_columns, float tolerance)
     : sub_columns_(sub_columns),
       tolerance_(tolerance),
+      rows_per_pixel_(1.0f / tolerance),
       upper_(std::size_t(width) * std::size_t(sub_columns), std::numeric_limits<float>::infinity()),
-      lower_(upper_.size(), -std::numeric_limits<float>::infinity())
+      lower_(upper_.size(), -std::numeric_limits<float>::infinity()),
+      next_upper_(upper_),
+      next_lower_(lower_)
 {}
 
 void FineHorizons::close(Run& run, std::vector<Run>& done)
 {
-    if (!run.points.empty()) {
+    double length = 0.0;
+    for (std::size_t i = 1; i < run.points.size(); ++i) {
+        const double dx = double(run.points[i].x) - run.points[i - 1].x;
+        const double dy = double(run.points[i].y) - run.points[i - 1].y;
+        length += std::sqrt(dx * dx + dy * dy);
+    }
+    if (length >= tolerance_) {
         run.points = simplified(run.points, tolerance_);
         done.push_back(std::move(run));
     }
     run = Run{};
 }
 
-void FineHorizons::add(Run& run, std::vector<Run>& done, int colour, long sample, VectorPoint p)
+void FineHorizons::add(Line& line, Run& run, std::vector<Run>& done, int colour, VectorPoint p)
 {
-    if (run.colour != colour || run.last != sample - 1) close(run, done);
+    if (run.colour != colour || run.last != line.steps - 1) close(run, done);
     run.colour = colour;
-    run.last = sample;
+    run.last = line.steps;
     run.points.push_back(p);
 }
 
-void FineHorizons::curve(std::size_t count, const VectorPoint* at, const int* top, const int* under,
+void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& colours,
+                        std::size_t i, double t)
+{
+    const std::size_t c = std::size_t(k);
+    const float row = std::floor(p.y * rows_per_pixel_);
+    const bool above = row<upper_[c], below = row> lower_[c];
+    next_upper_[c] = std::min(next_upper_[c], row);
+    next_lower_[c] = std::max(next_lower_[c], row);
+    touched_low_ = std::min(touched_low_, k);
+    touched_high_ = std::max(touched_high_, k);
+    if (!above && !below) return;
+    const std::size_t nearer = t <= 0.5 ? i : i + 1;
+    int top = colours.top[nearer], under = colours.under[nearer];
+    if (colours.seen) {  // either horizon passed: the side seen
+        const double seen = double(colours.seen[i]) * (1.0 - t) + double(colours.seen[i + 1]) * t;
+        top = under = seen >= 0.0 ? top : under;
+    }
+    if (above) add(line, line.top, tops_, top, p);
+    if (below && !(above && under == top)) add(line, line.under, unders_, under, p);
+}
+
+void FineHorizons::curve(std::size_t count, const VectorPoint* at, PointColours colours,
                          PieceSink& sink)
 {
+    start_curve();
+    join(count, at, colours);
+    end_curve(sink);
+}
+
+void FineHorizons::start_curve()
+{
+    touched_low_ = long(upper_.size());
+    touched_high_ = -1;
+}
+
+void FineHorizons::join(std::size_t count, const VectorPoint* at, PointColours colours,
+                        long line_number)
+{
+    Line alone;
+    if (line_number >= 0 && std::size_t(line_number) >= lines_.size())
+        lines_.resize(std::size_t(line_number) + 1);
+    Line& line = line_number >= 0 ? lines_[std::size_t(line_number)] : alone;
     const long columns = long(upper_.size());
-    const double per_pixel = sub_columns_;
-    std::vector<Run> tops, unders;
-    Run top_run, under_run;
-    long sample = 0;
+    const double per_pixel = sub_columns_, pixels_per_step = 1.0 / per_pixel;
     for (std::size_t i = 1; i < count; ++i) {
         const VectorPoint a = at[i - 1], b = at[i];
         if (!std::isfinite(a.x) || !std::isfinite(b.x)) {
-            sample += 2;  // a gap in the curve ends its runs
+            line.steps += 2;  // a gap in the curve ends its runs
             continue;
         }
-        // Sub-columns whose middles lie from a (included) towards b (excluded).
-        const double from = double(a.x) * per_pixel - 0.5, to = double(b.x) * per_pixel - 0.5;
-        const bool right = to >= from;
-        const long first = long(right ? std::ceil(from) : std::floor(from));
-        const long end = long(right ? std::ceil(to) : std::floor(to));
-        const long step = right ? 1 : -1;
-        for (long k = first; k != end; k += step, ++sample) {
+        // The steps' middles from a (included) towards b (excluded), in sub-columns, or in
+        // sub-rows where the line is steeper than one.
+        const double ax = double(a.x) * per_pixel - 0.5, bx = double(b.x) * per_pixel - 0.5;
+        const double ay = double(a.y) * per_pixel - 0.5, by = double(b.y) * per_pixel - 0.5;
+        const bool steep = std::fabs(by - ay) > std::fabs(bx - ax);
+        const double from = steep ? ay : ax, to = steep ? by : bx;
+        const bool forward = to >= from;
+        const long first = long(forward ? std::ceil(from) : std::floor(from));
+        const long end = long(forward ? std::ceil(to) : std::floor(to));
+        const long direction = forward ? 1 : -1;
+        const double per_step = first != end ? 1.0 / (to - from) : 0.0;  // of the way from a to b
+        for (long s = first; s != end; s += direction, ++line.steps) {
+            const double middle = (double(s) + 0.5) * pixels_per_step;
+            const double t = (double(s) - from) * per_step;
+            const VectorPoint p =
+                steep ? VectorPoint{float(double(a.x) + t * (double(b.x) - a.x)), float(middle)}
+                      : VectorPoint{float(middle), float(double(a.y) + t * (double(b.y) - a.y))};
+            const long k = steep ? long(std::floor(double(p.x) * per_pixel)) : s;
             if (k < 0 || k >= columns) {
-                ++sample;
+                ++line.steps;
                 continue;
             }
-            const double x = (double(k) + 0.5) / per_pixel;
-            const double t = (x - a.x) / (double(b.x) - a.x);
-            const VectorPoint p{float(x), float(double(a.y) + t * (double(b.y) - a.y))};
-            float& upper = upper_[std::size_t(k)];
-            float& lower = lower_[std::size_t(k)];
-            if (p.y < upper) {
-                upper = p.y;
-                add(top_run, tops, top[i - 1], sample, p);
-            }
-            if (p.y > lower) {
-                lower = p.y;
-                add(under_run, unders, under[i - 1], sample, p);
-            }
+            step(line, p, k, colours, i - 1, t);
         }
     }
-    close(top_run, tops);
-    close(under_run, unders);
-    for (const Run& r : tops) sink.piece(r.colour, r.points);
-    for (const Run& r : unders) sink.piece(r.colour, r.points);
+    if (line_number < 0) {
+        close(line.top, tops_);
+        close(line.under, unders_);
+    }
+}
+
+void FineHorizons::end_curve(PieceSink& sink)
+{
+    for (long k = touched_low_; k <= touched_high_; ++k) {
+        upper_[std::size_t(k)] = next_upper_[std::size_t(k)];
+        lower_[std::size_t(k)] = next_lower_[std::size_t(k)];
+    }
+    for (const Run& r : tops_) sink.piece(r.colour, r.points);
+    for (const Run& r : unders_) sink.piece(r.colour, r.points);
+    tops_.clear();
+    unders_.clear();
+}
+
+void FineHorizons::finish(PieceSink& sink)
+{
+    for (Line& line : lines_) {
+        close(line.top, tops_);
+        close(line.under, unders_);
+    }
+    lines_.clear();
+    end_curve(sink);
 }

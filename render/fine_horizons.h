@@ -13,32 +13,74 @@ public:
     virtual void piece(int colour, const std::vector<VectorPoint>& points) = 0;
 };
 
-// Horizons over a picture `width` pixels wide, in `sub_columns` columns a pixel. A curve is
-// followed between its points; at the middle of every sub-column it crosses, it is visible
-// above everything before it there (top side) or below it (underside), as the pixel
-// horizons decide per column. Visible runs are simplified to within `tolerance` pixels.
+// Horizons over a picture `width` pixels wide, in `sub_columns` columns a pixel, the rows
+// unrounded. A curve is followed between its points a step at a time along the longer of
+// its axes: at the middle of every sub-column it crosses, or where it is steeper than one,
+// of every sub-row of the same size. The horizons hold rows `tolerance` pixels high: a step
+// is visible in a row above the upper horizon of its sub-column as it stood before the curve
+// (top side) or below the lower (underside), as the pixel horizons decide joined curves per
+// pixel, so that a curve peeking out by a hair, as at a grazing crest, mostly stays hidden;
+// the curve's reach joins the horizons once it is done. Visible runs shorter than
+// `tolerance` are left out, the others simplified to within it.
+// A curve's colours, point by point: top[i] and under[i] the sides' colours at point i;
+// seen[i] >= 0 where the eye sees the top there, or seen null: a step takes the top colour
+// where it shows above the upper horizon and the underside's below the lower. A step takes
+// its nearer point's colour, of the side seen there (seen taken linearly between the points).
+struct PointColours {
+    const int* top;
+    const int* under;
+    const float* seen = nullptr;
+    PointColours offset(std::size_t n) const  // from point n on
+    {
+        return {top + n, under + n, seen ? seen + n : nullptr};
+    }
+};
+
 class FineHorizons {
 public:
     FineHorizons(int width, int sub_columns, float tolerance);
 
     // One curve, nearest first. at[i]: a point in picture coordinates, x not finite where
-    // the curve has no usable point; top[i], under[i]: the sides' colours from that point
-    // to the next. Hands the curve's top pieces to `sink`, then its underside pieces.
-    void curve(std::size_t count, const VectorPoint* at, const int* top, const int* under,
-               PieceSink& sink);
+    // the curve has no usable point. Hands the curve's top pieces to `sink`, then its
+    // underside pieces; where a step shows past both horizons in one colour, the top alone.
+    void curve(std::size_t count, const VectorPoint* at, PointColours colours, PieceSink& sink);
+
+    // curve in parts: a curve made of several runs of points (a mesh's strip), each joined
+    // as curve joins its points, all against the horizons before start_curve; end_curve
+    // merges their reach and hands the pieces ended to `sink`. A run of points given a
+    // `line` (0 up) goes on from the last point of that line's previous run, possibly of an
+    // earlier curve, and its visible pieces go on with it: they are ended, and handed to
+    // the sink, when they stop showing or at finish.
+    void start_curve();
+    void join(std::size_t count, const VectorPoint* at, PointColours colours, long line = -1);
+    void end_curve(PieceSink& sink);
+    void finish(PieceSink& sink);  // after the last curve: the lines' pieces still going on
 
 private:
     struct Run {
         int colour = -1;
-        long last = -2;  // the sample that ended the run; runs join only consecutive samples
+        long last = -2;  // the step that ended the run; runs join only consecutive steps
         std::vector<VectorPoint> points;
     };
-    void add(Run& run, std::vector<Run>& done, int colour, long sample, VectorPoint p);
+    struct Line {
+        long steps = 0;  // the steps taken along it, gaps counting two
+        Run top, under;  // its visible runs going on
+    };
+    void add(Line& line, Run& run, std::vector<Run>& done, int colour, VectorPoint p);
     void close(Run& run, std::vector<Run>& done);
+    // The step at p, in sub-column k, a fraction t of the way from point i to point i + 1.
+    void step(Line& line, VectorPoint p, long k, const PointColours& colours, std::size_t i,
+              double t);
 
     int sub_columns_;
     float tolerance_;
-    std::vector<float> upper_, lower_;  // smallest and largest row a curve reached, per sub-column
+    float rows_per_pixel_;              // of the horizons' rows, tolerance_ high
+    std::vector<float> upper_, lower_;  // smallest and largest row reached, per sub-column,
+                                        // in rows tolerance_ high
+    std::vector<float> next_upper_, next_lower_;  // with the curve being passed
+    long touched_low_ = 0, touched_high_ = -1;    // the sub-columns it reached
+    std::vector<Line> lines_;                     // by the number join was given
+    std::vector<Run> tops_, unders_;              // the pieces ended, until end_curve
 };
 
 // The points of `line` Douglas and Peucker's way: no point left out lies farther than

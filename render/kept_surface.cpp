@@ -383,6 +383,36 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
 
 namespace {
 
+// The strips of a mesh: strip c lies between drawn curves c - 1 and c (c = 0 the nearest;
+// `u` the curves' parameters in sampling order, drawn from the last when `reversed`). Each
+// of the other family's steps, which run along u from cross_v[j] to cross_v[j + 1], goes to
+// the strip its middle lies in; strip c holds steps from[c] .. to[c] - 1 (none when from[c]
+// >= to[c]).
+void mesh_strips(const std::vector<float>& u, const std::vector<float>& cross_v, bool reversed,
+                 std::vector<std::size_t>& from, std::vector<std::size_t>& to)
+{
+    const std::size_t curves = u.size(), steps = cross_v.empty() ? 0 : cross_v.size() - 1;
+    from.assign(curves, steps);
+    to.assign(curves, 0);
+    if (curves == 0) return;
+    for (std::size_t j = 0; j < steps; ++j) {
+        const double middle = (double(cross_v[j]) + cross_v[j + 1]) / 2.0;
+        std::size_t low = 0, high = curves;  // curves nearer than the middle: a prefix
+        while (low < high) {
+            const std::size_t c = (low + high) / 2;
+            const double at = u[reversed ? curves - 1 - c : c];
+            if (reversed ? middle > at : middle < at) {
+                low = c + 1;
+            } else {
+                high = c;
+            }
+        }
+        const std::size_t strip = std::min(low, curves - 1);
+        from[strip] = std::min(from[strip], j);
+        to[strip] = std::max(to[strip], j + 1);
+    }
+}
+
 // The recorded picture's pieces as polylines of its own, in the colours shown.
 class RecordPieces final : public PieceSink {
 public:
@@ -412,6 +442,31 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     draw_pieces(colours, rules, *record);
 }
 
+void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
+                              const TopColour& top, const TopColour& under, bool side_seen,
+                              Placed& out) const
+{
+    const std::size_t points = k.v.size();
+    const std::size_t row = slot * points;
+    const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
+    const float* drawn = heights_drawn(k, curve, out.room.data());
+    if (side_seen) sides_seen(k, family, curve, out.seen.data() + row);
+    const float u = k.u[curve];
+    const bool constant_x = family == Family::constant_x;
+    for (std::size_t j = 0; j < points; ++j) {
+        out.top[row + j] = top.colour(heights[j]);
+        out.under[row + j] = under.colour(heights[j]);
+        VectorPoint& at = out.at[row + j];
+        at = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+        if (!usable(k, curve * points + j)) continue;
+        float h = 0.0f, v = 0.0f;
+        if (constant_x) project_point(u, k.v[j], drawn[j], h, v);
+        else project_point(k.v[j], u, drawn[j], h, v);
+        const PicturePosition p = picture_position(h, v);
+        if (std::isfinite(p.column) && std::isfinite(p.row)) at = {float(p.column), float(p.row)};
+    }
+}
+
 void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, VectorPicture& record)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
@@ -424,33 +479,46 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     FineHorizons horizons(getmaxx() + 1, vector_sub_columns, vector_tolerance);
     RecordPieces sink(record);
     const std::size_t curves = k.u.size(), points = k.v.size();
-    std::vector<VectorPoint> at(points);
-    std::vector<int> top_colour(points), under_colour(points);
-    std::vector<float> seen(rules.side_seen ? points : 0);
-    std::vector<float> room(k.projected_as_kept() ? 0 : points);
-    const bool constant_x = family == Family::constant_x;
+    const auto room = [&](const Kept& of, std::size_t curve_count) {
+        Placed placed;
+        placed.at.resize(curve_count * of.v.size());
+        placed.top.resize(placed.at.size());
+        placed.under.resize(placed.at.size());
+        placed.seen.resize(rules.side_seen ? placed.at.size() : 0);
+        placed.room.resize(of.projected_as_kept() ? 0 : of.v.size());
+        return placed;
+    };
+    Placed placed = room(k, 1);
+
+    // A mesh: the other family placed whole, and cut into the strips between this family's
+    // curves, as the pixels are.
+    const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
+    const Kept* cross = rules.mesh ? &kept(other) : nullptr;
+    if (cross && (cross->v.empty() || cross->u.empty())) cross = nullptr;
+    Placed cross_placed;
+    std::vector<std::size_t> strip_from, strip_to;
+    if (cross) {
+        cross_placed = room(*cross, cross->u.size());
+        for (std::size_t b = 0; b < cross->u.size(); ++b)
+            place_curve(*cross, other, b, b, top, under, rules.side_seen, cross_placed);
+        mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
+    }
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
-        const float* drawn = heights_drawn(k, curve, room.data());
-        if (rules.side_seen) sides_seen(k, family, curve, seen.data());
-        const float u = k.u[curve];
-        for (std::size_t j = 0; j < points; ++j) {
-            top_colour[j] = top.colour(heights[j]);
-            under_colour[j] = under.colour(heights[j]);
-            if (rules.side_seen)  // either horizon passed: the side the eye sees
-                top_colour[j] = under_colour[j] = seen[j] >= 0.0f ? top_colour[j] : under_colour[j];
-            at[j] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
-            if (!usable(k, curve * points + j)) continue;
-            float h = 0.0f, v = 0.0f;
-            if (constant_x) project_point(u, k.v[j], drawn[j], h, v);
-            else project_point(k.v[j], u, drawn[j], h, v);
-            const PicturePosition p = picture_position(h, v);
-            if (std::isfinite(p.column) && std::isfinite(p.row))
-                at[j] = {float(p.column), float(p.row)};
+        place_curve(k, family, curve, 0, top, under, rules.side_seen, placed);
+        horizons.start_curve();
+        horizons.join(points, placed.at.data(), placed.colours());
+        if (cross && strip_from[i] < strip_to[i]) {
+            const std::size_t first = strip_from[i], count = strip_to[i] - first + 1;
+            for (std::size_t b = 0; b < cross->u.size(); ++b) {
+                const std::size_t row = b * cross->v.size() + first;
+                horizons.join(count, cross_placed.at.data() + row,
+                              cross_placed.colours().offset(row), long(b));
+            }
         }
-        horizons.curve(points, at.data(), top_colour.data(), under_colour.data(), sink);
+        horizons.end_curve(sink);
     }
+    horizons.finish(sink);
 }
 
 void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
@@ -555,27 +623,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
-        // Strip c lies between drawn curves c - 1 and c; each of the other family's steps,
-        // which run along this family's u, goes to the strip its middle lies in.
-        const std::size_t curves = k.u.size(), steps = cross->v.size() - 1;
-        strip_from.assign(curves, steps);
-        strip_to.assign(curves, 0);
-        for (std::size_t j = 0; j < steps; ++j) {
-            const double middle = (double(cross->v[j]) + cross->v[j + 1]) / 2.0;
-            std::size_t low = 0, high = curves;  // curves nearer than the middle: a prefix
-            while (low < high) {
-                const std::size_t c = (low + high) / 2;
-                const double u = k.u[drawing.curve(int(c))];
-                if (order.reversed ? middle > u : middle < u) {
-                    low = c + 1;
-                } else {
-                    high = c;
-                }
-            }
-            const std::size_t strip = std::min(low, curves - 1);
-            strip_from[strip] = std::min(strip_from[strip], j);
-            strip_to[strip] = std::max(strip_to[strip], j + 1);
-        }
+        mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
         drawing.cross = cross;
         drawing.cross_at = cross_at.data();
         drawing.cross_seen = cross_seen.empty() ? nullptr : cross_seen.data();

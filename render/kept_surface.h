@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/vector.h"
+#include "render/fine_horizons.h"
 #include "render/horizon.h"
 #include "render/plot.h"
 #include "render/sampling.h"
 #include "view/view.h"
-
-struct VectorPicture;
 
 constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector pictures
 constexpr float vector_tolerance = 0.25f;  // pixels a simplified piece may stray
@@ -82,8 +82,8 @@ public:
     // `rules` may join the points and colour by the side seen instead; `hook` is told of
     // every pixel.
     // While the graphics layer keeps a vector record (gfx/vector.h), the visible pieces go
-    // into it too, decided on horizons vector_sub_columns finer than the pixels' (the
-    // other family's curves of a mesh are left out of it).
+    // into it too, decided on horizons vector_sub_columns finer than the pixels', a mesh's
+    // strips of the other family's curves with each curve as the pixels have them.
     void draw(const SurfaceColours& colours, DrawRules rules = {}, const DrawnHook* hook = nullptr);
 
     // The largest scale, and the whole-number centre, at which every finite point of the
@@ -143,6 +143,21 @@ private:
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
     void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
+    // Curves placed for a vector picture, slot by slot: where each point lands in picture
+    // coordinates (x not finite where it is not drawn), its sides' colours and, when the
+    // rules say, the side seen there; with room for one curve's heights as projected.
+    struct Placed {
+        std::vector<VectorPoint> at;
+        std::vector<int> top, under;
+        std::vector<float> seen, room;
+        PointColours colours() const
+        {
+            return {top.data(), under.data(), seen.empty() ? nullptr : seen.data()};
+        }
+    };
+    void place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
+                     const TopColour& top, const TopColour& under, bool side_seen,
+                     Placed& out) const;
 
     HeightSource source_;
     SurfaceSettings settings_;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,88 +94,195 @@ double matched_share(const Picture& from, const Picture& to, int background)
     return lit == 0 ? 0.0 : double(matched) / double(lit);
 }
 
-TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
+constexpr int white = 15;  // the background's palette entry on white
+
+struct Case {
+    std::vector<std::string> arguments;
+    int background;
+};
+
+const std::vector<Case> render_cases = {
+    {{"--box=off", eggcrate_expression}, 0},
+    {{"--box=off", "--background=white", eggcrate_expression}, white},
+    {{"--box=off", ripple_expression}, 0},
+    {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
+      "x*y*exp(-(x*x + y*y)/8)"},
+     0},
+    {{"--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height", "--under=lightgray",
+      "x*y*exp(-(x*x + y*y)/8)"},
+     white},
+    {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
+      "x*x/4 - y"},
+     0},
+    // Meshes: the other family's pieces between the curves, from sides where it runs
+    // slanted, and straight down the middle of the picture.
+    {{"--box=off", "--mesh", eggcrate_expression}, 0},
+    {{"--box=off", "--mesh", "--background=white", "--view=-2,1.5,1.2", "--top=height",
+      "--under=darkgray", "x*y*exp(-(x*x + y*y)/8)"},
+     white},
+    {{"--box=off", "--mesh", "-n", "40", "--view=3,0,1", "--top=yellow", "--under=lightblue",
+      eggcrate_expression},
+     0},
+    {{"--box=off", "--mesh", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
+      "x*x/4 - y"},
+     0},
+};
+
+// A kind of vector file and a program that draws it: the file's ending, and the command that
+// makes base-raster.png of it for a picture width x height pixels (larger, its top-left
+// corner the picture, when `cut`).
+struct Kind {
+    std::string ending;
+    std::string (*raster)(const std::string& file, const std::string& base, int width, int height);
+    bool cut = false;
+};
+
+const Kind librsvg{".svg", [](const std::string& file, const std::string& base, int, int) {
+                       return "rsvg-convert " + file + " -o " + base + "-raster.png";
+                   }};
+const Kind poppler{".pdf", [](const std::string& file, const std::string& base, int, int) {
+                       return "pdftoppm -png -r 72 -aa no -aaVector no -singlefile " + file + " " +
+                              base + "-raster";
+                   }};
+// Headless Chromium shows a window smaller than its usual size wrongly: the screenshot is of
+// at least that size, the picture its top-left corner. Its profile is the case's own.
+constexpr int least_window_width = 640, least_window_height = 480;  // pixels
+constexpr int chromium_seconds = 120;  // a run that takes longer has hung
+const Kind chromium{
+    ".svg",
+    [](const std::string& file, const std::string& base, int width, int height) {
+        return "timeout " + std::to_string(chromium_seconds) +
+               " chromium --headless --disable-gpu --no-sandbox "
+               "--hide-scrollbars --run-all-compositor-stages-before-draw "
+               "--user-data-dir=" +
+               base + "-profile --screenshot=" + base + "-raster.png" +
+               " --window-size=" + std::to_string(std::max(width, least_window_width)) + "," +
+               std::to_string(std::max(height, least_window_height)) + " file://" + file;
+    },
+    true};
+
+// The top-left width x height pixels of p.
+Picture top_left(const Picture& p, int width, int height)
 {
-    constexpr int white = 15;  // the background's palette entry on white
-    struct Case {
-        std::vector<std::string> arguments;
-        int background;
-    };
-    const std::vector<Case> cases = {
-        {{"--box=off", eggcrate_expression}, 0},
-        {{"--box=off", "--background=white", eggcrate_expression}, white},
-        {{"--box=off", ripple_expression}, 0},
-        {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
-          "x*y*exp(-(x*x + y*y)/8)"},
-         0},
-        {{"--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height",
-          "--under=lightgray", "x*y*exp(-(x*x + y*y)/8)"},
-         white},
-        {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
-          "x*x/4 - y"},
-         0},
-    };
-    // Each kind: its ending, and how a picture of its file is made at the PNG's size.
-    struct Kind {
-        std::string ending;
-        std::string (*raster)(const std::string& file, const std::string& base);
-    };
-    const Kind kinds[] = {
-        {".svg",
-         [](const std::string& file, const std::string& base) {
-             return "rsvg-convert " + file + " -o " + base + "-raster.png";
-         }},
-        {".pdf",
-         [](const std::string& file, const std::string& base) {
-             return "pdftoppm -png -r 72 -aa no -aaVector no -singlefile " + file + " " + base +
-                    "-raster";
-         }},
-    };
-    int n = 0;
-    for (const Case& c : cases)
-        for (const Kind& kind : kinds) {
-            const std::string base = scratch_file("case-" + std::to_string(++n));
-            std::vector<std::string> png_run = c.arguments, vector_run = c.arguments;
-            png_run.insert(png_run.begin(), {"-o", base + ".png"});
-            vector_run.insert(vector_run.begin(), {"-o", base + kind.ending});
-            ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
-            ASSERT_EQ(run_program("surface", {}, vector_run).status, 0) << shown(vector_run);
-            if (kind.ending == ".svg") {
-                EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
-                    << "not well-formed XML: " << shown(vector_run);
-            }
-            ASSERT_TRUE(tool_ok(kind.raster(base + kind.ending, base))) << shown(vector_run);
-            const Picture want = read_png(base + ".png"), got = read_png(base + "-raster.png");
-            ASSERT_TRUE(want.ok && got.ok) << shown(vector_run);
-            ASSERT_EQ(got.width, want.width) << shown(vector_run);
-            ASSERT_EQ(got.height, want.height) << shown(vector_run);
-            const double png_in_vector = matched_share(want, got, c.background);
-            const double vector_in_png = matched_share(got, want, c.background);
-            EXPECT_GE(png_in_vector, least_match)
-                << shown(vector_run) << "\n  expected at least " << least_match
-                << " of the PNG's lit pixels near the picture's, got " << png_in_vector;
-            EXPECT_GE(vector_in_png, least_match)
-                << shown(vector_run) << "\n  expected at least " << least_match
-                << " of the picture's lit pixels near the PNG's, got " << vector_in_png;
-        }
+    Picture cut = p;
+    cut.width = width;
+    cut.height = height;
+    cut.rgb.clear();
+    for (int y = 0; y < height; ++y) {
+        const auto row = p.rgb.begin() + std::ptrdiff_t(y) * p.width * 3;
+        cut.rgb.insert(cut.rgb.end(), row, row + std::ptrdiff_t(width) * 3);
+    }
+    return cut;
 }
 
-// Eggcrate's and ripple's functions at the default settings, with the box, fit in a paper.
+// The case drawn as a PNG and as the kind's file (an SVG well-formed), the file's raster
+// like the PNG: at least `least` of the lit pixels of each with a pixel of the same palette
+// colour within one pixel in the other.
+void expect_renders_as_png(const Case& c, const Kind& kind, double least, const std::string& base)
+{
+    std::vector<std::string> png_run = c.arguments, vector_run = c.arguments;
+    png_run.insert(png_run.begin(), {"-o", base + ".png"});
+    vector_run.insert(vector_run.begin(), {"-o", base + kind.ending});
+    ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
+    ASSERT_EQ(run_program("surface", {}, vector_run).status, 0) << shown(vector_run);
+    if (kind.ending == ".svg") {
+        EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
+            << "not well-formed XML: " << shown(vector_run);
+    }
+    const Picture want = read_png(base + ".png");
+    ASSERT_TRUE(want.ok) << shown(png_run);
+    const std::string raster = kind.raster(base + kind.ending, base, want.width, want.height);
+    ASSERT_TRUE(tool_ok(raster)) << shown(vector_run) << "\n  " << raster;
+    Picture got = read_png(base + "-raster.png");
+    ASSERT_TRUE(got.ok) << shown(vector_run) << "\n  " << raster;
+    if (kind.cut && got.width >= want.width && got.height >= want.height)
+        got = top_left(got, want.width, want.height);
+    ASSERT_EQ(got.width, want.width) << shown(vector_run) << "\n  " << raster;
+    ASSERT_EQ(got.height, want.height) << shown(vector_run) << "\n  " << raster;
+    const double png_in_vector = matched_share(want, got, c.background);
+    const double vector_in_png = matched_share(got, want, c.background);
+    EXPECT_GE(png_in_vector, least)
+        << shown(vector_run) << "\n  " << raster << "\n  expected at least " << least
+        << " of the PNG's lit pixels near the picture's, got " << png_in_vector;
+    EXPECT_GE(vector_in_png, least)
+        << shown(vector_run) << "\n  " << raster << "\n  expected at least " << least
+        << " of the picture's lit pixels near the PNG's, got " << vector_in_png;
+}
+
+TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
+{
+    int n = 0;
+    for (const Case& c : render_cases)
+        for (const Kind* kind : {&librsvg, &poppler})
+            expect_renders_as_png(c, *kind, least_match,
+                                  scratch_file("case-" + std::to_string(++n)));
+}
+
+// Every SVG as a browser shows it: headless Chromium, whose lines and text are smoothed,
+// near the PNG too; with the box, numbers, key and title besides.
+TEST(VectorPictures, SvgRendersInChromium)
+{
+    if (!tool_ok("command -v chromium"))
+        GTEST_SKIP() << "chromium is not installed (scripts/deps full installs it)";
+    constexpr double least_chromium_match = 0.9;  // of the lit pixels, each way
+    std::vector<Case> cases = render_cases;
+    cases.push_back(
+        {{"--background=white", "--mesh", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
+          "--title=x y exp(-(x\xc2\xb2 + y\xc2\xb2)/8)", "x*y*exp(-(x*x + y*y)/8)"},
+         white});
+    int n = 0;
+    for (const Case& c : cases)
+        expect_renders_as_png(c, chromium, least_chromium_match,
+                              scratch_file("chromium-" + std::to_string(++n)));
+}
+
+// Eggcrate's and ripple's functions at the default settings, with the box, and eggcrate's as
+// a mesh, fit in a paper.
 TEST(VectorPictures, DefaultPicturesStaySmall)
 {
     const struct {
         std::string ending;
         long most_bytes;
     } kinds[] = {{".svg", 400'000L}, {".pdf", 200'000L}};
+    const std::vector<std::vector<std::string>> pictures = {
+        {eggcrate_expression}, {ripple_expression}, {"--mesh", eggcrate_expression}};
     for (const auto& kind : kinds)
-        for (const char* expression : {eggcrate_expression, ripple_expression}) {
+        for (const std::vector<std::string>& picture : pictures) {
             const std::string out = scratch_file("small" + kind.ending);
-            const std::vector<std::string> arguments = {"-o", out, expression};
+            std::vector<std::string> arguments = {"-o", out};
+            arguments.insert(arguments.end(), picture.begin(), picture.end());
             ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
             struct stat st {};
             ASSERT_EQ(stat(out.c_str(), &st), 0);
             EXPECT_LE(long(st.st_size), kind.most_bytes) << shown(arguments);
         }
+}
+
+// The box's edges are straight lines from end to end, not the staircase of their pixels:
+// of a box seen from above at a slant, at least the nine edges in front of the surface.
+TEST(VectorPictures, BoxEdgesAreStraightLines)
+{
+    constexpr double long_line = 100.0;  // pixels, shorter than every edge of this box
+    constexpr int edges_in_front = 9;
+    const std::string box_group = "<g stroke=\"#aaaaaa\">";  // lightgray, the box's on black
+    const std::string out = scratch_file("box.svg");
+    const std::vector<std::string> arguments = {"-o", out, "x*x - y*y"};
+    ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
+    const std::string svg = read_text(out);
+    const std::regex two_points(R"re(<path d="M([-0-9.]+) ([-0-9.]+)L([-0-9.]+) ([-0-9.]+)"/>)re");
+    int long_lines = 0;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), two_points);
+         m != std::sregex_iterator(); ++m) {
+        const std::size_t group = svg.rfind("<g stroke=", std::size_t(m->position()));
+        if (group == std::string::npos || svg.compare(group, box_group.size(), box_group) != 0)
+            continue;
+        const double dx = std::stod((*m)[3]) - std::stod((*m)[1]);
+        const double dy = std::stod((*m)[4]) - std::stod((*m)[2]);
+        if (std::hypot(dx, dy) >= long_line) ++long_lines;
+    }
+    EXPECT_GE(long_lines, edges_in_front)
+        << shown(arguments) << "\n  expected at least " << edges_in_front << " lines of two points "
+        << long_line << " pixels long or more in the box's colour, got " << long_lines;
 }
 
 // The user's text is text of the document: escaped for XML, Latin-1 as references.

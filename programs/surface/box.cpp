@@ -10,6 +10,7 @@
 
 #include "gfx/font.h"
 #include "gfx/graphics.h"
+#include "gfx/vector.h"
 #include "programs/surface/check.h"
 #include "programs/surface/label_text.h"
 #include "programs/surface/live.h"
@@ -129,9 +130,29 @@ void draw_edge(const Box& box, const Edge& e, const KeptSurface& surface, int co
     const Pixel to = pixel_at(edge_point(box, e, box.high[std::size_t(e.axis)]));
     if (!on_screen(from) || !on_screen(to)) return;
     const bool hidden_behind = behind(box, e);
-    each_line_pixel(from, to, [&](int x, int y) {
-        if (!hidden_behind || !surface.covers(x, y)) putpixel(x, y, colour);
-    });
+    // A vector picture has each stretch shown as one straight line, from the centre of its
+    // first pixel to its last's, in place of its pixels.
+    const bool recorded = vector_record() != nullptr;
+    std::vector<std::vector<VectorPoint>> stretches;
+    bool showing = false;
+    {
+        const VectorRecordPause pixels_alone;
+        each_line_pixel(from, to, [&](int x, int y) {
+            if (hidden_behind && surface.covers(x, y)) {
+                showing = false;
+                return;
+            }
+            putpixel(x, y, colour);
+            if (!recorded) return;
+            const VectorPoint centre = pixel_centre(x, y);
+            if (!showing) stretches.push_back({centre});
+            else if (stretches.back().size() == 1) stretches.back().push_back(centre);
+            else stretches.back().back() = centre;
+            showing = true;
+        });
+    }
+    for (std::vector<VectorPoint>& s : stretches)
+        record_shape({VectorItem::Kind::polyline, shown_colour(colour), std::move(s), {}});
 }
 
 int text_width(const std::string& text)

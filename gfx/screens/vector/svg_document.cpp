@@ -8,9 +8,14 @@
 
 namespace {
 
-constexpr int hundredths = 100;          // coordinates are written to a hundredth of a pixel
-constexpr int text_baseline = 7;         // from a cell's top to the font's baseline, pixels
-constexpr int text_font_size = 9;        // px, so that capitals fill the 8 x 8 cell's height
+constexpr int hundredths = 100;            // coordinates are written to a hundredth of a pixel
+constexpr int text_baseline = 7;           // from a cell's top to the font's baseline, pixels
+constexpr int text_font_size = 9;          // px, so that capitals fill the 8 x 8 cell's height
+constexpr float monospace_advance = 0.6f;  // a monospace font's character width, of its size
+// Text is stretched across to fill the font's cells, as the PDF's is, by a transform that
+// every renderer follows (librsvg leaves textLength out); its textLength, in its own units,
+// says the same to those that follow it.
+constexpr float text_stretch = float(glyph_width) / (monospace_advance * float(text_font_size));
 constexpr unsigned hollow_box = 0x25A1;  // shown for a character no font has (a control)
 
 // A coordinate to a hundredth, without trailing zeros.
@@ -84,12 +89,15 @@ void put_polyline(std::string& out, const VectorItem& item)
 
 void put_text(std::string& out, const VectorItem& item, const std::string& colour)
 {
-    out += "<text stroke=\"none\" fill=\"" + colour + "\" x=\"";
+    out += "<text stroke=\"none\" fill=\"" + colour + "\" transform=\"matrix(";
+    put_number(out, text_stretch);
+    out += " 0 0 1 ";
     put_number(out, item.points[0].x);
-    out += "\" y=\"";
+    out += ' ';
     put_number(out, item.points[0].y + float(text_baseline));
-    out += "\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"" +
-           std::to_string(glyph_width * int(item.text.size())) + "\">";
+    out += ")\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"";
+    put_number(out, float(glyph_width * int(item.text.size())) / text_stretch);
+    out += "\">";
     out += xml_text(item.text);
     out += "</text>\n";
 }
