@@ -11,6 +11,9 @@ int default_workers();  // one for each core this process may run on but one, at
 // counts above max_workers give max_workers; a negative count gives the default back.
 void set_drawing_workers(int count);
 int drawing_workers();  // the count set, or the default
+// Starts the pool's threads for drawing_workers() now and returns at once, so that a
+// drawing soon after finds them waiting for it; without this its first task starts them.
+void start_drawing_workers();
 
 // The worker count a DRAW_WORKERS value asks for: a whole number 0 or more, at most 8;
 // -1 (the default) when unset, empty or anything else.
@@ -42,6 +45,11 @@ void for_each_block(int workers, int blocks, void (*fill)(void* context, int blo
 // again, with its own floating-point environment (traps as armed), before consuming it.
 // (The flags that count are those this thread traps; with none armed, no block is refilled.)
 void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context, int block),
+                             void (*consume)(void* context, int block), void* context);
+// The same with room for `window` blocks (1 or more) at a time: block b is filled only
+// once block b - window has been consumed, so that the two can share room (b % window).
+void for_each_block_in_order(int workers, int blocks, int window,
+                             void (*fill)(void* context, int block),
                              void (*consume)(void* context, int block), void* context);
 
 int running_workers();  // pool threads started so far and serving
