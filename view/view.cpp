@@ -262,7 +262,6 @@ template <class L, class Terms>
 {
     using F = typename L::floats;
     using D = typename L::doubles;
-    using I = typename L::ints;
     using M = typename L::masks;
     constexpr int count_of_lanes = int(sizeof(D) / sizeof(double));
     const ViewState& s = view_state;
@@ -275,7 +274,7 @@ template <class L, class Terms>
 
     // t = 1 / (1 - num / den), held as a float; masks of -1 where the point is in front.
     float t[block];
-    std::int32_t in_front[block];
+    std::int64_t in_front[block];  // as the masks are: no conversion there and back
     for (int i = 0; i < count; i += count_of_lanes) {
         D xy;
         terms.sum(i, xy);
@@ -285,7 +284,7 @@ template <class L, class Terms>
         const M front = q > 0.0;
         const D safe_q = front ? q : 1.0;
         store(t + i, __builtin_convertvector(1.0 / safe_q, F));
-        store(in_front + i, __builtin_convertvector(front, I));
+        store(in_front + i, front);
     }
 
     constexpr double nowhere = __builtin_inf();
@@ -303,7 +302,8 @@ template <class L, class Terms>
         const D dz = __builtin_convertvector(qz, D) - double(c.z);
         const D hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
         const D vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
-        const M front = __builtin_convertvector(load<I>(in_front + i), M);
+        M front;
+        load_into(front, in_front + i);
         store(h + i, __builtin_convertvector(front ? hd : nowhere, F));
         store(v + i, __builtin_convertvector(front ? vd : nowhere, F));
     }
