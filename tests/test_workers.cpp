@@ -227,9 +227,9 @@ struct Windowed {
     // 1 for each block filled only once the block a window before it was consumed.
     std::vector<int> room_when_filled() const
     {
-        std::vector<int> room;
-        for (std::size_t b = 0; b < consumed_before_fill.size(); ++b)
-            room.push_back(consumed_before_fill[b] > int(b) - window ? 1 : 0);
+        std::vector<int> room(consumed_before_fill.size());
+        for (std::size_t b = 0; b < room.size(); ++b)
+            room[b] = consumed_before_fill[b] > int(b) - window ? 1 : 0;
         return room;
     }
 };
@@ -251,8 +251,8 @@ void consume_windowed(void* context, int block)
 
 std::vector<int> zero_to(int blocks)
 {
-    std::vector<int> v;
-    for (int b = 0; b < blocks; ++b) v.push_back(b);
+    std::vector<int> v(static_cast<std::size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) v[std::size_t(b)] = b;
     return v;
 }
 
