@@ -29,6 +29,7 @@ void draw_program_surface(const PresetPicture& preset)
 int program_main(const PresetPicture& preset)
 {
     set_drawing_workers(workers_setting(std::getenv("DRAW_WORKERS")));
+    start_drawing_workers();  // up while the screen opens and the view is set
     open_graphics();  // on failure the first pixel ends the program with the layer's message
     set_program_view(preset, getmaxx(), getmaxy());
     draw_program_surface(preset);

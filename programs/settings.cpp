@@ -13,11 +13,13 @@ SurfaceSettings surface_settings(const PresetPicture& preset)
     return s;
 }
 
+void each_height(const void* context, int count, const float* x, const float* y, float* z)
+{
+    const height_fn height = static_cast<const PresetPicture*>(context)->fz;
+    for (int i = 0; i < count; ++i) z[i] = float(height(x[i], y[i]));
+}
+
 HeightSource preset_heights(const PresetPicture& preset)
 {
-    auto fill = [](const void* context, int count, const float* x, const float* y, float* z) {
-        const height_fn height = static_cast<const PresetPicture*>(context)->fz;
-        for (int i = 0; i < count; ++i) z[i] = float(height(x[i], y[i]));
-    };
-    return {fill, &preset};
+    return {preset.fill ? preset.fill : each_height, &preset};
 }

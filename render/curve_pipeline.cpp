@@ -11,7 +11,7 @@ constexpr std::size_t window_points = std::size_t{1} << 17;  // points held loca
 
 struct Window {
     const CurveStages& stages;
-    int first;  // the window's first curve
+    int size;  // curve c has slot c % size
 };
 
 }  // namespace
@@ -19,24 +19,22 @@ struct Window {
 int curve_window(std::size_t points)
 {
     const std::size_t threads = std::size_t(drawing_workers()) + 1;
+    if (threads == 1) return 1;  // each curve passed as soon as it is located: a slot is enough
     const std::size_t fitting = window_points / std::max<std::size_t>(points, 1);
     return int(std::max(fitting, threads + 1));
 }
 
 void run_curves(int curves, int window, const CurveStages& stages)
 {
-    const int workers = drawing_workers();
-    for (int first = 0; first < curves; first += window) {
-        Window window_of{stages, first};
-        const auto locate = [](void* context, int slot) {
-            const Window& w = *static_cast<const Window*>(context);
-            w.stages.locate(w.stages.context, w.first + slot, slot);
-        };
-        const auto pass = [](void* context, int slot) {
-            const Window& w = *static_cast<const Window*>(context);
-            w.stages.pass(w.stages.context, w.first + slot, slot);
-        };
-        for_each_block_in_order(workers, std::min(window, curves - first), locate, pass,
-                                &window_of);
-    }
+    Window ring{stages, window};
+    const auto locate = [](void* context, int curve) {
+        const Window& w = *static_cast<const Window*>(context);
+        w.stages.locate(w.stages.context, curve, curve % w.size);
+    };
+    const auto pass = [](void* context, int curve) {
+        const Window& w = *static_cast<const Window*>(context);
+        w.stages.pass(w.stages.context, curve, curve % w.size);
+    };
+    // A ring of slots: a curve is located once the one window before it has been passed.
+    for_each_block_in_order(drawing_workers(), curves, window, locate, pass, &ring);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "render/curve_pipeline.h"
@@ -58,9 +59,11 @@ struct Field {
     SurfaceSettings settings;  // the heights drawn: scale, offset and clip
     FamilyValues values;
     CurveLocator locator;
-    std::vector<float> z;             // a window of curves' heights as projected, slot by slot
-    std::vector<std::uint8_t> shown;  // per point as z: 0 where the height is not usable
-    std::vector<Pixel> at;            // a window of curves' pixels, slot by slot
+    // Written before they are read, so left uninitialised: their pages are first touched
+    // where the curves are located, on the workers.
+    std::unique_ptr<float[]> z;  // a window of curves' heights as projected, slot by slot
+    std::unique_ptr<std::uint8_t[]> shown;  // per point as z: 0 where the height is not usable
+    std::unique_ptr<Pixel[]> at;            // a window of curves' pixels, slot by slot
     Horizons horizons;
     int top, under;  // colours
 
@@ -72,12 +75,11 @@ struct Field {
         const std::size_t c =
             reversed ? values.u.size() - 1 - std::size_t(curve) : std::size_t(curve);
         const float u = values.u[c];
-        float* heights = z.data() + first(s);
-        std::uint8_t* usable = shown.data() + first(s);
+        float* heights = z.get() + first(s);
+        std::uint8_t* usable = shown.get() + first(s);
         fill_curve(source, family, u, values.v, heights);
         const std::size_t n = points();
-        bool all_usable = true;
-        for (std::size_t i = 0; i < n; ++i) all_usable &= usable_height(heights[i], settings);
+        const bool all_usable = all_usable_heights(heights, n, settings);
         if (!all_usable) {
             for (std::size_t i = 0; i < n; ++i) {
                 usable[i] = usable_height(heights[i], settings);
@@ -86,7 +88,7 @@ struct Field {
         }
         if (settings.z_scale != 1.0f || settings.z_offset != 0.0f)
             for (std::size_t i = 0; i < n; ++i) heights[i] = drawn_height(heights[i], settings);
-        Pixel* out = at.data() + first(s);
+        Pixel* out = at.get() + first(s);
         locator.locate(u, heights, out);
         if (all_usable) return;
         for (std::size_t i = 0; i < n; ++i)
@@ -96,7 +98,7 @@ struct Field {
     void pass(int s)
     {
         const PlainPlotSink sink{top, under};
-        horizons.pass(points(), at.data() + first(s), sink);
+        horizons.pass(points(), at.get() + first(s), sink);
     }
 };
 
@@ -147,9 +149,10 @@ void draw_heights(HeightSource heights, const SurfaceSettings& settings, int top
             under_colour};
     const std::size_t points = d.points();
     const int window = curve_window(points);
-    d.z.resize(std::size_t(window) * points);
-    d.shown.resize(d.z.size());
-    d.at.resize(d.z.size());
+    const std::size_t room = std::size_t(window) * points;
+    d.z = std::make_unique_for_overwrite<float[]>(room);
+    d.shown = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    d.at = std::make_unique_for_overwrite<Pixel[]>(room);
     d.locator.set_curves(order.family == Family::constant_x, int(points), d.values.v.data());
     d.horizons.reset(screen_columns());
     run_curves(int(d.values.u.size()), window, stages_of(d));

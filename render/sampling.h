@@ -1,6 +1,7 @@
 // Sampling a surface's heights: where they come from, the two families of curves, and one curve.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -70,6 +71,9 @@ FamilyValues family_values(const SurfaceSettings& settings, Family family, std::
 bool finite_height(float z);
 // Whether a height is drawn: finite, within the clip, and still a float once drawn.
 bool usable_height(float z, const SurfaceSettings& settings);
+// Whether usable_height holds for every one of z[0 .. count - 1]; where the settings draw
+// every finite height as it is (no clip, z_scale 1, z_offset 0), read from the bits alone.
+bool all_usable_heights(const float* z, std::size_t count, const SurfaceSettings& settings);
 // The height as projected: (z - z_offset) z_scale, in double, held as a float.
 float drawn_height(float z, const SurfaceSettings& settings);
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cfenv>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -34,6 +35,12 @@ int drawing_workers()
 {
     const int chosen = chosen_workers.load();
     return chosen == workers_unset ? default_workers() : chosen;
+}
+
+void start_drawing_workers()
+{
+    const int count = drawing_workers();
+    if (count > 0) pool_threads(count);
 }
 
 int workers_setting(const char* text)
@@ -156,8 +163,45 @@ enum State : unsigned char { unfilled, filled, faulted };
 // Blocks consumed in order: each one's state, and the block the drawing thread sleeps on.
 struct OrderedBlocks : Blocks {
     int trapped = 0;  // the flags that count as faults: those the drawing thread traps
+    // Whether the drawing thread fills blocks ahead of its turn while workers are in the task:
+    // not where they and it cannot each have a processor, since every block it took would
+    // then hold a processor from a worker, and the blocks after it from their turn.
+    bool takes_ahead = true;
+    std::int64_t window = 0;  // blocks in flight at most: b waits for b - window's consume
     std::unique_ptr<std::atomic<unsigned char>[]> state;  // one a block
     alignas(64) std::atomic<std::int64_t> sleeper{nobody};
+    alignas(64) std::atomic<int> consumed{0};  // blocks consumed so far; past count: given up
+    std::atomic<int> waiting_for_room{0};      // workers asleep on `consumed`
+    std::atomic<bool> given_up{false};         // consuming stopped: no more fills
+
+    // A worker's, before it fills block k: false when the consumer has given up.
+    bool room_for(std::int64_t k)
+    {
+        for (int polls = 0;; ++polls) {
+            const int done = consumed.load(std::memory_order_acquire);
+            if (done > k - window) return !given_up.load(std::memory_order_relaxed);
+            if (polls < polls_before_sleeping) {
+                spin_pause();
+                continue;
+            }
+            waiting_for_room.fetch_add(1, std::memory_order_seq_cst);
+            if (consumed.load(std::memory_order_seq_cst) == done)
+                consumed.wait(done, std::memory_order_acquire);
+            waiting_for_room.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    void consumed_up_to(int blocks)  // the drawing thread's, after each consume
+    {
+        consumed.store(blocks, std::memory_order_seq_cst);
+        if (waiting_for_room.load(std::memory_order_seq_cst) > 0) consumed.notify_all();
+    }
+
+    void give_up()  // no block is consumed from now on: workers waiting for room go on
+    {
+        given_up.store(true, std::memory_order_relaxed);
+        consumed_up_to(std::numeric_limits<int>::max());
+    }
 
     // After a fill by a worker, or by the drawing thread ahead of its turn: traps held, so
     // a fault is only marked.
@@ -184,7 +228,9 @@ struct OrderedBlocks : Blocks {
 
     // Until block b is filled here or elsewhere: b itself when nobody has taken it, with
     // this thread's traps; while a worker has it, the next blocks nobody has taken, with
-    // traps held; failing those, a wait.
+    // traps held; failing those, a wait. Without taking ahead, blocks are taken here only
+    // while no worker is in the task (none has come yet, or all have left), and the wait
+    // is a sleep at once.
     void fill_or_wait(std::int64_t b)
     {
         for (int polls = 0;;) {
@@ -195,7 +241,14 @@ struct OrderedBlocks : Blocks {
                 return;
             }
             std::int64_t k = next.load(std::memory_order_relaxed);
-            if (k < count && next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) {
+            // A worker in the task takes every block left, b first, before it leaves.
+            const bool may_take = takes_ahead || helping.load(std::memory_order_acquire) == 0;
+            if (!may_take) {
+                sleep_on(b);
+                continue;
+            }
+            const std::int64_t room = std::min(count, b + window);  // b is the next consumed
+            if (k < room && next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) {
                 if (k == b) {
                     fill(context, int(b));
                     return;
@@ -207,7 +260,7 @@ struct OrderedBlocks : Blocks {
                 polls = 0;
                 continue;
             }
-            if (k < count) continue;  // lost the block to a worker: the next
+            if (k < room) continue;  // lost the block to a worker: the next
             if (++polls < polls_before_sleeping) {
                 spin_pause();
             } else {
@@ -223,7 +276,14 @@ struct OrderedBlocks : Blocks {
 void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context, int block),
                              void (*consume)(void* context, int block), void* context)
 {
-    const int helpers = helpers_for(workers, blocks);
+    for_each_block_in_order(workers, blocks, blocks, fill, consume, context);
+}
+
+void for_each_block_in_order(int workers, int blocks, int window,
+                             void (*fill)(void* context, int block),
+                             void (*consume)(void* context, int block), void* context)
+{
+    const int helpers = helpers_for(workers, std::min(blocks, window));
     std::unique_ptr<std::atomic<unsigned char>[]> state;
     if (helpers > 0) state.reset(new (std::nothrow) std::atomic<unsigned char>[blocks]());
     if (!state) {
@@ -239,18 +299,26 @@ void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context
     t.count = blocks;
     t.wanted = helpers;
     t.trapped = fegetexcept() & FE_ALL_EXCEPT;
+    t.takes_ahead = helpers + 1 <= usable_cores();
+    t.window = window;
     t.state = std::move(state);
     t.work = [](PoolTask& task) {
         OrderedBlocks& b = static_cast<OrderedBlocks&>(task);
         std::fenv_t unused;
         std::feholdexcept(&unused);  // the task's environment, traps held
         for (std::int64_t k; (k = b.next.fetch_add(1, std::memory_order_relaxed)) < b.count;)
-            b.fill_held(k);
+            if (b.room_for(k)) b.fill_held(k);
     };
     std::fegetenv(&t.environment);
     const Posted posted(t);
+    // Ends before posted: also when a consume throws, no worker waits for room for ever.
+    struct GiveUp {
+        OrderedBlocks& t;
+        ~GiveUp() { t.give_up(); }
+    } const at_the_end{t};
     for (int b = 0; b < blocks; ++b) {
         t.fill_or_wait(b);
         consume(context, b);
+        t.consumed_up_to(b + 1);
     }
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "programs/driver.h"
 #include "putpixel_log.h"
 #include "render/render.h"
+#include "render/sampling.h"
 #include "render/workers.h"
 #include "support.h"
 #include "view/view.h"
@@ -215,6 +217,47 @@ TEST(Sampling, CurveAndPointCountsFollowFloatLoops)
         EXPECT_EQ(curves.back().first, c.umin) << c.what << ": the last curve lies exactly at umin";
         for (const auto& [u, points] : curves) EXPECT_EQ(points, c.points) << c.what << ", u " << u;
         closegraph();
+    }
+}
+
+// A curve's heights are all usable exactly when each one is: read from the bits alone where
+// every finite height is drawn as sampled, and height by height otherwise.
+TEST(Sampling, AllUsableHeightsWhenEachOneIs)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float biggest = std::numeric_limits<float>::max();
+    SurfaceSettings as_sampled, clipped, scaled, shifted;
+    clipped.clip_min = -1.0f;
+    clipped.clip_max = 1.0f;
+    scaled.z_scale = 1e30f;
+    shifted.z_offset = 0.5f;
+    struct Case {
+        const char* what;
+        const SurfaceSettings& settings;
+        std::vector<float> z;
+        bool all;
+    };
+    const Case cases[] = {
+        {"as sampled: every finite height",
+         as_sampled,
+         {0.0f, -0.0f, biggest, -biggest, 1e-45f},
+         true},
+        {"as sampled: a NaN last", as_sampled, {1.0f, 2.0f, 3.0f, nan}, false},
+        {"as sampled: an infinity first", as_sampled, {-inf, 1.0f}, false},
+        {"as sampled: none", as_sampled, {}, true},
+        {"clipped: all within", clipped, {-1.0f, 0.0f, 1.0f}, true},
+        {"clipped: one above", clipped, {0.0f, 1.5f, 0.0f}, false},
+        {"scaled: one no longer a float", scaled, {1.0f, 1e9f}, false},
+        {"scaled: all still floats", scaled, {1.0f, -100.0f}, true},
+        {"shifted: a NaN", shifted, {nan, 0.0f}, false},
+        {"shifted: every finite height", shifted, {biggest, -1.0f}, true},
+    };
+    for (const Case& c : cases) {
+        bool each = true;
+        for (const float z : c.z) each = each && usable_height(z, c.settings);
+        EXPECT_EQ(each, c.all) << c.what << ": the case itself";
+        EXPECT_EQ(all_usable_heights(c.z.data(), c.z.size(), c.settings), c.all) << c.what;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -206,6 +207,97 @@ TEST(ForEachBlockInOrder, FillsEachOnceAndConsumesInOrderOnceFilled)
             EXPECT_EQ(o.fill.other_rounding.load(), 0) << where << "blocks in another rounding";
             EXPECT_EQ(o.results, expected_results) << where << "filled otherwise";
         }
+    }
+}
+
+namespace {
+
+// Blocks consumed in order with room for `window` of them at a time: each fill notes how
+// many blocks had been consumed as it began; the consume of block `throw_at` throws.
+struct Windowed {
+    Ordered o;
+    int window;
+    int throw_at = -1;  // -1: none
+    std::atomic<int> consumes{0};
+    std::vector<int> consumed_before_fill;  // per block, by its one fill; -1: never filled
+    Windowed(int blocks, int w)
+        : o(blocks), window(w), consumed_before_fill(std::size_t(blocks), -1)
+    {}
+
+    // 1 for each block filled only once the block a window before it was consumed.
+    std::vector<int> room_when_filled() const
+    {
+        std::vector<int> room(consumed_before_fill.size());
+        for (std::size_t b = 0; b < room.size(); ++b)
+            room[b] = consumed_before_fill[b] > int(b) - window ? 1 : 0;
+        return room;
+    }
+};
+
+void fill_windowed(void* context, int block)
+{
+    Windowed& w = *static_cast<Windowed*>(context);
+    w.consumed_before_fill[std::size_t(block)] = w.consumes.load();
+    fill_ordered(&w.o, block);
+}
+
+void consume_windowed(void* context, int block)
+{
+    Windowed& w = *static_cast<Windowed*>(context);
+    if (block == w.throw_at) throw std::runtime_error("consume");
+    consume_ordered(&w.o, block);
+    w.consumes.fetch_add(1);
+}
+
+std::vector<int> zero_to(int blocks)
+{
+    std::vector<int> v(static_cast<std::size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) v[std::size_t(b)] = b;
+    return v;
+}
+
+}  // namespace
+
+// A block shares its room with the one a window before it: it is never filled before that
+// one is consumed, however far ahead the workers could run.
+TEST(ForEachBlockInOrder, FillsABlockOnlyOnceTheOneAWindowBeforeIsConsumed)
+{
+    for (const int workers : {0, 1, 3, max_workers}) {
+        for (const int window : {1, 2, 5}) {
+            for (const int blocks : {0, 1, 7, 300}) {
+                Windowed w(blocks, window);
+                for_each_block_in_order(workers, blocks, window, fill_windowed, consume_windowed,
+                                        &w);
+                const std::string where = std::to_string(workers) + " workers, window " +
+                                          std::to_string(window) + ", " + std::to_string(blocks) +
+                                          " blocks: ";
+                EXPECT_EQ(w.o.consumed, zero_to(blocks)) << where << "consumed out of order";
+                EXPECT_EQ(first_wrong("fills", counts(w.o.fill.filled), 1), "") << where;
+                EXPECT_EQ(first_wrong("fills before its consume", w.o.filled_when_consumed, 1), "")
+                    << where;
+                EXPECT_EQ(first_wrong("room when filled", w.room_when_filled(), 1), "") << where;
+            }
+        }
+    }
+}
+
+// A consume that throws ends the task at once: the workers waiting for room fill nothing
+// more and let go, the exception reaches the caller, and the pool serves the next task.
+TEST(ForEachBlockInOrder, AConsumeThatThrowsLeavesNoWorkerWaitingForRoom)
+{
+    constexpr int blocks = 200, window = 2, throw_at = 50;
+    for (const int workers : {1, 3}) {
+        Windowed w(blocks, window);
+        w.throw_at = throw_at;
+        EXPECT_THROW(
+            for_each_block_in_order(workers, blocks, window, fill_windowed, consume_windowed, &w),
+            std::runtime_error);
+        std::vector<int> beyond = counts(w.o.fill.filled);
+        beyond.erase(beyond.begin(), beyond.begin() + throw_at + window);
+        EXPECT_EQ(first_wrong("fills past the room", beyond, 0), "") << workers << " workers";
+        Ordered next(20);
+        for_each_block_in_order(workers, 20, fill_ordered, consume_ordered, &next);
+        EXPECT_EQ(next.consumed, zero_to(20)) << workers << " workers: the task after";
     }
 }
 
@@ -518,6 +610,42 @@ TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
         const std::size_t expected_single = c.pinned ? std::size_t(c.workers) : 0;
         EXPECT_EQ(single.size(), expected_single) << c.workers << " workers";
         EXPECT_EQ(everywhere, c.pinned ? 1 : c.workers + 1) << c.workers << " workers";
+    }
+}
+
+// More workers than processors: the drawing thread leaves the blocks to the workers once
+// one is in the task, and sleeps until its next block is filled; every block is still filled
+// once and consumed in order, with room for all of them or for a few. Run alone on two
+// processors.
+TEST(ForEachBlockInOrder, MoreWorkersThanProcessorsFillEachOnceInOrder)
+{
+    constexpr std::size_t processors = 2;
+    const std::vector<int> all = processors_allowed();
+    if (!alone()) {
+        if (all.size() < processors) GTEST_SKIP() << "fewer than 2 processors";
+        const ChildResult r = run_alone([&] {
+            cpu_set_t two;
+            CPU_ZERO(&two);
+            for (std::size_t i = 0; i < processors; ++i) CPU_SET(all[i], &two);
+            sched_setaffinity(0, sizeof two, &two);
+        });
+        EXPECT_EQ(r.status, 0) << r.output;
+        return;
+    }
+    ASSERT_EQ(all.size(), processors);
+    constexpr int blocks = 300;
+    for (const int workers : {2, 3, max_workers}) {
+        for (const int window : {3, blocks}) {
+            Windowed w(blocks, window);
+            for_each_block_in_order(workers, blocks, window, fill_windowed, consume_windowed, &w);
+            const std::string where =
+                std::to_string(workers) + " workers, window " + std::to_string(window) + ": ";
+            EXPECT_EQ(w.o.consumed, zero_to(blocks)) << where << "consumed out of order";
+            EXPECT_EQ(first_wrong("fills", counts(w.o.fill.filled), 1), "") << where;
+            EXPECT_EQ(first_wrong("fills before its consume", w.o.filled_when_consumed, 1), "")
+                << where;
+            EXPECT_EQ(first_wrong("room when filled", w.room_when_filled(), 1), "") << where;
+        }
     }
 }
 

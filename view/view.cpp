@@ -149,6 +149,9 @@ using floats = float __attribute__((vector_size(lanes * sizeof(float))));
 using doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using ints = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
 using masks = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t))));
+using shorts = std::int16_t __attribute__((vector_size(lanes * sizeof(std::int16_t))));
+using pixel_pairs = std::int16_t __attribute__((vector_size(lanes * sizeof(Pixel))));
+static_assert(lanes == 4, "the lanes are reduced and paired four by four");
 
 // The same for a point alone: one lane.
 struct OneLane {
@@ -259,7 +262,6 @@ template <class L, class Terms>
 {
     using F = typename L::floats;
     using D = typename L::doubles;
-    using I = typename L::ints;
     using M = typename L::masks;
     constexpr int count_of_lanes = int(sizeof(D) / sizeof(double));
     const ViewState& s = view_state;
@@ -272,7 +274,7 @@ template <class L, class Terms>
 
     // t = 1 / (1 - num / den), held as a float; masks of -1 where the point is in front.
     float t[block];
-    std::int32_t in_front[block];
+    std::int64_t in_front[block];  // as the masks are: no conversion there and back
     for (int i = 0; i < count; i += count_of_lanes) {
         D xy;
         terms.sum(i, xy);
@@ -282,7 +284,7 @@ template <class L, class Terms>
         const M front = q > 0.0;
         const D safe_q = front ? q : 1.0;
         store(t + i, __builtin_convertvector(1.0 / safe_q, F));
-        store(in_front + i, __builtin_convertvector(front, I));
+        store(in_front + i, front);
     }
 
     constexpr double nowhere = __builtin_inf();
@@ -300,7 +302,8 @@ template <class L, class Terms>
         const D dz = __builtin_convertvector(qz, D) - double(c.z);
         const D hd = dx * double(a.x) + dy * double(a.y) + dz * double(a.z);
         const D vd = dx * double(b.x) + dy * double(b.y) + dz * double(b.z);
-        const M front = __builtin_convertvector(load<I>(in_front + i), M);
+        M front;
+        load_into(front, in_front + i);
         store(h + i, __builtin_convertvector(front ? hd : nowhere, F));
         store(v + i, __builtin_convertvector(front ? vd : nowhere, F));
     }
@@ -421,13 +424,20 @@ template <class Terms>
             const masks inside = (column < pixel_limit) & (column > -pixel_limit) &
                                  (row < pixel_limit) & (row > -pixel_limit);
             const int m = std::min(lanes, n - i);
-            bool all_inside = true;
-            for (int k = 0; k < lanes; ++k) all_inside = all_inside && inside[k] != 0;
-            if (all_inside) {
+            std::int64_t lane[lanes];  // each -1 (inside) or 0
+            store(lane, inside);
+            if ((lane[0] & lane[1] & lane[2] & lane[3]) != 0) {
                 const ints cc = __builtin_convertvector(column, ints);  // truncates toward zero
                 const ints rr = __builtin_convertvector(row, ints);
-                for (int k = 0; k < m; ++k)
-                    out[i + k] = Pixel{std::int16_t(cc[k]), std::int16_t(rr[k])};
+                const shorts c16 = __builtin_convertvector(cc, shorts);  // the low 16 bits
+                const shorts r16 = __builtin_convertvector(rr, shorts);
+                // Column and row pairs, as the pixels lie in memory.
+                const pixel_pairs pairs = __builtin_shufflevector(c16, r16, 0, 4, 1, 5, 2, 6, 3, 7);
+                if (m == lanes) {
+                    store(out + i, pairs);
+                } else {
+                    for (int k = 0; k < m; ++k) out[i + k] = Pixel{c16[k], r16[k]};
+                }
             } else {
                 for (int k = 0; k < m; ++k) out[i + k] = pixel_at(column[k], row[k], rules);
             }

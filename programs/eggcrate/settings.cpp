@@ -27,4 +27,5 @@ const PresetPicture eggcrate_settings{
     .top_colour = 2,      // green
     .bottom_colour = 15,  // white
     .fz = egg_crate_z,
+    .fill = heights_of<egg_crate_z>,
 };

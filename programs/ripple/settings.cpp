@@ -26,4 +26,5 @@ const PresetPicture ripple_settings{
     .top_colour = 2,     // green
     .bottom_colour = 6,  // brown
     .fz = ripple_z,
+    .fill = heights_of<ripple_z>,
 };
