@@ -5,7 +5,10 @@ set(EGG_BUILD_SCREEN_DIR ${PROJECT_BINARY_DIR}/${EGG_SCREEN_DIR})  # in the buil
 file(RELATIVE_PATH bin_to_screens
   ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${EGG_SCREEN_DIR})
 set(CMAKE_INSTALL_RPATH "$ORIGIN/${bin_to_screens}")
-set(CMAKE_BUILD_RPATH ${EGG_BUILD_SCREEN_DIR})
+# The same run path in the build tree, whose programs lie one folder below it as bin/ lies
+# below the prefix: nothing is rewritten at install, and no empty entry (the current
+# folder) is left where a longer build path was padded for it.
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
 # loaded_module(TARGET FILE SOURCES...): FILE.so in the private library folder, giving only
 # the symbols it marks visible.
