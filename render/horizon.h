@@ -88,22 +88,32 @@ public:
     template <class Sink>
     void join(std::size_t count, const Pixel* at, Sink& sink)
     {
-        const auto usable = [&](std::size_t i) { return i < count && at[i].column != off_screen; };
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!usable(i)) continue;
-            const bool after_line = i > 0 && usable(i - 1);  // its first pixel is drawn already
-            if (usable(i + 1)) {
-                const Pixel a = at[i], b = at[i + 1];
-                const int dc = b.column - a.column, dr = b.row - a.row;
-                // Within a pixel of a, its first pixel drawn: at most pixel b, step 1 of 1.
-                if (after_line && unsigned(dc + 1) <= 2u && unsigned(dr + 1) <= 2u) {
-                    if (b.column >= 0 && b.column < columns_) next_step(i, b, (dc | dr) != 0, sink);
-                    continue;
-                }
-                line(i, a, b, after_line, sink);
-            } else if (!after_line) {
-                line(i, at[i], at[i], false, sink);
+        for (std::size_t i = 0; i < count;) {
+            if (at[i].column == off_screen) {
+                ++i;
+                continue;
             }
+            std::size_t end = i + 1;  // points i .. end - 1 are joined, one line after another
+            while (end < count && at[end].column != off_screen) ++end;
+            if (end - i == 1) {
+                line(i, at[i], at[i], false, sink);  // a point alone
+                i = end;
+                continue;
+            }
+            line(i, at[i], at[i + 1], false, sink);
+            Pixel a = at[i + 1];
+            for (std::size_t j = i + 1; j + 1 < end; ++j) {  // each line's first pixel drawn
+                const Pixel b = at[j + 1];
+                const int dc = b.column - a.column, dr = b.row - a.row;
+                if (unsigned(dc + 1) <= 2u && unsigned(dr + 1) <= 2u) {  // at most pixel b
+                    if (unsigned(b.column) < unsigned(columns_))
+                        next_step(j, b, (dc | dr) != 0, sink);
+                } else {
+                    line(j, a, b, true, sink);
+                }
+                a = b;
+            }
+            i = end;
         }
     }
     void end_curve()  // the columns the curve reached take its rows
@@ -175,12 +185,33 @@ private:
                     row += sr;
                 }
             }
-            for (int k = k_low; k <= k_high; ++k, column += sc) {
-                pixel(i, n, k, column, row, sink);
-                left += two_rr;
-                if (left >= two_n) {  // rr <= n: at most one row a step
-                    left -= two_n;
-                    row += sr;
+            // A batch of columns at a time: each one's reach taken and whether it shows
+            // noted, without a branch; then the ones that show go to the sink.
+            for (int k_first = k_low; k_first <= k_high; k_first += batch_columns) {
+                const int k_last = std::min(k_high, k_first + batch_columns - 1);
+                int shown_step[batch_columns], shown_row[batch_columns];
+                int shown = 0;
+                for (int k = k_first; k <= k_last; ++k, column += sc) {
+                    const std::size_t c = std::size_t(column);
+                    const Reach reach = reach_[c];
+                    Reach& next = next_[c];
+                    next.upper = std::int16_t(std::min<int>(next.upper, row));
+                    next.lower = std::int16_t(std::max<int>(next.lower, row));
+                    shown_step[shown] = k;
+                    shown_row[shown] = row;
+                    shown += int((row < reach.upper) | (row > reach.lower)) &
+                             int(unsigned(row) < unsigned(rows_));
+                    left += two_rr;
+                    const bool carry = left >= two_n;  // rr <= n: at most one row a step
+                    left -= carry ? two_n : 0;
+                    row += carry ? sr : 0;
+                }
+                for (int q = 0; q < shown; ++q) {
+                    const int k = shown_step[q], r = shown_row[q], c = a.column + sc * k;
+                    const Reach reach = reach_[std::size_t(c)];
+                    const Rows run{i, n, k, 0, c, r};
+                    if (r < reach.upper) top(run, r, r, sink);
+                    if (r > reach.lower) under(run, r, r, sink);
                 }
             }
             return;
@@ -223,22 +254,41 @@ private:
         }
         int k_next = first;  // the first step of the column after (ceil((-n) / d) <= 0)
         int column = a.column;
-        for (int j = 0; j <= j_high; ++j, column += sc) {
-            const int k_low = k_next;
-            const int k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
-            k_next = std::max(k_high + 1, first);
-            quotient += more;
-            remainder += more_left;
-            if (remainder >= d) {
-                remainder -= d;
-                ++quotient;
+        // As the shallow lines: a batch of columns' reach, then the ones that show.
+        for (int j_first = 0; j_first <= j_high; j_first += batch_columns) {
+            const int j_last = std::min(j_high, j_first + batch_columns - 1);
+            int shown_column[batch_columns], shown_low[batch_columns], shown_high[batch_columns];
+            int shown = 0;
+            for (int j = j_first; j <= j_last; ++j, column += sc) {
+                const int k_low = k_next;
+                const int k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
+                k_next = std::max(k_high + 1, first);
+                quotient += more;
+                remainder += more_left;
+                const bool carry = remainder >= d;
+                remainder -= carry ? d : 0;
+                quotient += carry ? 1 : 0;
+                if (j < j_low || k_low > k_high) continue;
+                const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
+                const int from = std::min(r0, r1), to = std::max(r0, r1);
+                const std::size_t c = std::size_t(column);
+                const Reach reach = reach_[c];
+                Reach& next = next_[c];
+                next.upper = std::int16_t(std::min<int>(next.upper, from));
+                next.lower = std::int16_t(std::max<int>(next.lower, to));
+                shown_column[shown] = column;
+                shown_low[shown] = k_low;
+                shown_high[shown] = k_high;
+                shown += int((from < reach.upper) | (to > reach.lower));
             }
-            if (j < j_low || k_low > k_high) continue;
-            const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
-            if (sr > 0) {
-                span({i, n, k_low, 1, column, r0}, r1, sink);
-            } else {
-                span({i, n, k_high, -1, column, r1}, r0, sink);
+            for (int q = 0; q < shown; ++q) {
+                const int c = shown_column[q], k_low = shown_low[q], k_high = shown_high[q];
+                const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
+                if (sr > 0) {
+                    show({i, n, k_low, 1, c, r0}, r1, sink);
+                } else {
+                    show({i, n, k_high, -1, c, r1}, r0, sink);
+                }
             }
         }
     }
@@ -256,35 +306,24 @@ private:
     template <class Sink>
     [[gnu::always_inline]] inline void span(Rows run, int to, Sink& sink)
     {
-        const int from = run.row;
-        const std::size_t c = std::size_t(run.column);
-        const Reach reach = reach_[c];
-        Reach& next = next_[c];
-        next.upper = std::int16_t(std::min<int>(next.upper, from));
+        Reach& next = next_[std::size_t(run.column)];
+        next.upper = std::int16_t(std::min<int>(next.upper, run.row));
         next.lower = std::int16_t(std::max<int>(next.lower, to));
+        show(run, to, sink);
+    }
+
+    // What shows of rows run.row .. to of one column, to the sink.
+    template <class Sink>
+    [[gnu::always_inline]] inline void show(Rows run, int to, Sink& sink)
+    {
+        const int from = run.row;
+        const Reach reach = reach_[std::size_t(run.column)];
         if (from >= reach.upper && to <= reach.lower) return;  // hidden whole
         const int top_from = std::max(from, 0), top_to = std::min({to, reach.upper - 1, rows_ - 1});
         const int under_from = std::max({from, reach.lower + 1, 0});
         const int under_to = std::min(to, rows_ - 1);
         if (top_from <= top_to) top(run, top_from, top_to, sink);
         if (under_from <= under_to) under(run, under_from, under_to, sink);
-    }
-
-    // One row of one column, as span(run, row) for the run of step k of n at (column, row).
-    template <class Sink>
-    [[gnu::always_inline]] inline void pixel(std::size_t i, int n, int k, int column, int row,
-                                             Sink& sink)
-    {
-        const std::size_t c = std::size_t(column);
-        const Reach reach = reach_[c];
-        Reach& next = next_[c];
-        next.upper = std::int16_t(std::min<int>(next.upper, row));
-        next.lower = std::int16_t(std::max<int>(next.lower, row));
-        if (row >= reach.upper && row <= reach.lower) return;  // hidden
-        if (unsigned(row) >= unsigned(rows_)) return;          // off the rows plotted
-        const Rows run{i, n, k, 0, column, row};
-        if (row < reach.upper) top(run, row, row, sink);
-        if (row > reach.lower) under(run, row, row, sink);
     }
 
     // Step 1 of a line of one step from point i to b, on the screen, when `moved` (b is the
@@ -329,6 +368,7 @@ private:
         }
     }
 
+    static constexpr int batch_columns = 64;  // columns of a line tested before any is drawn
     static constexpr std::int16_t none_above = 9999;   // upper horizon of a column not reached
     static constexpr std::int16_t none_below = -9999;  // lower horizon of a column not reached
     int columns_ = 0;

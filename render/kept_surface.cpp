@@ -265,6 +265,36 @@ HeightBounds KeptSurface::height_bounds(Family family)
 
 namespace {
 
+// A joined curve's pixels as column runs, until the curve is done.
+class ColumnRuns {
+public:
+    // Rows first..last of a column in one colour, after the runs kept (joining the last).
+    [[gnu::always_inline]] inline void keep(int column, int first, int last, int colour)
+    {
+        if (used_ > 0) {
+            ColumnRun& end = room_[used_ - 1];
+            if (end.x == column && end.last + 1 == first && end.colour == colour) {
+                end.last = std::int16_t(last);
+                return;
+            }
+        }
+        if (used_ == room_.size()) grow();
+        room_[used_++] = {std::int16_t(column), std::int16_t(first), std::int16_t(last),
+                          std::uint8_t(colour)};
+    }
+    void put()  // on the screen, and none kept
+    {
+        put_column_runs(room_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t first_room = 1024;  // runs: more than a curve has mostly
+    [[gnu::noinline]] void grow() { room_.resize(std::max(first_room, 2 * room_.size())); }
+    std::vector<ColumnRun> room_;
+    std::size_t used_ = 0;
+};
+
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
 struct DrawSink {
     const TopColour& top_colour;
@@ -279,7 +309,7 @@ struct DrawSink {
         putpixel(p.column, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    int colour(std::size_t i, bool top) const
+    [[gnu::always_inline]] inline int colour(std::size_t i, bool top) const
     {
         return (top ? top_colour : under_colour).colour(heights[i]);
     }
@@ -293,7 +323,7 @@ struct DrawSink {
         if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
         return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
     }
-    // Lines, a run at a time: the pixels kept in `runs` (put on the screen by put_runs), the
+    // Lines, a run at a time: the pixels kept in `runs` (put on the screen by runs->put), the
     // hook told at once. The top pass takes the top unless the side seen says otherwise, the
     // under pass the underside.
     [[gnu::always_inline]] inline void top_rows(const Horizons::Rows& run, int first,
@@ -350,30 +380,15 @@ struct DrawSink {
     // Rows first..last of a column in one colour, the hook not told.
     [[gnu::always_inline]] inline void keep_rows(int column, int first, int last, int colour) const
     {
-        if (!runs->empty()) {
-            ColumnRun& end = runs->back();
-            if (end.x == column && end.last + 1 == first && end.colour == colour) {
-                end.last = std::int16_t(last);
-                return;
-            }
-        }
-        runs->push_back(
-            {std::int16_t(column), std::int16_t(first), std::int16_t(last), std::uint8_t(colour)});
+        runs->keep(column, first, last, colour);
     }
     [[gnu::always_inline]] inline void keep(Pixel p, int colour) const
     {
         keep_rows(p.column, p.row, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    std::vector<ColumnRun>* runs = nullptr;  // the joined pixels not yet on the screen
+    ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
 };
-
-// Puts the runs kept on the screen, and keeps none.
-void put_runs(std::vector<ColumnRun>& runs)
-{
-    put_column_runs(runs.data(), runs.size());
-    runs.clear();
-}
 
 // Slope of z between two neighbours of a point (either may be the point itself), 0 when
 // they are one.
@@ -625,7 +640,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         Horizons& horizons;
         const TopColour& top;
         const TopColour& under;
-        std::vector<ColumnRun>* runs;  // a joined curve's pixels until it is done
+        ColumnRuns* runs;  // a joined curve's pixels until it is done
         // With a mesh: the other family, located whole, and the runs of its curves that lie
         // in each strip between a curve and the one before it.
         const Kept* cross = nullptr;
@@ -663,15 +678,25 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const std::size_t points = k.v.size();
     const int window = curve_window(points);
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
-    // Only while drawing: a picture written once the drawing ends does not hold it too.
-    std::vector<Pixel> room_at(room);
-    std::vector<float> room_seen(rules.side_seen ? room : 0);
+    // Kept for the next drawing (at most a window of points; turning draws one after another).
+    if (room_at_.size() < room) room_at_.resize(room);
+    if (rules.side_seen && room_seen_.size() < room) room_seen_.resize(room);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
-    std::vector<ColumnRun> runs;
-    Drawing drawing{*this, k,        family,         order.reversed,   rules,
-                    hook,  locator_, room_at.data(), room_seen.data(), horizons_,
-                    top,   under,    &runs};
+    ColumnRuns runs;
+    Drawing drawing{*this,
+                    k,
+                    family,
+                    order.reversed,
+                    rules,
+                    hook,
+                    locator_,
+                    room_at_.data(),
+                    room_seen_.data(),
+                    horizons_,
+                    top,
+                    under,
+                    &runs};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -756,10 +781,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             d.horizons.join(length, d.slot(s), sink);
             d.join_strip(c);
             d.horizons.end_curve();
-            put_runs(*d.runs);
+            d.runs->put();
         } else if (d.rules.joined) {
             d.horizons.pass_joined(length, d.slot(s), sink);
-            put_runs(*d.runs);
+            d.runs->put();
         } else {
             d.horizons.pass(length, d.slot(s), sink);
         }

@@ -149,5 +149,7 @@ private:
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
+    std::vector<Pixel> room_at_;      // where a window of curves' points land, while drawing
+    std::vector<float> room_seen_;    // and the sides seen there
     std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
 };
