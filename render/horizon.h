@@ -88,33 +88,59 @@ public:
     template <class Sink>
     void join(std::size_t count, const Pixel* at, Sink& sink)
     {
+        // The reaches and the columns touched held here, out of reach of the sink's stores.
+        const Reach* const reach = reach_.data();
+        Reach* const next = next_.data();
+        const unsigned columns = unsigned(columns_), rows = unsigned(rows_);
+        int low = touched_low_, high = touched_high_;
         for (std::size_t i = 0; i < count;) {
             if (at[i].column == off_screen) {
                 ++i;
                 continue;
             }
-            std::size_t end = i + 1;  // points i .. end - 1 are joined, one line after another
-            while (end < count && at[end].column != off_screen) ++end;
-            if (end - i == 1) {
+            if (i + 1 == count || at[i + 1].column == off_screen) {
                 line(i, at[i], at[i], false, sink);  // a point alone
-                i = end;
+                i += 2;
                 continue;
             }
             line(i, at[i], at[i + 1], false, sink);
+            // Points i + 1 .. : each line's first pixel drawn already, until a gap.
             Pixel a = at[i + 1];
-            for (std::size_t j = i + 1; j + 1 < end; ++j) {  // each line's first pixel drawn
+            std::size_t j = i + 1;
+            for (; j + 1 < count; ++j) {
                 const Pixel b = at[j + 1];
                 const int dc = b.column - a.column, dr = b.row - a.row;
                 if (unsigned(dc + 1) <= 2u && unsigned(dr + 1) <= 2u) {  // at most pixel b
-                    if (unsigned(b.column) < unsigned(columns_))
-                        next_step(j, b, (dc | dr) != 0, sink);
+                    if (unsigned(b.column) < columns) {
+                        // Step 1 of 1, or nothing new where b is a's pixel (whose row its
+                        // column's reach takes again, holding it already).
+                        const int column = b.column, row = b.row;
+                        const Reach before = reach[column];
+                        Reach& after = next[column];
+                        after.upper = std::min(after.upper, b.row);
+                        after.lower = std::max(after.lower, b.row);
+                        low = std::min(low, column);
+                        high = std::max(high, column);
+                        const bool above = row<before.upper, below = row> before.lower;
+                        if ((above || below) && (dc | dr) != 0 && unsigned(row) < rows) {
+                            const Rows run{j, 1, 1, 0, column, row};
+                            if (above) top(run, row, row, sink);
+                            if (below) under(run, row, row, sink);
+                        }
+                    } else if (b.column == off_screen) {
+                        break;
+                    }
+                } else if (b.column == off_screen) {
+                    break;
                 } else {
                     line(j, a, b, true, sink);
                 }
                 a = b;
             }
-            i = end;
+            i = j + 1;  // a gap, or the end
         }
+        touched_low_ = std::min(touched_low_, low);
+        touched_high_ = std::max(touched_high_, high);
     }
     void end_curve()  // the columns the curve reached take its rows
     {
@@ -185,34 +211,22 @@ private:
                     row += sr;
                 }
             }
-            // A batch of columns at a time: each one's reach taken and whether it shows
-            // noted, without a branch; then the ones that show go to the sink.
-            for (int k_first = k_low; k_first <= k_high; k_first += batch_columns) {
-                const int k_last = std::min(k_high, k_first + batch_columns - 1);
-                int shown_step[batch_columns], shown_row[batch_columns];
-                int shown = 0;
-                for (int k = k_first; k <= k_last; ++k, column += sc) {
-                    const std::size_t c = std::size_t(column);
-                    const Reach reach = reach_[c];
-                    Reach& next = next_[c];
-                    next.upper = std::int16_t(std::min<int>(next.upper, row));
-                    next.lower = std::int16_t(std::max<int>(next.lower, row));
-                    shown_step[shown] = k;
-                    shown_row[shown] = row;
-                    shown += int((row < reach.upper) | (row > reach.lower)) &
-                             int(unsigned(row) < unsigned(rows_));
-                    left += two_rr;
-                    const bool carry = left >= two_n;  // rr <= n: at most one row a step
-                    left -= carry ? two_n : 0;
-                    row += carry ? sr : 0;
+            for (int k = k_low; k <= k_high; ++k, column += sc) {
+                const std::size_t c = std::size_t(column);
+                const Reach reach = reach_[c];
+                Reach& next = next_[c];
+                next.upper = std::int16_t(std::min<int>(next.upper, row));
+                next.lower = std::int16_t(std::max<int>(next.lower, row));
+                const bool above = row<reach.upper, below = row> reach.lower;
+                if ((above | below) & (unsigned(row) < unsigned(rows_))) {
+                    const Rows run{i, n, k, 0, column, row};
+                    if (above) top(run, row, row, sink);
+                    if (below) under(run, row, row, sink);
                 }
-                for (int q = 0; q < shown; ++q) {
-                    const int k = shown_step[q], r = shown_row[q], c = a.column + sc * k;
-                    const Reach reach = reach_[std::size_t(c)];
-                    const Rows run{i, n, k, 0, c, r};
-                    if (r < reach.upper) top(run, r, r, sink);
-                    if (r > reach.lower) under(run, r, r, sink);
-                }
+                left += two_rr;
+                const bool carry = left >= two_n;  // rr <= n: at most one row a step
+                left -= carry ? two_n : 0;
+                row += carry ? sr : 0;
             }
             return;
         }
@@ -254,41 +268,21 @@ private:
         }
         int k_next = first;  // the first step of the column after (ceil((-n) / d) <= 0)
         int column = a.column;
-        // As the shallow lines: a batch of columns' reach, then the ones that show.
-        for (int j_first = 0; j_first <= j_high; j_first += batch_columns) {
-            const int j_last = std::min(j_high, j_first + batch_columns - 1);
-            int shown_column[batch_columns], shown_low[batch_columns], shown_high[batch_columns];
-            int shown = 0;
-            for (int j = j_first; j <= j_last; ++j, column += sc) {
-                const int k_low = k_next;
-                const int k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
-                k_next = std::max(k_high + 1, first);
-                quotient += more;
-                remainder += more_left;
-                const bool carry = remainder >= d;
-                remainder -= carry ? d : 0;
-                quotient += carry ? 1 : 0;
-                if (j < j_low || k_low > k_high) continue;
-                const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
-                const int from = std::min(r0, r1), to = std::max(r0, r1);
-                const std::size_t c = std::size_t(column);
-                const Reach reach = reach_[c];
-                Reach& next = next_[c];
-                next.upper = std::int16_t(std::min<int>(next.upper, from));
-                next.lower = std::int16_t(std::max<int>(next.lower, to));
-                shown_column[shown] = column;
-                shown_low[shown] = k_low;
-                shown_high[shown] = k_high;
-                shown += int((from < reach.upper) | (to > reach.lower));
-            }
-            for (int q = 0; q < shown; ++q) {
-                const int c = shown_column[q], k_low = shown_low[q], k_high = shown_high[q];
-                const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
-                if (sr > 0) {
-                    show({i, n, k_low, 1, c, r0}, r1, sink);
-                } else {
-                    show({i, n, k_high, -1, c, r1}, r0, sink);
-                }
+        for (int j = 0; j <= j_high; ++j, column += sc) {
+            const int k_low = k_next;
+            const int k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
+            k_next = std::max(k_high + 1, first);
+            quotient += more;
+            remainder += more_left;
+            const bool carry = remainder >= d;
+            remainder -= carry ? d : 0;
+            quotient += carry ? 1 : 0;
+            if (j < j_low || k_low > k_high) continue;
+            const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
+            if (sr > 0) {
+                span({i, n, k_low, 1, column, r0}, r1, sink);
+            } else {
+                span({i, n, k_high, -1, column, r1}, r0, sink);
             }
         }
     }
@@ -326,26 +320,6 @@ private:
         if (under_from <= under_to) under(run, under_from, under_to, sink);
     }
 
-    // Step 1 of a line of one step from point i to b, on the screen, when `moved` (b is the
-    // next pixel); nothing when b is point i's pixel, drawn already (its column's reach then
-    // takes b's row again, as it holds it already).
-    template <class Sink>
-    [[gnu::always_inline]] inline void next_step(std::size_t i, Pixel b, bool moved, Sink& sink)
-    {
-        const int column = b.column, row = b.row;
-        const std::size_t c = std::size_t(column);
-        const Reach reach = reach_[c];
-        Reach& next = next_[c];
-        next.upper = std::min(next.upper, b.row);
-        next.lower = std::max(next.lower, b.row);
-        touch(column, column);
-        const bool above = row<reach.upper, below = row> reach.lower;
-        if (!((above || below) && moved && unsigned(row) < unsigned(rows_))) return;
-        const Rows run{i, 1, 1, 0, column, row};
-        if (above) top(run, row, row, sink);
-        if (below) under(run, row, row, sink);
-    }
-
     // Rows first..last of the run, shown above the upper horizon, or below the lower.
     template <class Sink>
     [[gnu::always_inline]] inline void top(const Rows& run, int first, int last, Sink& sink)
@@ -368,7 +342,6 @@ private:
         }
     }
 
-    static constexpr int batch_columns = 64;  // columns of a line tested before any is drawn
     static constexpr std::int16_t none_above = 9999;   // upper horizon of a column not reached
     static constexpr std::int16_t none_below = -9999;  // lower horizon of a column not reached
     int columns_ = 0;
