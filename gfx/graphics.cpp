@@ -180,24 +180,23 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
 {
     require_screen();
     Framebuffer& pixels = layer.framebuffer;
-    const int width = pixels.width(), height = pixels.height();
-    const bool recorded = vector_record() != nullptr;
+    if (!vector_record()) {
+        if (pixels.set_columns(runs, count, layer.colour_map)) layer.screen->pixels_changed();
+        return;
+    }
     bool changed = false;
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnRun& run = runs[i];
-        if (run.x < 0 || run.x >= width) continue;
+        if (run.x < 0 || run.x >= pixels.width()) continue;
         const int first = std::max<int>(run.first, 0);
-        const int last = std::min<int>(run.last, height - 1);
+        const int last = std::min<int>(run.last, pixels.height() - 1);
         if (first > last) continue;
         const int colour = run.colour & colour_mask;
         pixels.set_column(run.x, first, last, layer.colour_map[colour]);
         changed = true;
-        if (recorded)
-            for (int y = first; y <= last; ++y)
-                record_shape({VectorItem::Kind::polyline,
-                              shown_colour(colour),
-                              {pixel_centre(run.x, y)},
-                              {}});
+        for (int y = first; y <= last; ++y)
+            record_shape(
+                {VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(run.x, y)}, {}});
     }
     if (changed) layer.screen->pixels_changed();
 }
