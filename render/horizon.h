@@ -121,7 +121,8 @@ public:
                         after.lower = std::max(after.lower, b.row);
                         low = std::min(low, column);
                         high = std::max(high, column);
-                        const bool above = row<before.upper, below = row> before.lower;
+                        const bool above = row < before.upper;
+                        const bool below = row > before.lower;
                         if ((above || below) && (dc | dr) != 0 && unsigned(row) < rows) {
                             const Rows run{j, 1, 1, 0, column, row};
                             if (above) top(run, row, row, sink);
@@ -164,8 +165,8 @@ private:
     };
 
     // The pixels from a to b, one step along the longer axis at a time, the other coordinate
-    // rounded half up; the first left out when `skip_first`. Column by column, each column's
-    // run of rows through span (a pixel a column through pixel when the line is shallow).
+    // rounded half up; the first left out when `skip_first`. Column by column: a shallow
+    // line's one pixel a column tested here, a steep line's run of rows through span.
     template <class Sink>
     void line(std::size_t i, Pixel a, Pixel b, bool skip_first, Sink& sink)
     {
@@ -217,7 +218,8 @@ private:
                 Reach& next = next_[c];
                 next.upper = std::int16_t(std::min<int>(next.upper, row));
                 next.lower = std::int16_t(std::max<int>(next.lower, row));
-                const bool above = row<reach.upper, below = row> reach.lower;
+                const bool above = row < reach.upper;
+                const bool below = row > reach.lower;
                 if ((above | below) & (unsigned(row) < unsigned(rows_))) {
                     const Rows run{i, n, k, 0, column, row};
                     if (above) top(run, row, row, sink);

@@ -446,8 +446,8 @@ template <bool constant_x>
     if (points == 0) return;
     one(0);
     std::size_t p = 1;
-    // Lanes of points 1 .. points - 2, whose neighbours both lie on the curve; a slope is
-    // divided by 1 where it is 0 (no division by 0), then 0 taken.
+    // Lanes of points 1 .. points - 2, whose neighbours both lie on the curve; a slope over
+    // no distance is divided by 1 (no division by 0), then taken as 0.
     const side_doubles zero = {}, ones = zero + 1.0;
     const side_doubles eye_x = zero + double(eye.x), eye_y = zero + double(eye.y);
     const side_doubles eye_z = zero + double(eye.z), at_u = zero + double(u);
