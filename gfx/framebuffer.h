@@ -72,6 +72,10 @@ public:
         if (last > changed_.last) changed_.last = last;
     }
 
+    // Each run's rows on the screen in colour map[its colour & colour_mask], in order;
+    // whether any lay on the screen.
+    bool set_columns(const ColumnRun* runs, std::size_t count, const int* map);
+
     // Rows changed since the last call, then none.
     RowSpan take_changed()
     {

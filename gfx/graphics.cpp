@@ -180,6 +180,10 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
 {
     require_screen();
     Framebuffer& pixels = layer.framebuffer;
+    if (!vector_record()) {
+        if (pixels.set_columns(runs, count, layer.colour_map)) layer.screen->pixels_changed();
+        return;
+    }
     bool changed = false;
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnRun& run = runs[i];
@@ -190,12 +194,9 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
         const int colour = run.colour & colour_mask;
         pixels.set_column(run.x, first, last, layer.colour_map[colour]);
         changed = true;
-        if (vector_record())
-            for (int y = first; y <= last; ++y)
-                record_shape({VectorItem::Kind::polyline,
-                              shown_colour(colour),
-                              {pixel_centre(run.x, y)},
-                              {}});
+        for (int y = first; y <= last; ++y)
+            record_shape(
+                {VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(run.x, y)}, {}});
     }
     if (changed) layer.screen->pixels_changed();
 }

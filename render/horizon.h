@@ -35,10 +35,8 @@ public:
     {
         columns_ = columns;
         rows_ = rows;
-        upper_.assign(std::size_t(columns), none_above);
-        lower_.assign(std::size_t(columns), none_below);
-        next_upper_ = upper_;
-        next_lower_ = lower_;
+        reach_.assign(std::size_t(columns), Reach{none_above, none_below});
+        next_ = reach_;
     }
 
     // One curve's points, in order: a point above its column's upper horizon raises it and
@@ -51,14 +49,13 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const Pixel p = at[i];
             if (p.column < 0 || p.column >= columns_) continue;
-            std::int16_t& upper = upper_[std::size_t(p.column)];
-            std::int16_t& lower = lower_[std::size_t(p.column)];
-            if (upper > p.row) {
-                upper = p.row;
+            Reach& reach = reach_[std::size_t(p.column)];
+            if (reach.upper > p.row) {
+                reach.upper = p.row;
                 sink.top(i, p);
             }
-            if (lower < p.row) {
-                lower = p.row;
+            if (reach.lower < p.row) {
+                reach.lower = p.row;
                 sink.under(i, p);
             }
         }
@@ -91,23 +88,66 @@ public:
     template <class Sink>
     void join(std::size_t count, const Pixel* at, Sink& sink)
     {
-        const auto usable = [&](std::size_t i) { return i < count && at[i].column != off_screen; };
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!usable(i)) continue;
-            const bool after_line = i > 0 && usable(i - 1);  // its first pixel is drawn already
-            if (usable(i + 1)) {
-                line(i, at[i], at[i + 1], after_line, sink);
-            } else if (!after_line) {
-                line(i, at[i], at[i], false, sink);
+        // The reaches and the columns touched held here, out of reach of the sink's stores.
+        const Reach* const reach = reach_.data();
+        Reach* const next = next_.data();
+        const unsigned columns = unsigned(columns_), rows = unsigned(rows_);
+        int low = touched_low_, high = touched_high_;
+        for (std::size_t i = 0; i < count;) {
+            if (at[i].column == off_screen) {
+                ++i;
+                continue;
             }
+            if (i + 1 == count || at[i + 1].column == off_screen) {
+                line(i, at[i], at[i], false, sink);  // a point alone
+                i += 2;
+                continue;
+            }
+            line(i, at[i], at[i + 1], false, sink);
+            // Points i + 1 .. : each line's first pixel drawn already, until a gap.
+            Pixel a = at[i + 1];
+            std::size_t j = i + 1;
+            for (; j + 1 < count; ++j) {
+                const Pixel b = at[j + 1];
+                const int dc = b.column - a.column, dr = b.row - a.row;
+                if (unsigned(dc + 1) <= 2u && unsigned(dr + 1) <= 2u) {  // at most pixel b
+                    if (unsigned(b.column) < columns) {
+                        // Step 1 of 1, or nothing new where b is a's pixel (whose row its
+                        // column's reach takes again, holding it already).
+                        const int column = b.column, row = b.row;
+                        const Reach before = reach[column];
+                        Reach& after = next[column];
+                        after.upper = std::min(after.upper, b.row);
+                        after.lower = std::max(after.lower, b.row);
+                        low = std::min(low, column);
+                        high = std::max(high, column);
+                        const bool above = row < before.upper;
+                        const bool below = row > before.lower;
+                        if ((above || below) && (dc | dr) != 0 && unsigned(row) < rows) {
+                            const Rows run{j, 1, 1, 0, column, row};
+                            if (above) top(run, row, row, sink);
+                            if (below) under(run, row, row, sink);
+                        }
+                    } else if (b.column == off_screen) {
+                        break;
+                    }
+                } else if (b.column == off_screen) {
+                    break;
+                } else {
+                    line(j, a, b, true, sink);
+                }
+                a = b;
+            }
+            i = j + 1;  // a gap, or the end
         }
+        touched_low_ = std::min(touched_low_, low);
+        touched_high_ = std::max(touched_high_, high);
     }
-    void end_curve()
+    void end_curve()  // the columns the curve reached take its rows
     {
-        for (int c = touched_low_; c <= touched_high_; ++c) {
-            upper_[std::size_t(c)] = next_upper_[std::size_t(c)];
-            lower_[std::size_t(c)] = next_lower_[std::size_t(c)];
-        }
+        if (touched_low_ > touched_high_) return;
+        std::copy(next_.begin() + touched_low_, next_.begin() + touched_high_ + 1,
+                  reach_.begin() + touched_low_);
     }
 
     // Whether the pixel lies between the highest and the lowest row reached in its column
@@ -115,30 +155,37 @@ public:
     bool covers(int column, int row) const
     {
         if (column < 0 || column >= columns_) return false;
-        return upper_[std::size_t(column)] <= row && row <= lower_[std::size_t(column)];
+        const Reach reach = reach_[std::size_t(column)];
+        return reach.upper <= row && row <= reach.lower;
     }
 
 private:
+    struct Reach {
+        std::int16_t upper, lower;  // the smallest and the largest row reached
+    };
+
     // The pixels from a to b, one step along the longer axis at a time, the other coordinate
-    // rounded half up; the first left out when `skip_first`. Column by column, each column's
-    // run of rows through span.
+    // rounded half up; the first left out when `skip_first`. Column by column: a shallow
+    // line's one pixel a column tested here, a steep line's run of rows through span.
     template <class Sink>
     void line(std::size_t i, Pixel a, Pixel b, bool skip_first, Sink& sink)
     {
-        const std::int64_t dc = std::int64_t(b.column) - a.column;
-        const std::int64_t dr = std::int64_t(b.row) - a.row;
-        const std::int64_t m = dc < 0 ? -dc : dc, rr = dr < 0 ? -dr : dr;
-        const std::int64_t sc = dc < 0 ? -1 : 1, sr = dr < 0 ? -1 : 1;
-        const std::int64_t n = std::max(m, rr);  // steps
-        const std::int64_t first = skip_first ? 1 : 0;
+        // 16-bit ends: every difference and every bound below fits an int but 2 k rr.
+        const int dc = b.column - a.column, dr = b.row - a.row;
+        const int m = dc < 0 ? -dc : dc, rr = dr < 0 ? -dr : dr;
+        const int sc = dc < 0 ? -1 : 1, sr = dr < 0 ? -1 : 1;
+        const int n = std::max(m, rr);  // steps
+        const int first = skip_first ? 1 : 0;
         if (n == 0) {  // a point, or a line within one pixel
-            if (!skip_first && a.column >= 0 && a.column < columns_)
+            if (!skip_first && a.column >= 0 && a.column < columns_) {
+                touch(a.column, a.column);
                 span({i, 1, 0, 0, a.column, a.row}, a.row, sink);
+            }
             return;
         }
         if (m >= rr) {  // a pixel a column; only the steps whose column is on the screen
-            std::int64_t k_low = first, k_high = n;
-            const std::int64_t to_left = a.column, to_right = columns_ - 1 - a.column;
+            int k_low = first, k_high = n;
+            const int to_left = a.column, to_right = columns_ - 1 - a.column;
             if (sc > 0) {
                 k_low = std::max(k_low, -to_left);
                 k_high = std::min(k_high, to_right);
@@ -147,18 +194,41 @@ private:
                 k_high = std::min(k_high, to_left);
             }
             if (k_low > k_high) return;
-            // The row's offset floor((2 k rr + n) / (2 n)), carried from step to step.
-            std::int64_t rise = (2 * k_low * rr + n) / (2 * n);
-            std::int64_t left = (2 * k_low * rr + n) % (2 * n);
-            for (std::int64_t k = k_low; k <= k_high; ++k) {
-                const int column = int(a.column + sc * k);
-                const int row = int(a.row + sr * rise);
-                span({i, n, k, 0, column, row}, row, sink);
-                left += 2 * rr;
-                if (left >= 2 * n) {  // rr <= n: at most one row a step
-                    left -= 2 * n;
-                    ++rise;
+            int column = a.column + sc * k_low;
+            const int last_column = a.column + sc * k_high;
+            touch(std::min(column, last_column), std::max(column, last_column));
+            // The row's offset floor((2 k rr + n) / (2 n)), carried from step to step: from
+            // k = 0 (0, n left) or 1, or where the screen begins.
+            const int two_n = 2 * n, two_rr = 2 * rr;
+            int row = a.row, left = n;
+            if (k_low > 1) {
+                const std::int64_t start = 2 * std::int64_t(k_low) * rr + n;
+                row += sr * int(start / two_n);
+                left = int(start % two_n);
+            } else if (k_low == 1) {
+                left += two_rr;
+                if (left >= two_n) {
+                    left -= two_n;
+                    row += sr;
                 }
+            }
+            for (int k = k_low; k <= k_high; ++k, column += sc) {
+                const std::size_t c = std::size_t(column);
+                const Reach reach = reach_[c];
+                Reach& next = next_[c];
+                next.upper = std::int16_t(std::min<int>(next.upper, row));
+                next.lower = std::int16_t(std::max<int>(next.lower, row));
+                const bool above = row < reach.upper;
+                const bool below = row > reach.lower;
+                if ((above | below) & (unsigned(row) < unsigned(rows_))) {
+                    const Rows run{i, n, k, 0, column, row};
+                    if (above) top(run, row, row, sink);
+                    if (below) under(run, row, row, sink);
+                }
+                left += two_rr;
+                const bool carry = left >= two_n;  // rr <= n: at most one row a step
+                left -= carry ? two_n : 0;
+                row += carry ? sr : 0;
             }
             return;
         }
@@ -167,69 +237,118 @@ private:
         // (2 j + 1) n = quotient (2 m) + remainder carried from column to column.
         if (m == 0) {  // straight down
             if (a.column < 0 || a.column >= columns_) return;
-            const std::int64_t r0 = a.row + sr * first, r1 = a.row + sr * n;
+            touch(a.column, a.column);
+            const int r0 = a.row + sr * first, r1 = a.row + sr * n;
             if (sr > 0) {
-                span({i, n, first, 1, a.column, int(r0)}, int(r1), sink);
+                span({i, n, first, 1, a.column, r0}, r1, sink);
             } else {
-                span({i, n, n, -1, a.column, int(r1)}, int(r0), sink);
+                span({i, n, n, -1, a.column, r1}, r0, sink);
             }
             return;
         }
-        const std::int64_t d = 2 * m;
-        std::int64_t quotient = n / d, remainder = n % d;
-        const std::int64_t more = (2 * n) / d, more_left = (2 * n) % d;
-        std::int64_t k_next = first;  // the first step of the column after (ceil((-n) / d) <= 0)
-        for (std::int64_t j = 0; j <= m; ++j) {
-            const std::int64_t column = a.column + sc * j;
-            const std::int64_t k_low = k_next;
-            const std::int64_t k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
+        const int d = 2 * m;
+        int quotient = n / d, remainder = n % d;
+        // 2 n = more (2 m) + more_left, from n's own quotient.
+        const int more = 2 * quotient + (2 * remainder >= d ? 1 : 0);
+        const int more_left = 2 * remainder >= d ? 2 * remainder - d : 2 * remainder;
+        // Only the columns on the screen: j from j_low to j_high.
+        int j_low = 0, j_high = m;
+        {
+            const int to_left = a.column, to_right = columns_ - 1 - a.column;
+            if (sc > 0) {
+                j_low = std::max(0, -to_left);
+                j_high = std::min(m, to_right);
+            } else {
+                j_low = std::max(0, -to_right);
+                j_high = std::min(m, to_left);
+            }
+        }
+        if (j_low > j_high) return;
+        {
+            const int c0 = a.column + sc * j_low, c1 = a.column + sc * j_high;
+            touch(std::min(c0, c1), std::max(c0, c1));
+        }
+        int k_next = first;  // the first step of the column after (ceil((-n) / d) <= 0)
+        int column = a.column;
+        for (int j = 0; j <= j_high; ++j, column += sc) {
+            const int k_low = k_next;
+            const int k_high = std::min(quotient + (remainder > 0 ? 1 : 0) - 1, n);
             k_next = std::max(k_high + 1, first);
             quotient += more;
             remainder += more_left;
-            if (remainder >= d) {
-                remainder -= d;
-                ++quotient;
-            }
-            if (column < 0 || column >= columns_ || k_low > k_high) continue;
-            const std::int64_t r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
+            const bool carry = remainder >= d;
+            remainder -= carry ? d : 0;
+            quotient += carry ? 1 : 0;
+            if (j < j_low || k_low > k_high) continue;
+            const int r0 = a.row + sr * k_low, r1 = a.row + sr * k_high;
             if (sr > 0) {
-                span({i, n, k_low, 1, int(column), int(r0)}, int(r1), sink);
+                span({i, n, k_low, 1, column, r0}, r1, sink);
             } else {
-                span({i, n, k_high, -1, int(column), int(r1)}, int(r0), sink);
+                span({i, n, k_high, -1, column, r1}, r0, sink);
             }
         }
     }
 
+    // Columns low .. high (on the screen) may take the curve's rows at end_curve.
+    void touch(int low, int high)
+    {
+        touched_low_ = std::min(touched_low_, low);
+        touched_high_ = std::max(touched_high_, high);
+    }
+
     // Rows run.row .. to of one column: what shows beyond the horizons before this curve goes
-    // to the sink, and the curve's reach is kept for after it.
+    // to the sink, and the curve's reach is kept for after it. The column is on the screen
+    // and touched.
     template <class Sink>
     [[gnu::always_inline]] inline void span(Rows run, int to, Sink& sink)
     {
-        const int column = run.column, from = run.row;
-        const std::size_t c = std::size_t(column);
-        const int upper = upper_[c], lower = lower_[c];
-        const int top_from = std::max(from, 0), top_to = std::min({to, upper - 1, rows_ - 1});
-        const int under_from = std::max({from, lower + 1, 0}), under_to = std::min(to, rows_ - 1);
-        if constexpr (requires { sink.top_rows(run, from, to); }) {
-            if (top_from <= top_to) sink.top_rows(run, top_from, top_to);
-            if (under_from <= under_to) sink.under_rows(run, under_from, under_to);
+        Reach& next = next_[std::size_t(run.column)];
+        next.upper = std::int16_t(std::min<int>(next.upper, run.row));
+        next.lower = std::int16_t(std::max<int>(next.lower, to));
+        show(run, to, sink);
+    }
+
+    // What shows of rows run.row .. to of one column, to the sink.
+    template <class Sink>
+    [[gnu::always_inline]] inline void show(Rows run, int to, Sink& sink)
+    {
+        const int from = run.row;
+        const Reach reach = reach_[std::size_t(run.column)];
+        if (from >= reach.upper && to <= reach.lower) return;  // hidden whole
+        const int top_from = std::max(from, 0), top_to = std::min({to, reach.upper - 1, rows_ - 1});
+        const int under_from = std::max({from, reach.lower + 1, 0});
+        const int under_to = std::min(to, rows_ - 1);
+        if (top_from <= top_to) top(run, top_from, top_to, sink);
+        if (under_from <= under_to) under(run, under_from, under_to, sink);
+    }
+
+    // Rows first..last of the run, shown above the upper horizon, or below the lower.
+    template <class Sink>
+    [[gnu::always_inline]] inline void top(const Rows& run, int first, int last, Sink& sink)
+    {
+        if constexpr (requires { sink.top_rows(run, first, last); }) {
+            sink.top_rows(run, first, last);
         } else {
-            for (int r = top_from; r <= top_to; ++r)
-                sink.top(run.along(r), Pixel{std::int16_t(column), std::int16_t(r)});
-            for (int r = under_from; r <= under_to; ++r)
-                sink.under(run.along(r), Pixel{std::int16_t(column), std::int16_t(r)});
+            for (int r = first; r <= last; ++r)
+                sink.top(run.along(r), Pixel{std::int16_t(run.column), std::int16_t(r)});
         }
-        next_upper_[c] = std::int16_t(std::min<int>(next_upper_[c], from));
-        next_lower_[c] = std::int16_t(std::max<int>(next_lower_[c], to));
-        touched_low_ = std::min(touched_low_, column);
-        touched_high_ = std::max(touched_high_, column);
+    }
+    template <class Sink>
+    [[gnu::always_inline]] inline void under(const Rows& run, int first, int last, Sink& sink)
+    {
+        if constexpr (requires { sink.under_rows(run, first, last); }) {
+            sink.under_rows(run, first, last);
+        } else {
+            for (int r = first; r <= last; ++r)
+                sink.under(run.along(r), Pixel{std::int16_t(run.column), std::int16_t(r)});
+        }
     }
 
     static constexpr std::int16_t none_above = 9999;   // upper horizon of a column not reached
     static constexpr std::int16_t none_below = -9999;  // lower horizon of a column not reached
     int columns_ = 0;
     int rows_ = none_above;
-    std::vector<std::int16_t> upper_, lower_;
-    std::vector<std::int16_t> next_upper_, next_lower_;  // with the curve being passed
-    int touched_low_ = 0, touched_high_ = -1;            // columns it reached
+    std::vector<Reach> reach_;  // a column's rows reached before the curve being passed
+    std::vector<Reach> next_;   // and with it: the same but where it has reached
+    int touched_low_ = 0, touched_high_ = -1;  // columns it reached
 };

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -16,6 +17,7 @@
 #include "render/fine_horizons.h"
 #include "render/plot.h"
 #include "render/workers.h"
+#include "view/wide_lanes.h"
 
 namespace {
 
@@ -263,6 +265,36 @@ HeightBounds KeptSurface::height_bounds(Family family)
 
 namespace {
 
+// A joined curve's pixels as column runs, until the curve is done.
+class ColumnRuns {
+public:
+    // Rows first..last of a column in one colour, after the runs kept (joining the last).
+    [[gnu::always_inline]] inline void keep(int column, int first, int last, int colour)
+    {
+        if (used_ > 0) {
+            ColumnRun& end = room_[used_ - 1];
+            if (end.x == column && end.last + 1 == first && end.colour == colour) {
+                end.last = std::int16_t(last);
+                return;
+            }
+        }
+        if (used_ == room_.size()) grow();
+        room_[used_++] = {std::int16_t(column), std::int16_t(first), std::int16_t(last),
+                          std::uint8_t(colour)};
+    }
+    void put()  // on the screen, and none kept
+    {
+        put_column_runs(room_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t first_room = 1024;  // runs: more than a curve has mostly
+    [[gnu::noinline]] void grow() { room_.resize(std::max(first_room, 2 * room_.size())); }
+    std::vector<ColumnRun> room_;
+    std::size_t used_ = 0;
+};
+
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
 struct DrawSink {
     const TopColour& top_colour;
@@ -277,7 +309,7 @@ struct DrawSink {
         putpixel(p.column, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    int colour(std::size_t i, bool top) const
+    [[gnu::always_inline]] inline int colour(std::size_t i, bool top) const
     {
         return (top ? top_colour : under_colour).colour(heights[i]);
     }
@@ -291,14 +323,16 @@ struct DrawSink {
         if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
         return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
     }
-    // Lines, a run at a time: the pixels kept in `runs` (put on the screen by put_runs), the
+    // Lines, a run at a time: the pixels kept in `runs` (put on the screen by runs->put), the
     // hook told at once. The top pass takes the top unless the side seen says otherwise, the
     // under pass the underside.
-    void top_rows(const Horizons::Rows& run, int first, int last) const
+    [[gnu::always_inline]] inline void top_rows(const Horizons::Rows& run, int first,
+                                                int last) const
     {
         line_rows(run, first, last, true);
     }
-    void under_rows(const Horizons::Rows& run, int first, int last) const
+    [[gnu::always_inline]] inline void under_rows(const Horizons::Rows& run, int first,
+                                                  int last) const
     {
         line_rows(run, first, last, false);
     }
@@ -311,6 +345,29 @@ struct DrawSink {
         const bool from_top = seen ? seen[run.from] >= 0.0f : top_pass;
         const bool one_side = !seen || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
         const int from_colour = colour(run.from, from_top);
+        if (one_side && !hook) {  // at most two runs: the rows nearer each end
+            if (!past_from) {
+                keep_rows(run.column, first, last, from_colour);
+                return;
+            }
+            const int next_colour = colour(run.from + 1, from_top);
+            const std::int64_t half = run.steps / 2;  // 2 k <= steps: k <= half
+            if (run.per_row >= 0) {                   // k rises (or stays) down the rows
+                // rows first .. split - 1 nearer from: k_first + (r - first) <= half
+                const std::int64_t split =
+                    run.per_row == 0
+                        ? (k_first <= half ? last + 1 : first)
+                        : std::clamp<std::int64_t>(first + half - k_first + 1, first, last + 1);
+                if (split > first) keep_rows(run.column, first, int(split) - 1, from_colour);
+                if (split <= last) keep_rows(run.column, int(split), last, next_colour);
+            } else {  // k falls down the rows: rows split .. last nearer from
+                const std::int64_t split =
+                    std::clamp<std::int64_t>(first + k_first - half, first, last + 1);
+                if (split > first) keep_rows(run.column, first, int(split) - 1, next_colour);
+                if (split <= last) keep_rows(run.column, int(split), last, from_colour);
+            }
+            return;
+        }
         const int next_colour = past_from && one_side ? colour(run.from + 1, from_top) : 0;
         std::int64_t k = k_first;
         for (int r = first; r <= last; ++r, k += run.per_row) {
@@ -320,28 +377,18 @@ struct DrawSink {
             keep({std::int16_t(run.column), std::int16_t(r)}, c);
         }
     }
+    // Rows first..last of a column in one colour, the hook not told.
+    [[gnu::always_inline]] inline void keep_rows(int column, int first, int last, int colour) const
+    {
+        runs->keep(column, first, last, colour);
+    }
     [[gnu::always_inline]] inline void keep(Pixel p, int colour) const
     {
-        if (!runs->empty()) {
-            ColumnRun& last = runs->back();
-            if (last.x == p.column && last.last + 1 == p.row && last.colour == colour) {
-                last.last = p.row;
-                if (hook) hook->drawn(hook->context, curve, p, colour);
-                return;
-            }
-        }
-        runs->push_back({p.column, p.row, p.row, std::uint8_t(colour)});
+        keep_rows(p.column, p.row, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    std::vector<ColumnRun>* runs = nullptr;  // the joined pixels not yet on the screen
+    ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
 };
-
-// Puts the runs kept on the screen, and keeps none.
-void put_runs(std::vector<ColumnRun>& runs)
-{
-    put_column_runs(runs.data(), runs.size());
-    runs.clear();
-}
 
 // Slope of z between two neighbours of a point (either may be the point itself), 0 when
 // they are one.
@@ -352,9 +399,124 @@ double slope(double z_before, double z_after, double at_before, double at_after)
 
 }  // namespace
 
+namespace {
+
+// sides_seen's sum for a point: its slopes along and across the curve, where it lies.
+[[gnu::always_inline]] inline float side_at(double along, double across, bool constant_x, double u,
+                                            double v, double z, const Vec3& eye)
+{
+    const double x = constant_x ? u : v;
+    const double y = constant_x ? v : u;
+    const double dzdx = constant_x ? across : along;
+    const double dzdy = constant_x ? along : across;
+    // The normal (-dz/dx, -dz/dy, 1) against the way to the eye.
+    const double side =
+        -dzdx * (double(eye.x) - x) - dzdy * (double(eye.y) - y) + (double(eye.z) - z);
+    return float(side);
+}
+
+constexpr int side_lanes = 4;  // points whose sides are worked out side by side
+using side_floats = float __attribute__((vector_size(side_lanes * sizeof(float))));
+using side_doubles = double __attribute__((vector_size(side_lanes * sizeof(double))));
+
+// side_lanes values from x[0..], widened to double (through a reference: a wide vector is
+// no function result here).
+[[gnu::always_inline]] inline void widen(side_doubles& to, const float* x)
+{
+    side_floats f;
+    std::memcpy(&f, x, sizeof f);
+    to = __builtin_convertvector(f, side_doubles);
+}
+
+// sides_seen for a curve of `points` points all drawn: heights as projected of the curve
+// before (the curve itself where it has none), the curve and the one after; `across_by`
+// between the curves' u (0: across slope 0). Lane by lane, the same sums as side_at.
+template <bool constant_x>
+[[gnu::always_inline]] inline void sides_between(std::size_t points, const float* before,
+                                                 const float* here, const float* after,
+                                                 const float* v, double across_by, float u,
+                                                 const Vec3& eye, float* seen)
+{
+    const auto one = [&](std::size_t p) {
+        const std::size_t pb = p > 0 ? p - 1 : p, pa = p + 1 < points ? p + 1 : p;
+        const double along = slope(here[pb], here[pa], v[pb], v[pa]);
+        const double across = slope(before[p], after[p], 0.0, across_by);
+        seen[p] = side_at(along, across, constant_x, u, v[p], here[p], eye);
+    };
+    if (points == 0) return;
+    one(0);
+    std::size_t p = 1;
+    // Lanes of points 1 .. points - 2, whose neighbours both lie on the curve; a slope over
+    // no distance is divided by 1 (no division by 0), then taken as 0.
+    const side_doubles zero = {}, ones = zero + 1.0;
+    const side_doubles eye_x = zero + double(eye.x), eye_y = zero + double(eye.y);
+    const side_doubles eye_z = zero + double(eye.z), at_u = zero + double(u);
+    const bool across_on = across_by != 0.0;
+    const side_doubles across_divisor = zero + (across_on ? across_by : 1.0);
+    for (; p + side_lanes < points; p += side_lanes) {
+        side_doubles v_before, v_after, z_before, z_after, at_v, z, across_before, across_after;
+        widen(v_before, v + p - 1);
+        widen(v_after, v + p + 1);
+        widen(z_before, here + p - 1);
+        widen(z_after, here + p + 1);
+        widen(at_v, v + p);
+        widen(z, here + p);
+        widen(across_before, before + p);
+        widen(across_after, after + p);
+        const side_doubles by = v_after - v_before;
+        const auto moves = by != zero;
+        const side_doubles along_step = (z_after - z_before) / (moves ? by : ones);
+        const side_doubles along = moves ? along_step : zero;
+        const side_doubles across =
+            across_on ? (across_after - across_before) / across_divisor : zero;
+        const side_doubles x = constant_x ? at_u : at_v, y = constant_x ? at_v : at_u;
+        const side_doubles dzdx = constant_x ? across : along;
+        const side_doubles dzdy = constant_x ? along : across;
+        const side_doubles side = -dzdx * (eye_x - x) - dzdy * (eye_y - y) + (eye_z - z);
+        const side_floats held = __builtin_convertvector(side, side_floats);
+        std::memcpy(seen + p, &held, sizeof held);
+    }
+    for (; p < points; ++p) one(p);
+}
+
+WIDE_LANES_TOO void sides_all_drawn(bool constant_x, std::size_t points, const float* before,
+                                    const float* here, const float* after, const float* v,
+                                    double across_by, float u, const Vec3& eye, float* seen)
+{
+    if (constant_x) {
+        sides_between<true>(points, before, here, after, v, across_by, u, eye, seen);
+    } else {
+        sides_between<false>(points, before, here, after, v, across_by, u, eye, seen);
+    }
+}
+
+}  // namespace
+
 void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const
 {
     const std::size_t points = k.v.size(), curves = k.u.size();
+    if (k.all_usable) {  // every neighbour drawn: the rows before and after, as projected
+        const std::size_t cb = curve > 0 ? curve - 1 : curve;
+        const std::size_t ca = curve + 1 < curves ? curve + 1 : curve;
+        const double across_by = double(k.u[ca]) - double(k.u[cb]);
+        const bool constant_x = family == Family::constant_x;
+        const float u = k.u[curve];
+        if (k.projected_as_kept()) {
+            sides_all_drawn(constant_x, points, k.z.data() + cb * points,
+                            k.z.data() + curve * points, k.z.data() + ca * points, k.v.data(),
+                            across_by, u, view_state.eye, seen);
+            return;
+        }
+        std::vector<float> rows(3 * points);
+        float* const row[] = {rows.data(), rows.data() + points, rows.data() + 2 * points};
+        const std::size_t curve_of[] = {cb, curve, ca};
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t p = 0; p < points; ++p)
+                row[r][p] = drawn_height(k.z[curve_of[r] * points + p], settings_);
+        sides_all_drawn(constant_x, points, row[0], row[1], row[2], k.v.data(), across_by, u,
+                        view_state.eye, seen);
+        return;
+    }
     const auto usable = [&](std::size_t c, std::size_t p) {
         return this->usable(k, c * points + p);
     };
@@ -546,7 +708,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         Horizons& horizons;
         const TopColour& top;
         const TopColour& under;
-        std::vector<ColumnRun>* runs;  // a joined curve's pixels until it is done
+        ColumnRuns* runs;  // a joined curve's pixels until it is done
         // With a mesh: the other family, located whole, and the runs of its curves that lie
         // in each strip between a curve and the one before it.
         const Kept* cross = nullptr;
@@ -584,15 +746,25 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const std::size_t points = k.v.size();
     const int window = curve_window(points);
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
-    // Only while drawing: a picture written once the drawing ends does not hold it too.
-    std::vector<Pixel> room_at(room);
-    std::vector<float> room_seen(rules.side_seen ? room : 0);
+    // Kept for the next drawing (at most a window of points; turning draws one after another).
+    if (room_at_.size() < room) room_at_.resize(room);
+    if (rules.side_seen && room_seen_.size() < room) room_seen_.resize(room);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
-    std::vector<ColumnRun> runs;
-    Drawing drawing{*this, k,        family,         order.reversed,   rules,
-                    hook,  locator_, room_at.data(), room_seen.data(), horizons_,
-                    top,   under,    &runs};
+    ColumnRuns runs;
+    Drawing drawing{*this,
+                    k,
+                    family,
+                    order.reversed,
+                    rules,
+                    hook,
+                    locator_,
+                    room_at_.data(),
+                    room_seen_.data(),
+                    horizons_,
+                    top,
+                    under,
+                    &runs};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -657,10 +829,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             d.horizons.join(length, d.slot(s), sink);
             d.join_strip(c);
             d.horizons.end_curve();
-            put_runs(*d.runs);
+            d.runs->put();
         } else if (d.rules.joined) {
             d.horizons.pass_joined(length, d.slot(s), sink);
-            put_runs(*d.runs);
+            d.runs->put();
         } else {
             d.horizons.pass(length, d.slot(s), sink);
         }

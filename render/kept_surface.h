@@ -77,8 +77,8 @@ public:
 
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
-    // the under colour. Holds the pixels of a few curves at a time. Needs setup_view and an
-    // open screen.
+    // the under colour. Holds the pixels of a few curves at a time, in room kept from draw to
+    // draw. Needs setup_view and an open screen.
     // `rules` may join the points and colour by the side seen instead; `hook` is told of
     // every pixel.
     // While the graphics layer keeps a vector record (gfx/vector.h), the visible pieces go
@@ -164,5 +164,7 @@ private:
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
+    std::vector<Pixel> room_at_;      // where a window of curves' points land (kept from
+    std::vector<float> room_seen_;    // draw to draw), and the sides seen there
     std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
 };

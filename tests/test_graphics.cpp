@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "gfx/console.h"
 #include "gfx/graphics.h"
@@ -54,6 +56,38 @@ TEST(Screen, OpensAt640By480WithWhiteAsTheCurrentColour)
     EXPECT_EQ(getpixel(0, 0), 0) << "initgraph clears the screen";
     EXPECT_EQ(getcolor(), 15) << "and resets the colour";
     closegraph();
+}
+
+// Column runs land as putpixel puts their pixels one by one, in order: clipped to the
+// screen, a later run over an earlier, the colour's high bits ignored, through the colours
+// shown (with and without a map of them).
+TEST(Screen, ColumnRunsLandAsTheirPixelsPutOneByOne)
+{
+    const ColumnRun runs[] = {
+        {5, 10, 14, 2},  {5, 12, 20, 4},    {6, -3, 2, 9},    {639, 470, 485, 14},
+        {-1, 0, 9, 7},   {640, 0, 9, 7},    {7, 500, 510, 3}, {8, 30, 30, 0x1f},
+        {9, 40, 39, 12}, {0, -40, -30, 11}, {1, 479, 479, 6}, {5, 11, 11, 10},
+    };
+    int light[palette_size];
+    for (int c = 0; c < palette_size; ++c) light[c] = palette_size - 1 - c;
+    for (const int* map : {static_cast<const int*>(nullptr), static_cast<const int*>(light)}) {
+        set_colour_map(map);
+        open_test_screen();
+        const auto screen = [] {
+            std::vector<int> pixels;
+            for (int y = 0; y <= getmaxy(); ++y)
+                for (int x = 0; x <= getmaxx(); ++x) pixels.push_back(getpixel(x, y));
+            return pixels;
+        };
+        put_column_runs(runs, std::size(runs));
+        const std::vector<int> as_runs = screen();
+        cleardevice();
+        for (const ColumnRun& run : runs)
+            for (int y = run.first; y <= run.last; ++y) putpixel(run.x, y, run.colour);
+        EXPECT_TRUE(as_runs == screen()) << (map ? "with" : "without") << " a map of colours";
+        set_colour_map(nullptr);
+        closegraph();
+    }
 }
 
 // The size set before initgraph is the screen's, on the picture written too; a size out of

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gfx/graphics.h"
+#include "view/wide_lanes.h"
 
 ViewState view_state;
 
@@ -358,16 +359,6 @@ Pixel screen_pixel(float h, float v)
     const PicturePosition at = picture_position(h, v);
     return pixel_at(at.column, at.row, view_state.rules);
 }
-
-// Where the CPU has AVX2, the same source is also compiled for it and chosen at start-up:
-// four lanes of doubles then fill one register. The operations and their roundings are the
-// same (no fused multiply-add), so are the pixels. Not under ThreadSanitizer, whose
-// instrumented chooser would run before the sanitizer has started.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define WIDE_LANES_TOO [[gnu::target_clones("avx2", "default")]]
-#else
-#define WIDE_LANES_TOO
-#endif
 
 namespace {
 
