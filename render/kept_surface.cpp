@@ -102,14 +102,19 @@ void KeptSurface::settle_behind(bool keep)
     }
 }
 
-bool KeptSurface::fill_family(Kept& k, Family family, int workers, const Behind* stop,
-                              std::vector<CurveSummary>& summaries) const
+void KeptSurface::make_room(Kept& k, Family family, std::vector<CurveSummary>& summaries) const
 {
     FamilyValues values = family_values(settings_, family, kept_point_limit);
     k.u = std::move(values.u);
     k.v = std::move(values.v);
     k.z.resize(k.u.size() * k.v.size());
     summaries.assign(k.u.size(), CurveSummary{});
+}
+
+bool KeptSurface::fill_family(Kept& k, Family family, int workers, const Behind* stop,
+                              std::vector<CurveSummary>& summaries) const
+{
+    make_room(k, family, summaries);
 
     // Curves are sampled side by side, each into its own rows.
     struct Sampling {
@@ -206,11 +211,11 @@ const float* KeptSurface::heights_drawn(const Kept& k, std::size_t curve, float*
 }
 
 void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
-                               Pixel* at) const
+                               Pixel* at, bool all_usable) const
 {
     const float u = k.u[curve];
     const std::size_t points = k.v.size(), row = curve * points;
-    if (k.projected_as_kept()) {
+    if (k.as_sampled && all_usable) {
         locator.locate(u, k.z.data() + row, at);
         return;
     }
@@ -220,7 +225,7 @@ void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::
         for (std::size_t p = 0; p < n; ++p) heights[p] = height_drawn(k, row + first + p);
         locator.locate(u, heights, at + first, int(first), int(n));
     }
-    if (k.all_usable) return;
+    if (all_usable) return;
     for (std::size_t p = 0; p < points; ++p)
         if (!usable(k, row + p)) at[p] = {off_screen, off_screen};
 }
@@ -521,11 +526,28 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     horizons.finish(sink);
 }
 
+bool KeptSurface::samples_as_drawn(Family family, const SurfaceColours& colours, DrawRules rules)
+{
+    if (behind_ && behind_->family == family) settle_behind(true);
+    const bool needs_family = colours.top_by_height || colours.under_by_height || rules.side_seen ||
+                              rules.mesh;  // bands, neighbours, the strips
+    return !needs_family && !families_[family == Family::constant_x ? 0 : 1].sampled;
+}
+
 void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
-    const Kept& k = kept(family);
+    // A family not sampled yet, where nothing drawn needs it whole beforehand, is sampled
+    // curve by curve where each is located, and kept once the last is drawn.
+    std::vector<CurveSummary> summaries;
+    const bool sampling = samples_as_drawn(family, colours, rules);
+    Kept& k = sampling ? families_[family == Family::constant_x ? 0 : 1] : kept(family);
+    if (sampling) {
+        make_room(k, family, summaries);
+        k.as_sampled = double(settings_.z_scale) == 1.0 && double(settings_.z_offset) == 0.0;
+        k.all_usable = false;  // until kept: each point checked where its curve is not whole
+    }
     const double span = double(k.highest) - k.lowest;
     const double per_band = span > 0.0 ? height_band_count / span : 0.0;
     const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
@@ -539,6 +561,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         Family family;
         bool reversed;
         DrawRules rules;
+        float* sampled_into;                  // k's heights, where curves are sampled here
+        std::vector<CurveSummary>* sampling;  // then one a curve; else nullptr
         const DrawnHook* hook;
         const CurveLocator& locator;
         Pixel* at;    // the window's pixels, slot by slot
@@ -585,14 +609,27 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const int window = curve_window(points);
     const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
     // Only while drawing: a picture written once the drawing ends does not hold it too.
-    std::vector<Pixel> room_at(room);
-    std::vector<float> room_seen(rules.side_seen ? room : 0);
+    // Unfilled: a slot is written where its curve is located, before it is passed.
+    std::vector<Pixel, Unfilled<Pixel>> room_at(room);
+    std::vector<float, Unfilled<float>> room_seen(rules.side_seen ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
     std::vector<ColumnRun> runs;
-    Drawing drawing{*this, k,        family,         order.reversed,   rules,
-                    hook,  locator_, room_at.data(), room_seen.data(), horizons_,
-                    top,   under,    &runs};
+    Drawing drawing{*this,
+                    k,
+                    family,
+                    order.reversed,
+                    rules,
+                    sampling ? k.z.data() : nullptr,
+                    sampling ? &summaries : nullptr,
+                    hook,
+                    locator_,
+                    room_at.data(),
+                    room_seen.data(),
+                    horizons_,
+                    top,
+                    under,
+                    &runs};
 
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
@@ -619,7 +656,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
-            j.surface.locate_curve(j.k, j.locator, curve, j.at + curve * length);
+            j.surface.locate_curve(j.k, j.locator, curve, j.at + curve * length, j.k.all_usable);
             if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
@@ -634,7 +671,17 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
         const std::size_t slot = std::size_t(s) * length;
-        d.surface.locate_curve(d.k, d.locator, curve, d.slot(s));
+        bool all_usable = d.k.all_usable;
+        if (d.sampling) {
+            float* z = d.sampled_into + curve * length;
+            const CurveSummary summary =
+                sample_curve(d.surface.source_, d.family, d.k.u[curve], d.k.v, z);
+            (*d.sampling)[curve] = summary;
+            const SurfaceSettings& settings = d.surface.settings_;
+            all_usable = summary.counts.skipped == 0 &&
+                         (draws_every_finite(settings) || all_usable_heights(z, length, settings));
+        }
+        d.surface.locate_curve(d.k, d.locator, curve, d.slot(s), all_usable);
         if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
     };
     const auto pass = [](void* context, int c, int s) {
@@ -666,6 +713,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         }
     };
     run_curves(int(k.u.size()), window, {locate, pass, &drawing});
+    if (sampling) keep_family(k, summaries);
 }
 
 bool KeptSurface::covers(int column, int row) const

@@ -10,6 +10,7 @@
 #include "render/horizon.h"
 #include "render/plot.h"
 #include "render/sampling.h"
+#include "render/unfilled.h"
 #include "view/view.h"
 
 constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector pictures
@@ -78,7 +79,8 @@ public:
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
     // the under colour. Holds the pixels of a few curves at a time. Needs setup_view and an
-    // open screen.
+    // open screen. A family not kept yet is sampled as it is drawn, each curve where it is
+    // located, unless the drawing needs it whole first (bands by height, sides seen, a mesh).
     // `rules` may join the points and colour by the side seen instead; `hook` is told of
     // every pixel.
     // While the graphics layer keeps a vector record (gfx/vector.h), the visible pieces go
@@ -106,8 +108,9 @@ private:
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)
         std::vector<float> v;  // the parameter along a curve, the same for every curve
-        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point], as
-                               // sampled
+        // Heights, curve by curve: z[curve * v.size() + point], as sampled; left unfilled
+        // until then, so that each curve's pages are first touched where it is sampled.
+        std::vector<float, Unfilled<float>> z;
         float finite_lowest = 0.0f, finite_highest = 0.0f;  // of the finite heights sampled;
                                                             // lowest > highest when none
         bool as_sampled = true;  // the heights are projected as they are (z_scale 1, z_offset 0)
@@ -120,6 +123,12 @@ private:
     };
 
     void apply_heights(Kept& k);  // as_sampled, all_usable, clipped, lowest and highest from z
+    // The family's curve parameters and room for its heights, unfilled, a summary a curve.
+    void make_room(Kept& k, Family family, std::vector<CurveSummary>& summaries) const;
+    // Whether a drawing samples the family itself as it goes: not kept yet (a sampling in
+    // the background settled first), and no bands by height, sides seen or mesh, which
+    // need the family whole before its first curve.
+    bool samples_as_drawn(Family family, const SurfaceColours& colours, DrawRules rules);
 
     Kept& kept(Family family);  // the family, sampled now if it is not kept yet
     struct Behind;              // a family sampled in the background
@@ -137,9 +146,10 @@ private:
     float height_drawn(const Kept& k, std::size_t i) const;
     // The curve's heights as projected: z itself, or written into room (a curve's length).
     const float* heights_drawn(const Kept& k, std::size_t curve, float* room) const;
-    // at[p]: where the curve's point p lands, off_screen where it is not drawn.
-    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
-                      Pixel* at) const;
+    // at[p]: where the curve's point p lands, off_screen where it is not drawn;
+    // `all_usable`: every point of this curve is drawn (k.all_usable, or known of the curve).
+    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve, Pixel* at,
+                      bool all_usable) const;
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
     void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
