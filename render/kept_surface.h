@@ -87,6 +87,10 @@ public:
     // into it too, decided on horizons vector_sub_columns finer than the pixels', a mesh's
     // strips of the other family's curves with each curve as the pixels have them.
     void draw(const SurfaceColours& colours, DrawRules rules = {}, const DrawnHook* hook = nullptr);
+    // The next draw is the only one: heights it samples as it draws, where every finite one
+    // is drawn as it is, are then held as their counts and bounds alone, not point by point
+    // (anything that needs them after samples them again).
+    void draw_once();
 
     // The largest scale, and the whole-number centre, at which every finite point of the
     // family the view draws, and, when axes_length > 0, the origin and the ends of the axes
@@ -113,9 +117,10 @@ private:
         std::vector<float, Unfilled<float>> z;
         float finite_lowest = 0.0f, finite_highest = 0.0f;  // of the finite heights sampled;
                                                             // lowest > highest when none
-        bool as_sampled = true;  // the heights are projected as they are (z_scale 1, z_offset 0)
-        bool all_usable = true;  // no point is left out: every height finite, within the clip
-                                 // and still a float once drawn
+        bool heights_kept = true;  // false: z let go once drawn, the counts and bounds kept
+        bool as_sampled = true;    // the heights are projected as they are (z_scale 1, z_offset 0)
+        bool all_usable = true;    // no point is left out: every height finite, within the clip
+                                   // and still a float once drawn
         PointCounts counts;
         float lowest = 0.0f, highest = 0.0f;  // usable heights' range; equal when none
 
@@ -124,14 +129,17 @@ private:
 
     void apply_heights(Kept& k);  // as_sampled, all_usable, clipped, lowest and highest from z
     // The family's curve parameters and room for its heights, unfilled, a summary a curve.
-    void make_room(Kept& k, Family family, std::vector<CurveSummary>& summaries) const;
+    // `keeping`: room for every height; else none, the heights let go as they are drawn.
+    void make_room(Kept& k, Family family, std::vector<CurveSummary>& summaries,
+                   bool keeping) const;
     // Whether a drawing samples the family itself as it goes: not kept yet (a sampling in
     // the background settled first), and no bands by height, sides seen or mesh, which
     // need the family whole before its first curve.
     bool samples_as_drawn(Family family, const SurfaceColours& colours, DrawRules rules);
 
-    Kept& kept(Family family);  // the family, sampled now if it is not kept yet
-    struct Behind;              // a family sampled in the background
+    Kept& kept(Family family);              // the family, sampled now if it is not kept yet
+    const Kept& summarised(Family family);  // the same, or its counts and bounds alone
+    struct Behind;                          // a family sampled in the background
     // Samples the family's heights into k on `workers` workers and this thread, a summary a
     // curve; false when `stop` was set meanwhile.
     bool fill_family(Kept& k, Family family, int workers, const Behind* stop,
@@ -146,10 +154,11 @@ private:
     float height_drawn(const Kept& k, std::size_t i) const;
     // The curve's heights as projected: z itself, or written into room (a curve's length).
     const float* heights_drawn(const Kept& k, std::size_t curve, float* room) const;
-    // at[p]: where the curve's point p lands, off_screen where it is not drawn;
-    // `all_usable`: every point of this curve is drawn (k.all_usable, or known of the curve).
-    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve, Pixel* at,
-                      bool all_usable) const;
+    // at[p]: where the curve's point p, of height z[p] as sampled, lands, off_screen where it
+    // is not drawn; `all_usable`: every point of this curve is drawn (k.all_usable, or known
+    // of the curve).
+    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve, const float* z,
+                      Pixel* at, bool all_usable) const;
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
     void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
@@ -175,4 +184,5 @@ private:
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
     std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
+    bool drawn_once_ = false;         // draw_once: the next draw's heights need not be kept
 };

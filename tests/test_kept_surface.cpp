@@ -784,7 +784,8 @@ TEST(HeightsDrawn, AsASurfaceOfTheHeightsDrawn)
 
 // A family drawn before anything else asked for it is sampled as it is drawn: the pixels,
 // points or lines, and then the counts and bounds, are those of the same surface sampled
-// first, whatever the heights drawn, the family, and the workers.
+// first, whatever the heights drawn, the family, and the workers; and so when the draw was
+// to be the only one (draw_once), its heights let go, for what comes after it too.
 TEST(SampledAsDrawn, SameAsSampledFirst)
 {
     constexpr float none = std::numeric_limits<float>::infinity();
@@ -804,41 +805,50 @@ TEST(SampledAsDrawn, SameAsSampledFirst)
         set_drawing_workers(workers);
         for (const Case& c : cases)
             for (const Vec3& view : views)
-                for (const bool joined : {false, true}) {
-                    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) +
-                                 " workers, view x " + std::to_string(view.x) +
-                                 (joined ? ", lines" : ", points"));
-                    SurfaceSettings settings = coarse();
-                    settings.z_offset = c.offset;
-                    settings.z_scale = c.scale;
-                    settings.clip_min = c.clip_min;
-                    settings.clip_max = c.clip_max;
-                    const Family family = curve_order(view).family;
-                    KeptSurface first({fill, &s}, settings), as_drawn({fill, &s}, settings);
-                    first.sample(family);
-                    const auto drawn = [&](KeptSurface& k) {
-                        open_test_screen();
-                        set_view(view, 30.0f);
-                        k.draw({top, under, false}, {joined, false, false});
-                        PixelMap pixels = drawn_pixels();
-                        closegraph();
-                        return pixels;
-                    };
-                    const PixelMap want = drawn(first);
-                    const PixelMap got = drawn(as_drawn);
-                    EXPECT_TRUE(got == want) << describe_difference(want, got);
-                    const PointCounts want_counts = first.counts(family);
-                    const PointCounts got_counts = as_drawn.counts(family);
-                    EXPECT_EQ(got_counts.finite, want_counts.finite);
-                    EXPECT_EQ(got_counts.skipped, want_counts.skipped);
-                    EXPECT_EQ(got_counts.clipped, want_counts.clipped);
-                    const HeightBounds want_bounds = first.height_bounds(family);
-                    const HeightBounds got_bounds = as_drawn.height_bounds(family);
-                    EXPECT_EQ(got_bounds.lowest, want_bounds.lowest);
-                    EXPECT_EQ(got_bounds.highest, want_bounds.highest);
-                    const PixelMap again = drawn(as_drawn);  // now from the heights kept
-                    EXPECT_TRUE(again == want) << describe_difference(want, again);
-                }
+                for (const bool joined : {false, true})
+                    for (const bool once : {false, true}) {
+                        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) +
+                                     " workers, view x " + std::to_string(view.x) +
+                                     (joined ? ", lines" : ", points") + (once ? ", once" : ""));
+                        SurfaceSettings settings = coarse();
+                        settings.z_offset = c.offset;
+                        settings.z_scale = c.scale;
+                        settings.clip_min = c.clip_min;
+                        settings.clip_max = c.clip_max;
+                        const Family family = curve_order(view).family;
+                        KeptSurface first({fill, &s}, settings), as_drawn({fill, &s}, settings);
+                        first.sample(family);
+                        const auto drawn = [&](KeptSurface& k) {
+                            open_test_screen();
+                            set_view(view, 30.0f);
+                            k.draw({top, under, false}, {joined, false, false});
+                            PixelMap pixels = drawn_pixels();
+                            closegraph();
+                            return pixels;
+                        };
+                        const PixelMap want = drawn(first);
+                        if (once) as_drawn.draw_once();
+                        const PixelMap got = drawn(as_drawn);
+                        EXPECT_TRUE(got == want) << describe_difference(want, got);
+                        const PointCounts want_counts = first.counts(family);
+                        const PointCounts got_counts = as_drawn.counts(family);
+                        EXPECT_EQ(got_counts.finite, want_counts.finite);
+                        EXPECT_EQ(got_counts.skipped, want_counts.skipped);
+                        EXPECT_EQ(got_counts.clipped, want_counts.clipped);
+                        const HeightBounds want_bounds = first.height_bounds(family);
+                        const HeightBounds got_bounds = as_drawn.height_bounds(family);
+                        EXPECT_EQ(got_bounds.lowest, want_bounds.lowest);
+                        EXPECT_EQ(got_bounds.highest, want_bounds.highest);
+                        const PixelMap again = drawn(as_drawn);  // now from the heights kept
+                        EXPECT_TRUE(again == want) << describe_difference(want, again);
+                        first.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+                        as_drawn.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+                        EXPECT_EQ(as_drawn.counts(family).clipped, first.counts(family).clipped);
+                        const PixelMap want_scaled = drawn(first);
+                        const PixelMap got_scaled = drawn(as_drawn);
+                        EXPECT_TRUE(got_scaled == want_scaled)
+                            << describe_difference(want_scaled, got_scaled);
+                    }
     }
     set_drawing_workers(-1);
 }

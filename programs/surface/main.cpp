@@ -274,6 +274,7 @@ int draw_surface(int argc, char** argv)
     std::optional<bool> screen_open;  // once tried
     if (drawn_before_checks(o)) {
         screen_open = open_screen(o);
+        surface.draw_once();  // a file's screen takes no keys: no view after this one
         if (*screen_open) draw_picture(o, surface);  // no faulty heights put anything out
     }
     const std::optional<PointCounts> counts =
