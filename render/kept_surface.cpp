@@ -561,9 +561,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     // A family not sampled yet, where nothing drawn needs it whole beforehand, is sampled
-    // curve by curve where each is located, and kept once the last is drawn.
-    // Drawn once, where the counts and bounds need no pass over the heights, they are let
-    // go curve by curve: sampled into the window's room, not the family's.
+    // curve by curve where each is located, and kept once the last is drawn; drawn once,
+    // where its counts and bounds need no pass over the heights, only those are kept, the
+    // heights sampled into the window's room instead of the family's.
     std::vector<CurveSummary> summaries;
     const bool sampling = samples_as_drawn(family, colours, rules);
     const bool keeping = !drawn_once_ || !draws_every_finite(settings_);
