@@ -1,6 +1,6 @@
-// A program's height function typed as an expression, beside the compiled function: the
-// same points, curve by curve, heights stored as floats; the expression a whole curve or
-// 64 points per call.
+// A program's height function typed as an expression, beside the compiled function (called
+// a point at a time, and inlined into the program's fill of a curve): the same points, curve
+// by curve, heights stored as floats; the expression a whole curve or 64 points per call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +28,22 @@ void compiled_function(benchmark::State& state, const Typed* t)
     std::vector<float> z(p.x.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < z.size(); ++i) z[i] = float(t->settings.fz(p.x[i], p.y[i]));
+        benchmark::DoNotOptimize(z.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = double(z.size());
+}
+
+// The program's own fill: the function inlined into a loop over a curve, as the program runs.
+void inlined_function(benchmark::State& state, const Typed* t)
+{
+    const SurfacePoints p = surface_points(t->settings);
+    std::vector<float> z(p.x.size());
+    for (auto _ : state) {
+        for (std::size_t c = 0; c + 1 < p.curve_starts.size(); ++c) {
+            const int first = p.curve_starts[c], count = p.curve_starts[c + 1] - first;
+            t->settings.fill(&t->settings, count, &p.x[first], &p.y[first], &z[first]);
+        }
         benchmark::DoNotOptimize(z.data());
         benchmark::ClobberMemory();
     }
@@ -63,11 +79,13 @@ void typed_expression(benchmark::State& state, const Typed* t)
 }  // namespace
 
 BENCHMARK_CAPTURE(compiled_function, eggcrate, &eggcrate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(inlined_function, eggcrate, &eggcrate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(typed_expression, eggcrate, &eggcrate)
     ->Unit(benchmark::kMillisecond)
     ->Arg(0)
     ->Arg(64);
 BENCHMARK_CAPTURE(compiled_function, ripple, &ripple)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(inlined_function, ripple, &ripple)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(typed_expression, ripple, &ripple)
     ->Unit(benchmark::kMillisecond)
     ->Arg(0)

@@ -104,14 +104,22 @@ void KeptSurface::settle_behind(bool keep)
     }
 }
 
-bool KeptSurface::fill_family(Kept& k, Family family, int workers, const Behind* stop,
-                              std::vector<CurveSummary>& summaries) const
+void KeptSurface::make_room(Kept& k, Family family, std::vector<CurveSummary>& summaries,
+                            bool keeping) const
 {
     FamilyValues values = family_values(settings_, family, kept_point_limit);
     k.u = std::move(values.u);
     k.v = std::move(values.v);
-    k.z.resize(k.u.size() * k.v.size());
+    k.z.clear();
+    k.z.resize(keeping ? k.u.size() * k.v.size() : 0);
+    k.heights_kept = keeping;
     summaries.assign(k.u.size(), CurveSummary{});
+}
+
+bool KeptSurface::fill_family(Kept& k, Family family, int workers, const Behind* stop,
+                              std::vector<CurveSummary>& summaries) const
+{
+    make_room(k, family, summaries, true);
 
     // Curves are sampled side by side, each into its own rows.
     struct Sampling {
@@ -151,7 +159,7 @@ KeptSurface::Kept& KeptSurface::kept(Family family)
 {
     Kept& k = families_[family == Family::constant_x ? 0 : 1];
     if (behind_ && behind_->family == family) settle_behind(true);
-    if (k.sampled) return k;
+    if (k.sampled && k.heights_kept) return k;
     std::vector<CurveSummary> summaries;
     fill_family(k, family, drawing_workers(), nullptr, summaries);
     keep_family(k, summaries);
@@ -208,23 +216,27 @@ const float* KeptSurface::heights_drawn(const Kept& k, std::size_t curve, float*
 }
 
 void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
-                               Pixel* at) const
+                               const float* z, Pixel* at, bool all_usable) const
 {
     const float u = k.u[curve];
-    const std::size_t points = k.v.size(), row = curve * points;
-    if (k.projected_as_kept()) {
-        locator.locate(u, k.z.data() + row, at);
+    const std::size_t points = k.v.size();
+    if (k.as_sampled && all_usable) {
+        locator.locate(u, z, at);
         return;
     }
+    const auto usable_here = [&](float h) { return all_usable || usable_height(h, settings_); };
     for (std::size_t first = 0; first < points; first += drawn_block) {
         const std::size_t n = std::min(drawn_block, points - first);
         float heights[drawn_block];
-        for (std::size_t p = 0; p < n; ++p) heights[p] = height_drawn(k, row + first + p);
+        for (std::size_t p = 0; p < n; ++p) {  // as height_drawn
+            const float h = z[first + p];
+            heights[p] = !usable_here(h) ? 0.0f : k.as_sampled ? h : drawn_height(h, settings_);
+        }
         locator.locate(u, heights, at + first, int(first), int(n));
     }
-    if (k.all_usable) return;
+    if (all_usable) return;
     for (std::size_t p = 0; p < points; ++p)
-        if (!usable(k, row + p)) at[p] = {off_screen, off_screen};
+        if (!usable_here(z[p])) at[p] = {off_screen, off_screen};
 }
 
 std::vector<float> KeptSurface::finite_heights(Family family, std::size_t every)
@@ -243,8 +255,15 @@ void KeptSurface::set_heights_drawn(float offset, float scale, float clip_min, f
     settings_.z_scale = scale;
     settings_.clip_min = clip_min;
     settings_.clip_max = clip_max;
-    for (Kept& k : families_)
+    for (Kept& k : families_) {
+        if (!k.heights_kept) k = Kept{};  // sampled again where it is needed
         if (k.sampled) apply_heights(k);
+    }
+}
+
+void KeptSurface::draw_once()
+{
+    drawn_once_ = true;
 }
 
 void KeptSurface::sample(Family family)
@@ -252,14 +271,21 @@ void KeptSurface::sample(Family family)
     kept(family);
 }
 
+const KeptSurface::Kept& KeptSurface::summarised(Family family)
+{
+    const Kept& k = families_[family == Family::constant_x ? 0 : 1];
+    if (k.sampled && !(behind_ && behind_->family == family)) return k;
+    return kept(family);
+}
+
 PointCounts KeptSurface::counts(Family family)
 {
-    return kept(family).counts;
+    return summarised(family).counts;
 }
 
 HeightBounds KeptSurface::height_bounds(Family family)
 {
-    const Kept& k = kept(family);
+    const Kept& k = summarised(family);
     return {k.lowest, k.highest};
 }
 
@@ -597,6 +623,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         draw_pixels(colours, rules, hook);
         return;
     }
+    drawn_once_ = false;  // the pieces are placed from the heights kept
     {
         const VectorRecordPause pixels_alone;
         draw_pixels(colours, rules, hook);
@@ -683,11 +710,32 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     horizons.finish(sink);
 }
 
+bool KeptSurface::samples_as_drawn(Family family, const SurfaceColours& colours, DrawRules rules)
+{
+    if (behind_ && behind_->family == family) settle_behind(true);
+    const bool needs_family = colours.top_by_height || colours.under_by_height || rules.side_seen ||
+                              rules.mesh;  // bands, neighbours, the strips
+    return !needs_family && !families_[family == Family::constant_x ? 0 : 1].sampled;
+}
+
 void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
-    const Kept& k = kept(family);
+    // A family not sampled yet, where nothing drawn needs it whole beforehand, is sampled
+    // curve by curve where each is located, and kept once the last is drawn; drawn once,
+    // where its counts and bounds need no pass over the heights, only those are kept, the
+    // heights sampled into the window's room instead of the family's.
+    std::vector<CurveSummary> summaries;
+    const bool sampling = samples_as_drawn(family, colours, rules);
+    const bool keeping = !drawn_once_ || !draws_every_finite(settings_);
+    drawn_once_ = false;
+    Kept& k = sampling ? families_[family == Family::constant_x ? 0 : 1] : kept(family);
+    if (sampling) {
+        make_room(k, family, summaries, keeping);
+        k.as_sampled = double(settings_.z_scale) == 1.0 && double(settings_.z_offset) == 0.0;
+        k.all_usable = false;  // until kept: each point checked where its curve is not whole
+    }
     const double span = double(k.highest) - k.lowest;
     const double per_band = span > 0.0 ? height_band_count / span : 0.0;
     const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
@@ -701,6 +749,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         Family family;
         bool reversed;
         DrawRules rules;
+        float* sampled_into;  // where curves are sampled here: k's heights, or the window's room
+        bool into_window;     // the window's room: slot by slot, else curve by curve
+        std::vector<CurveSummary>* sampling;  // then one a curve; else nullptr
         const DrawnHook* hook;
         const CurveLocator& locator;
         Pixel* at;    // the window's pixels, slot by slot
@@ -722,6 +773,12 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             return reversed ? k.u.size() - 1 - std::size_t(c) : std::size_t(c);
         }
         Pixel* slot(int s) const { return at + std::size_t(s) * k.v.size(); }
+        // Curve c's heights as sampled, in slot s.
+        const float* heights(int c, int s) const
+        {
+            if (into_window) return sampled_into + std::size_t(s) * k.v.size();
+            return k.z.data() + curve(c) * k.v.size();
+        }
 
         // The other family's runs in strip c: its steps there, joined.
         void join_strip(int c) const
@@ -745,10 +802,12 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     };
     const std::size_t points = k.v.size();
     const int window = curve_window(points);
-    const std::size_t room = std::min(k.z.size(), std::size_t(window) * points);
+    const std::size_t room = std::min(k.u.size(), std::size_t(window)) * points;
     // Kept for the next drawing (at most a window of points; turning draws one after another).
+    // Unfilled: a slot is written where its curve is located, before it is passed.
     if (room_at_.size() < room) room_at_.resize(room);
     if (rules.side_seen && room_seen_.size() < room) room_seen_.resize(room);
+    std::vector<float, Unfilled<float>> room_z(sampling && !keeping ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
     ColumnRuns runs;
@@ -757,6 +816,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     family,
                     order.reversed,
                     rules,
+                    sampling ? (keeping ? k.z.data() : room_z.data()) : nullptr,
+                    sampling && !keeping,
+                    sampling ? &summaries : nullptr,
                     hook,
                     locator_,
                     room_at_.data(),
@@ -791,7 +853,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
-            j.surface.locate_curve(j.k, j.locator, curve, j.at + curve * length);
+            j.surface.locate_curve(j.k, j.locator, curve, j.k.z.data() + curve * length,
+                                   j.at + curve * length, j.k.all_usable);
             if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
@@ -806,24 +869,33 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t curve = d.curve(c), length = d.k.v.size();
         const std::size_t slot = std::size_t(s) * length;
-        d.surface.locate_curve(d.k, d.locator, curve, d.slot(s));
+        bool all_usable = d.k.all_usable;
+        const float* heights = d.heights(c, s);
+        if (d.sampling) {
+            float* z = d.sampled_into + (d.into_window ? slot : curve * length);
+            const CurveSummary summary =
+                sample_curve(d.surface.source_, d.family, d.k.u[curve], d.k.v, z);
+            (*d.sampling)[curve] = summary;
+            const SurfaceSettings& settings = d.surface.settings_;
+            all_usable = summary.counts.skipped == 0 &&
+                         (draws_every_finite(settings) || all_usable_heights(z, length, settings));
+        }
+        d.surface.locate_curve(d.k, d.locator, curve, heights, d.slot(s), all_usable);
         if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
         const std::size_t length = d.k.v.size();
         if (!d.rules.joined && !d.rules.side_seen && !d.hook) {
-            const PlotSink sink{d.top, d.under, d.k.z.data() + d.curve(c) * length};
+            const PlotSink sink{d.top, d.under, d.heights(c, s)};
             d.horizons.pass(length, d.slot(s), sink);
             return;
         }
-        const DrawSink sink{d.top,
-                            d.under,
-                            d.k.z.data() + d.curve(c) * length,
-                            d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
-                            d.hook,
-                            c,
-                            d.runs};
+        const DrawSink sink{
+            d.top,           d.under,
+            d.heights(c, s), d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
+            d.hook,          c,
+            d.runs};
         if (d.cross) {
             d.horizons.start_curve();
             d.horizons.join(length, d.slot(s), sink);
@@ -838,6 +910,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         }
     };
     run_curves(int(k.u.size()), window, {locate, pass, &drawing});
+    if (sampling) keep_family(k, summaries);
 }
 
 bool KeptSurface::covers(int column, int row) const

@@ -10,6 +10,7 @@
 #include "render/horizon.h"
 #include "render/plot.h"
 #include "render/sampling.h"
+#include "render/unfilled.h"
 #include "view/view.h"
 
 constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector pictures
@@ -78,13 +79,19 @@ public:
     // Draws the family curve_order(view_state.view_dir) gives, nearest curve first, as
     // draw_surface does: both horizon tests for every point, a column's first point ends in
     // the under colour. Holds the pixels of a few curves at a time, in room kept from draw to
-    // draw. Needs setup_view and an open screen.
+    // draw. Needs setup_view and an open screen. A family not kept yet is sampled as it is
+    // drawn, each curve where it is located, unless the drawing needs it whole first (bands
+    // by height, sides seen, a mesh).
     // `rules` may join the points and colour by the side seen instead; `hook` is told of
     // every pixel.
     // While the graphics layer keeps a vector record (gfx/vector.h), the visible pieces go
     // into it too, decided on horizons vector_sub_columns finer than the pixels', a mesh's
     // strips of the other family's curves with each curve as the pixels have them.
     void draw(const SurfaceColours& colours, DrawRules rules = {}, const DrawnHook* hook = nullptr);
+    // The next draw is the only one: heights it samples as it draws, where every finite one
+    // is drawn as it is, are then held as their counts and bounds alone, not point by point
+    // (anything that needs them after samples them again).
+    void draw_once();
 
     // The largest scale, and the whole-number centre, at which every finite point of the
     // family the view draws, and, when axes_length > 0, the origin and the ends of the axes
@@ -106,13 +113,15 @@ private:
         bool sampled = false;
         std::vector<float> u;  // each curve's parameter, in sampling order (umax first)
         std::vector<float> v;  // the parameter along a curve, the same for every curve
-        std::vector<float> z;  // heights, curve by curve: z[curve * v.size() + point], as
-                               // sampled
+        // Heights, curve by curve: z[curve * v.size() + point], as sampled; left unfilled
+        // until then, so that each curve's pages are first touched where it is sampled.
+        std::vector<float, Unfilled<float>> z;
         float finite_lowest = 0.0f, finite_highest = 0.0f;  // of the finite heights sampled;
                                                             // lowest > highest when none
-        bool as_sampled = true;  // the heights are projected as they are (z_scale 1, z_offset 0)
-        bool all_usable = true;  // no point is left out: every height finite, within the clip
-                                 // and still a float once drawn
+        bool heights_kept = true;  // false: z let go once drawn, the counts and bounds kept
+        bool as_sampled = true;    // the heights are projected as they are (z_scale 1, z_offset 0)
+        bool all_usable = true;    // no point is left out: every height finite, within the clip
+                                   // and still a float once drawn
         PointCounts counts;
         float lowest = 0.0f, highest = 0.0f;  // usable heights' range; equal when none
 
@@ -120,9 +129,18 @@ private:
     };
 
     void apply_heights(Kept& k);  // as_sampled, all_usable, clipped, lowest and highest from z
+    // The family's curve parameters and room for its heights, unfilled, a summary a curve.
+    // `keeping`: room for every height; else none, the heights let go as they are drawn.
+    void make_room(Kept& k, Family family, std::vector<CurveSummary>& summaries,
+                   bool keeping) const;
+    // Whether a drawing samples the family itself as it goes: not kept yet (a sampling in
+    // the background settled first), and no bands by height, sides seen or mesh, which
+    // need the family whole before its first curve.
+    bool samples_as_drawn(Family family, const SurfaceColours& colours, DrawRules rules);
 
-    Kept& kept(Family family);  // the family, sampled now if it is not kept yet
-    struct Behind;              // a family sampled in the background
+    Kept& kept(Family family);              // the family, sampled now if it is not kept yet
+    const Kept& summarised(Family family);  // the same, or its counts and bounds alone
+    struct Behind;                          // a family sampled in the background
     // Samples the family's heights into k on `workers` workers and this thread, a summary a
     // curve; false when `stop` was set meanwhile.
     bool fill_family(Kept& k, Family family, int workers, const Behind* stop,
@@ -137,9 +155,11 @@ private:
     float height_drawn(const Kept& k, std::size_t i) const;
     // The curve's heights as projected: z itself, or written into room (a curve's length).
     const float* heights_drawn(const Kept& k, std::size_t curve, float* room) const;
-    // at[p]: where the curve's point p lands, off_screen where it is not drawn.
-    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve,
-                      Pixel* at) const;
+    // at[p]: where the curve's point p, of height z[p] as sampled, lands, off_screen where it
+    // is not drawn; `all_usable`: every point of this curve is drawn (k.all_usable, or known
+    // of the curve).
+    void locate_curve(const Kept& k, const CurveLocator& locator, std::size_t curve, const float* z,
+                      Pixel* at, bool all_usable) const;
     // seen[p]: the normal at the curve's point p (from its neighbours) against the way from
     // it to the eye; >= 0 where the eye sees the top.
     void sides_seen(const Kept& k, Family family, std::size_t curve, float* seen) const;
@@ -164,7 +184,8 @@ private:
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
-    std::vector<Pixel> room_at_;      // where a window of curves' points land (kept from
-    std::vector<float> room_seen_;    // draw to draw), and the sides seen there
+    std::vector<Pixel, Unfilled<Pixel>> room_at_;    // where a window of curves' points land
+    std::vector<float, Unfilled<float>> room_seen_;  // (kept from draw to draw), sides seen there
     std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
+    bool drawn_once_ = false;         // draw_once: the next draw's heights need not be kept
 };

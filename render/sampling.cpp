@@ -64,13 +64,17 @@ bool usable_height(float z, const SurfaceSettings& s)
            std::fabs((double(z) - s.z_offset) * s.z_scale) <= std::numeric_limits<float>::max();
 }
 
-bool all_usable_heights(const float* z, std::size_t count, const SurfaceSettings& s)
+bool draws_every_finite(const SurfaceSettings& s)
 {
     constexpr float everything = std::numeric_limits<float>::infinity();
-    const bool every_finite = double(s.z_scale) == 1.0 && double(s.z_offset) == 0.0 &&
-                              s.clip_min == -everything && s.clip_max == everything;
+    return double(s.z_scale) == 1.0 && double(s.z_offset) == 0.0 && s.clip_min == -everything &&
+           s.clip_max == everything;
+}
+
+bool all_usable_heights(const float* z, std::size_t count, const SurfaceSettings& s)
+{
     bool all = true;
-    if (every_finite) {
+    if (draws_every_finite(s)) {
         for (std::size_t i = 0; i < count; ++i) all &= finite_height(z[i]);
     } else {
         for (std::size_t i = 0; i < count; ++i) all &= usable_height(z[i], s);

@@ -71,6 +71,8 @@ FamilyValues family_values(const SurfaceSettings& settings, Family family, std::
 bool finite_height(float z);
 // Whether a height is drawn: finite, within the clip, and still a float once drawn.
 bool usable_height(float z, const SurfaceSettings& settings);
+// Whether the settings draw every finite height as it is: no clip, z_scale 1, z_offset 0.
+bool draws_every_finite(const SurfaceSettings& settings);
 // Whether usable_height holds for every one of z[0 .. count - 1]; where the settings draw
 // every finite height as it is (no clip, z_scale 1, z_offset 0), read from the bits alone.
 bool all_usable_heights(const float* z, std::size_t count, const SurfaceSettings& settings);

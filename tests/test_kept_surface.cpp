@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/fp_hold.h"
 #include "render/kept_surface.h"
 #include "render/render.h"
+#include "render/workers.h"
 #include "support.h"
 #include "view/view.h"
 
@@ -778,6 +780,77 @@ TEST(HeightsDrawn, AsASurfaceOfTheHeightsDrawn)
         EXPECT_EQ(got_fit.centre_x, want_fit.centre_x);
         EXPECT_EQ(got_fit.centre_y, want_fit.centre_y);
     }
+}
+
+// A family drawn before anything else asked for it is sampled as it is drawn: the pixels,
+// points or lines, and then the counts and bounds, are those of the same surface sampled
+// first, whatever the heights drawn, the family, and the workers; and so when the draw was
+// to be the only one (draw_once), its heights let go, for what comes after it too.
+TEST(SampledAsDrawn, SameAsSampledFirst)
+{
+    constexpr float none = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float offset, scale, clip_min, clip_max;
+    };
+    const Case cases[] = {
+        {"as sampled", 0.0f, 1.0f, -none, none},
+        {"clipped, as sampled", 0.0f, 1.0f, -0.5f, 1.0f},
+        {"shifted, scaled and clipped", -1.0f, 0.5f, 0.0f, 2.0f},
+        {"scaled past a float's range", 0.25f, 3e38f, -none, none},
+    };
+    const Vec3 views[] = {{3, 1, 0.5f}, {-1, 3, 0.5f}};  // curves of constant x, of constant y
+    const Surface s{lopsided_with_holes};
+    for (const int workers : {0, 3}) {
+        set_drawing_workers(workers);
+        for (const Case& c : cases)
+            for (const Vec3& view : views)
+                for (const bool joined : {false, true})
+                    for (const bool once : {false, true}) {
+                        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) +
+                                     " workers, view x " + std::to_string(view.x) +
+                                     (joined ? ", lines" : ", points") + (once ? ", once" : ""));
+                        SurfaceSettings settings = coarse();
+                        settings.z_offset = c.offset;
+                        settings.z_scale = c.scale;
+                        settings.clip_min = c.clip_min;
+                        settings.clip_max = c.clip_max;
+                        const Family family = curve_order(view).family;
+                        KeptSurface first({fill, &s}, settings), as_drawn({fill, &s}, settings);
+                        first.sample(family);
+                        const auto drawn = [&](KeptSurface& k) {
+                            open_test_screen();
+                            set_view(view, 30.0f);
+                            k.draw({top, under, false}, {joined, false, false});
+                            PixelMap pixels = drawn_pixels();
+                            closegraph();
+                            return pixels;
+                        };
+                        const PixelMap want = drawn(first);
+                        if (once) as_drawn.draw_once();
+                        const PixelMap got = drawn(as_drawn);
+                        EXPECT_TRUE(got == want) << describe_difference(want, got);
+                        const PointCounts want_counts = first.counts(family);
+                        const PointCounts got_counts = as_drawn.counts(family);
+                        EXPECT_EQ(got_counts.finite, want_counts.finite);
+                        EXPECT_EQ(got_counts.skipped, want_counts.skipped);
+                        EXPECT_EQ(got_counts.clipped, want_counts.clipped);
+                        const HeightBounds want_bounds = first.height_bounds(family);
+                        const HeightBounds got_bounds = as_drawn.height_bounds(family);
+                        EXPECT_EQ(got_bounds.lowest, want_bounds.lowest);
+                        EXPECT_EQ(got_bounds.highest, want_bounds.highest);
+                        const PixelMap again = drawn(as_drawn);  // now from the heights kept
+                        EXPECT_TRUE(again == want) << describe_difference(want, again);
+                        first.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+                        as_drawn.set_heights_drawn(0.5f, 2.0f, -1.0f, 1.5f);
+                        EXPECT_EQ(as_drawn.counts(family).clipped, first.counts(family).clipped);
+                        const PixelMap want_scaled = drawn(first);
+                        const PixelMap got_scaled = drawn(as_drawn);
+                        EXPECT_TRUE(got_scaled == want_scaled)
+                            << describe_difference(want_scaled, got_scaled);
+                    }
+    }
+    set_drawing_workers(-1);
 }
 
 namespace {

@@ -215,6 +215,15 @@ bool open_screen(const Options& o)
     return open_graphics() == 1;
 }
 
+// Whether the picture is drawn before its heights are checked, sampled as it is drawn: it
+// goes to a file, whose screen writes nothing until it closes (a check that fails leaves no
+// file, as before), and nothing before the surface needs its heights (a scale given, the
+// heights drawn as the options say).
+bool drawn_before_checks(const Options& o)
+{
+    return !o.output.empty() && o.scale && !o.z_fit;
+}
+
 // With no screen, drawing takes the graphics layer's own way out, as eggcrate and ripple
 // end: its message and status, after the line that says why and how to get a file.
 [[noreturn]] void end_without_screen()
@@ -249,6 +258,7 @@ int draw_surface(int argc, char** argv)
     }
     Options o = command.options;
     set_drawing_workers(workers_setting(std::getenv("DRAW_WORKERS")));  // heights sampled on them
+    start_drawing_workers();  // up while the expression is compiled or the grid read
 
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
@@ -261,6 +271,12 @@ int draw_surface(int argc, char** argv)
     heights.centre_x = middle(o.x_range);
     heights.centre_y = middle(o.y_range);
     KeptSurface surface(heights.source(), surface_settings(o));
+    std::optional<bool> screen_open;  // once tried
+    if (drawn_before_checks(o)) {
+        screen_open = open_screen(o);
+        surface.draw_once();  // a file's screen takes no keys: no view after this one
+        if (*screen_open) draw_picture(o, surface);  // no faulty heights put anything out
+    }
     const std::optional<PointCounts> counts =
         sampled(surface, curve_order(view_state.view_dir).family);  // the family drawn
     if (!counts) return exit_nothing_to_draw;
@@ -284,11 +300,13 @@ int draw_surface(int argc, char** argv)
     report_skipped(*counts, o);
     report_clipped(clipped, o, clipped_poles);
 
-    if (!open_screen(o)) {
+    const bool drawn_already = screen_open.value_or(false);
+    if (!screen_open) screen_open = open_screen(o);
+    if (!*screen_open) {
         if (o.output.empty()) end_without_screen();
         return bad_input("--output: " + std::string(screen_failure()));
     }
-    draw_picture(o, surface);
+    if (!drawn_already) draw_picture(o, surface);
     return run_live(o, surface);  // on a screen without input, it ends at once
 }
 

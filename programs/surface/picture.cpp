@@ -61,10 +61,19 @@ void set_view(const Options& o)
 void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
+    const auto draw_surface = [&] { surface.draw(colours(o), {o.joined, o.joined, o.mesh}); };
+    // A scale given needs no heights: the surface is drawn first, and may then sample its
+    // heights as it draws them; a fitted one needs them first.
+    if (o.scale) {
+        set_scale(o, surface, {}, {});
+        draw_surface();
+    }
     const HeightBounds heights = surface.height_bounds(curve_order(view_state.view_dir).family);
     const PictureText text = picture_text(o, heights);
-    set_scale(o, surface, heights, text);
-    surface.draw(colours(o), {o.joined, o.joined, o.mesh});
+    if (!o.scale) {
+        set_scale(o, surface, heights, text);
+        draw_surface();
+    }
     if (o.axes) draw_axes(axes_length(o), axes_colour);
     if (!o.box) return;
     const int colour = box_colour(o);
