@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cores.h"
 #include "render/workers.h"
 #include "support.h"
 
@@ -166,6 +167,13 @@ void meet(void* context, int)
 
 void ignore_block(void*, int) {}
 
+// The threads that fill an ordered task's blocks at once: its workers, and the caller too
+// where it and they each have a processor (elsewhere it takes no block ahead of its turn).
+int ordered_fillers(int workers)
+{
+    return workers + (workers + 1 <= usable_cores() ? 1 : 0);
+}
+
 }  // namespace
 
 TEST(ForEachBlock, FillsEveryBlockOnceInTheCallersEnvironment)
@@ -304,10 +312,11 @@ TEST(ForEachBlockInOrder, AConsumeThatThrowsLeavesNoWorkerWaitingForRoom)
 namespace {
 
 // Raises division by zero on any thread but `caller`, in the blocks where b % 3 == 1; the
-// first four blocks wait for each other, so that the workers have a share.
+// first blocks wait for each other, one for each thread that fills them, so that the
+// workers have a share.
 struct Faulting {
     Ordered o;
-    Meeting first_blocks{4};
+    Meeting first_blocks{ordered_fillers(3)};
     int caller;
     std::vector<std::atomic<int>> first_by_worker;  // its first fill on a worker
     std::vector<std::atomic<int>> last_by_caller;   // its last fill on the caller
@@ -384,7 +393,7 @@ TEST(WorkerPool, KeepsItsThreadsFromOneTaskToTheNext)
         for_each_block(workers, workers + 1, meet, &m);
         ASSERT_FALSE(m.gave_up) << "round " << round << ": fewer than " << workers << " workers";
         seen.insert(m.threads.begin(), m.threads.end());
-        Meeting n(workers + 1);
+        Meeting n(ordered_fillers(workers));
         for_each_block_in_order(workers, workers + 1, meet, ignore_block, &n);
         ASSERT_FALSE(n.gave_up) << "round " << round << ": fewer than " << workers << " workers";
         seen.insert(n.threads.begin(), n.threads.end());
@@ -660,7 +669,7 @@ TEST(WorkerPool, TheProgramEndsAsUsualWhileItsWorkersSleep)
         return;
     }
     constexpr int workers = 3;
-    Meeting m(workers + 1);
+    Meeting m(ordered_fillers(workers));
     for_each_block_in_order(workers, workers + 1, meet, ignore_block, &m);
     ASSERT_FALSE(m.gave_up);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // asleep by now
@@ -695,7 +704,7 @@ TEST(WorkerPool, AForkedChildDrawsOnAPoolOfItsOwn)
             Meeting m(workers + 1);
             for_each_block(workers, workers + 1, meet, &m);
             if (m.gave_up) std::fprintf(stderr, "for_each_block: fewer than %d workers\n", workers);
-            Meeting n(workers + 1);
+            Meeting n(ordered_fillers(workers));
             for_each_block_in_order(workers, workers + 1, meet, ignore_block, &n);
             if (n.gave_up) std::fprintf(stderr, "in order: fewer than %d workers\n", workers);
         });
