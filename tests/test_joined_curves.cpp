@@ -67,6 +67,18 @@ SurfaceSettings hundred_by_hundred()
     return s;
 }
 
+// Where hundred_by_hundred samples, stepped as the sampling steps: each curve's parameter
+// from 5 down (u), the parameter along a curve from -5 up (v).
+std::pair<std::vector<float>, std::vector<float>> hundred_by_hundred_lattice()
+{
+    std::vector<float> u, v;
+    for (float w = 5.0f; w > -5.0f; w = float(double(w) - 10.0 / 99)) u.push_back(w);
+    u.push_back(-5.0f);
+    for (float w = -5.0f; w < 5.0f; w = w + float(10.0 / 99)) v.push_back(w);
+    v.push_back(5.0f);
+    return {u, v};
+}
+
 void set_fitted_view(KeptSurface& kept, Vec3 dir)
 {
     view_state = ViewState{};
@@ -205,11 +217,7 @@ Gaps gaps_in(Height f, Vec3 dir, bool joined)
 
     // The curves' points, nearest the eye first, as the view orders them.
     const CurveOrder order = curve_order(view_state.view_dir);
-    std::vector<float> u, v;
-    for (float w = 5.0f; w > -5.0f; w = float(double(w) - 10.0 / 99)) u.push_back(w);
-    u.push_back(-5.0f);
-    for (float w = -5.0f; w < 5.0f; w = w + float(10.0 / 99)) v.push_back(w);
-    v.push_back(5.0f);
+    auto [u, v] = hundred_by_hundred_lattice();
     if (order.reversed) std::reverse(u.begin(), u.end());
 
     Gaps gaps;
@@ -404,11 +412,7 @@ Unmatched against_depth_buffer(Height f, Vec3 dir, DrawRules rules)
     closegraph();
 
     const CurveOrder order = curve_order(view_state.view_dir);
-    std::vector<float> u, v;
-    for (float w = 5.0f; w > -5.0f; w = float(double(w) - 10.0 / 99)) u.push_back(w);
-    u.push_back(-5.0f);
-    for (float w = -5.0f; w < 5.0f; w = w + float(10.0 / 99)) v.push_back(w);
-    v.push_back(5.0f);
+    auto [u, v] = hundred_by_hundred_lattice();
     const Family other =
         order.family == Family::constant_x ? Family::constant_y : Family::constant_x;
     const PixelMap want = depth_buffer_picture(

@@ -580,6 +580,20 @@ std::vector<int> processors_allowed()
     return cpus;
 }
 
+// This test again, alone, held to the first `count` of the processors allowed; it is to
+// succeed there.
+void expect_alone_on_processors(std::size_t count)
+{
+    const std::vector<int> all = processors_allowed();
+    const ChildResult r = run_alone([&] {
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (std::size_t i = 0; i < count; ++i) CPU_SET(all[i], &held);
+        sched_setaffinity(0, sizeof held, &held);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
 // Where the workers and the calling thread fit in the processors allowed, each worker has
 // one of its own; where they do not, every worker may run on any of them (also those kept
 // to one before). Run alone on four processors.
@@ -589,13 +603,7 @@ TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
     const std::vector<int> all = processors_allowed();
     if (!alone()) {
         if (all.size() < processors) GTEST_SKIP() << "fewer than 4 processors";
-        const ChildResult r = run_alone([&] {
-            cpu_set_t four;
-            CPU_ZERO(&four);
-            for (std::size_t i = 0; i < processors; ++i) CPU_SET(all[i], &four);
-            sched_setaffinity(0, sizeof four, &four);
-        });
-        EXPECT_EQ(r.status, 0) << r.output;
+        expect_alone_on_processors(processors);
         return;
     }
     ASSERT_EQ(all.size(), processors);
@@ -632,13 +640,7 @@ TEST(ForEachBlockInOrder, MoreWorkersThanProcessorsFillEachOnceInOrder)
     const std::vector<int> all = processors_allowed();
     if (!alone()) {
         if (all.size() < processors) GTEST_SKIP() << "fewer than 2 processors";
-        const ChildResult r = run_alone([&] {
-            cpu_set_t two;
-            CPU_ZERO(&two);
-            for (std::size_t i = 0; i < processors; ++i) CPU_SET(all[i], &two);
-            sched_setaffinity(0, sizeof two, &two);
-        });
-        EXPECT_EQ(r.status, 0) << r.output;
+        expect_alone_on_processors(processors);
         return;
     }
     ASSERT_EQ(all.size(), processors);
