@@ -3,12 +3,13 @@
 #include "threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <initializer_list>
 #include <new>
 
-bool start_thread(void (*body)(void* argument), void* argument)
+bool start_thread(void (*body)(void* argument), void* argument, int cpu)
 {
     struct Start {
         void (*body)(void*);
@@ -33,6 +34,12 @@ bool start_thread(void (*body)(void* argument), void* argument)
     bool started = pthread_attr_init(&attributes) == 0;
     if (started) {
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        if (cpu >= 0 && cpu < CPU_SETSIZE) {
+            cpu_set_t on;
+            CPU_ZERO(&on);
+            CPU_SET(cpu, &on);
+            pthread_attr_setaffinity_np(&attributes, sizeof on, &on);
+        }
         pthread_t thread;
         started = pthread_create(&thread, &attributes, run, start) == 0;
         pthread_attr_destroy(&attributes);

@@ -119,13 +119,16 @@ Pool* the_pool()  // nullptr: no memory for it
 }
 
 // A thread's life: tasks joined in posting order, in each one's environment; between
-// them, asleep.
-void serve(Pool& p, int index)
+// them, asleep. `placed`: the placement it started with.
+void serve(Pool& p, int index, unsigned placed)
 {
     std::unique_lock<std::mutex> held(p.lock);
-    unsigned placed = p.placement - 1;  // placed at the first task
     ++p.running;
     for (;;) {
+        if (placed != p.placement) {
+            placed = p.placement;
+            run_this_thread_on(p.pinned ? std::vector<int>{p.own[std::size_t(index)]} : p.allowed);
+        }
         PoolTask* t = p.join_first(index);
         if (!t) {
             // A task often follows another at once (a turn's steps): a short watch, then sleep.
@@ -142,10 +145,6 @@ void serve(Pool& p, int index)
             --p.idle;
             continue;
         }
-        if (placed != p.placement) {
-            placed = p.placement;
-            run_this_thread_on(p.pinned ? std::vector<int>{p.own[std::size_t(index)]} : p.allowed);
-        }
         held.unlock();
         std::fesetenv(&t->environment);
         t->work(*t);
@@ -160,8 +159,9 @@ void serve(Pool& p, int index)
 
 struct Starting {
     Pool* pool;
-    int index;  // the first thread's
-    int count;  // threads to start, this one included
+    int index;        // the first thread's
+    int count;        // threads to start, this one included
+    unsigned placed;  // the placement it starts with; another: it is placed as it starts
 };
 
 void start_threads(Pool& p, int index, int count);
@@ -171,7 +171,7 @@ void pool_thread(void* starting)
     const Starting s = *static_cast<Starting*>(starting);
     delete static_cast<Starting*>(starting);
     if (s.count > 1) start_threads(*s.pool, s.index + 1, s.count - 1);  // the next, at once
-    serve(*s.pool, s.index);
+    serve(*s.pool, s.index, s.placed);
 }
 
 // The system refused a thread: `missing` promised threads will never come. Tasks the pool
@@ -199,10 +199,21 @@ void refuse(Pool& p, int missing)
 }
 
 // Each thread starts the next before it serves, so that the one who asked goes on at once.
+// Each starts on a processor beside its maker's (a new thread left on the processor of its
+// maker may wait there for milliseconds while the maker runs): its own where the pool pins
+// them, else one in turn, from which it lets itself go to all the process may use.
 void start_threads(Pool& p, int index, int count)
 {
-    auto* s = new (std::nothrow) Starting{&p, index, count};
-    if (s && start_thread(pool_thread, s)) return;
+    int cpu = -1;  // where the system likes
+    unsigned placed = 0;
+    {
+        const std::lock_guard<std::mutex> held(p.lock);
+        placed = p.placement;
+        if (!p.own.empty()) cpu = p.own[std::size_t(index) % p.own.size()];
+        if (!p.pinned) --placed;  // let go as it starts
+    }
+    auto* s = new (std::nothrow) Starting{&p, index, count, placed};
+    if (s && start_thread(pool_thread, s, cpu)) return;
     delete s;
     refuse(p, count);
 }

@@ -162,11 +162,7 @@ enum State : unsigned char { unfilled, filled, faulted };
 
 // Blocks consumed in order: each one's state, and the block the drawing thread sleeps on.
 struct OrderedBlocks : Blocks {
-    int trapped = 0;  // the flags that count as faults: those the drawing thread traps
-    // Whether the drawing thread fills blocks ahead of its turn while workers are in the task:
-    // not where they and it cannot each have a processor, since every block it took would
-    // then hold a processor from a worker, and the blocks after it from their turn.
-    bool takes_ahead = true;
+    int trapped = 0;          // the flags that count as faults: those the drawing thread traps
     std::int64_t window = 0;  // blocks in flight at most: b waits for b - window's consume
     std::unique_ptr<std::atomic<unsigned char>[]> state;  // one a block
     alignas(64) std::atomic<std::int64_t> sleeper{nobody};
@@ -228,9 +224,7 @@ struct OrderedBlocks : Blocks {
 
     // Until block b is filled here or elsewhere: b itself when nobody has taken it, with
     // this thread's traps; while a worker has it, the next blocks nobody has taken, with
-    // traps held; failing those, a wait. Without taking ahead, blocks are taken here only
-    // while no worker is in the task (none has come yet, or all have left), and the wait
-    // is a sleep at once.
+    // traps held; failing those, a wait.
     void fill_or_wait(std::int64_t b)
     {
         for (int polls = 0;;) {
@@ -241,12 +235,6 @@ struct OrderedBlocks : Blocks {
                 return;
             }
             std::int64_t k = next.load(std::memory_order_relaxed);
-            // A worker in the task takes every block left, b first, before it leaves.
-            const bool may_take = takes_ahead || helping.load(std::memory_order_acquire) == 0;
-            if (!may_take) {
-                sleep_on(b);
-                continue;
-            }
             const std::int64_t room = std::min(count, b + window);  // b is the next consumed
             if (k < room && next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) {
                 if (k == b) {
@@ -283,7 +271,10 @@ void for_each_block_in_order(int workers, int blocks, int window,
                              void (*fill)(void* context, int block),
                              void (*consume)(void* context, int block), void* context)
 {
-    const int helpers = helpers_for(workers, std::min(blocks, window));
+    // No more workers than processors beside this thread's: one more would only take turns
+    // with the others, and with this thread, holding back the consuming of every block.
+    const int helpers =
+        helpers_for(std::min(workers, usable_cores() - 1), std::min(blocks, window));
     std::unique_ptr<std::atomic<unsigned char>[]> state;
     if (helpers > 0) state.reset(new (std::nothrow) std::atomic<unsigned char>[blocks]());
     if (!state) {
@@ -299,7 +290,6 @@ void for_each_block_in_order(int workers, int blocks, int window,
     t.count = blocks;
     t.wanted = helpers;
     t.trapped = fegetexcept() & FE_ALL_EXCEPT;
-    t.takes_ahead = helpers + 1 <= usable_cores();
     t.window = window;
     t.state = std::move(state);
     t.work = [](PoolTask& task) {

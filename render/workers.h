@@ -45,8 +45,7 @@ void for_each_block(int workers, int blocks, void (*fill)(void* context, int blo
 // floating-point flag on a worker (workers run with traps held): this thread fills that one
 // again, with its own floating-point environment (traps as armed), before consuming it.
 // (The flags that count are those this thread traps; with none armed, no block is refilled.)
-// Where the workers and this thread cannot each have a processor, this thread fills no block
-// ahead of its turn while a worker is in the task: it sleeps until its next one is filled.
+// It uses no more workers than there are processors beside this thread's (none on one).
 void for_each_block_in_order(int workers, int blocks, void (*fill)(void* context, int block),
                              void (*consume)(void* context, int block), void* context);
 // The same with room for `window` blocks (1 or more) at a time: block b is filled only

@@ -167,11 +167,11 @@ void meet(void* context, int)
 
 void ignore_block(void*, int) {}
 
-// The threads that fill an ordered task's blocks at once: its workers, and the caller too
-// where it and they each have a processor (elsewhere it takes no block ahead of its turn).
+// The threads that fill an ordered task's blocks at once: the caller and its workers, no
+// more of them than the processors beside the caller's.
 int ordered_fillers(int workers)
 {
-    return workers + (workers + 1 <= usable_cores() ? 1 : 0);
+    return std::min(workers, usable_cores() - 1) + 1;
 }
 
 }  // namespace
@@ -630,10 +630,9 @@ TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
     }
 }
 
-// More workers than processors: the drawing thread leaves the blocks to the workers once
-// one is in the task, and sleeps until its next block is filled; every block is still filled
-// once and consumed in order, with room for all of them or for a few. Run alone on two
-// processors.
+// More workers than processors: the task takes one worker beside the caller; every block
+// is still filled once and consumed in order, with room for all of them or for a few. Run
+// alone on two processors.
 TEST(ForEachBlockInOrder, MoreWorkersThanProcessorsFillEachOnceInOrder)
 {
     constexpr std::size_t processors = 2;
