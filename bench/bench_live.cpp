@@ -124,7 +124,8 @@ void turn_in_window(benchmark::State& state, const PresetPicture* s)
     turn(state, *s, "window");
 }
 
-// surface's lines and mesh turned in the window, where every change to the picture is told.
+// surface's points, lines and mesh turned in the window, where every change to the picture is
+// told.
 void turn_in_window_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
 {
     turn(state, *s, "window", rules);
@@ -253,6 +254,14 @@ BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_points, &eggcrate_settings, points)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, hundred_points, &hundred_by_hundred, points)
+    ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window_drawn_as, hundred_lines, &hundred_by_hundred, lines)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
