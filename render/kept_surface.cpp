@@ -832,15 +832,14 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     // this family's curves (a step of them by where its middle lies).
     const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
     const Kept* cross = rules.mesh ? &kept(other) : nullptr;
-    std::vector<Pixel> cross_at;
-    std::vector<float> cross_seen;
     std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
-    CurveLocator cross_locator;
     if (cross && !cross->v.empty() && !cross->u.empty()) {
-        cross_at.resize(cross->z.size());
-        if (rules.side_seen) cross_seen.resize(cross->z.size());
-        cross_locator.set_curves(other == Family::constant_x, int(cross->v.size()),
-                                 cross->v.data());
+        // Room kept from draw to draw, as the window's (each point written where located).
+        if (cross_at_.size() < cross->z.size()) cross_at_.resize(cross->z.size());
+        if (rules.side_seen && cross_seen_.size() < cross->z.size())
+            cross_seen_.resize(cross->z.size());
+        cross_locator_.set_curves(other == Family::constant_x, int(cross->v.size()),
+                                  cross->v.data());
         struct Locating {
             const KeptSurface& surface;
             const Kept& k;
@@ -848,8 +847,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const CurveLocator& locator;
             Pixel* at;
             float* seen;
-        } job{*this,         *cross,          other,
-              cross_locator, cross_at.data(), cross_seen.empty() ? nullptr : cross_seen.data()};
+        } job{*this,          *cross,           other,
+              cross_locator_, cross_at_.data(), rules.side_seen ? cross_seen_.data() : nullptr};
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
@@ -860,8 +859,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
         drawing.cross = cross;
-        drawing.cross_at = cross_at.data();
-        drawing.cross_seen = cross_seen.empty() ? nullptr : cross_seen.data();
+        drawing.cross_at = cross_at_.data();
+        drawing.cross_seen = job.seen;
         drawing.strip_from = &strip_from;
         drawing.strip_to = &strip_to;
     }
