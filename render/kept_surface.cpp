@@ -367,6 +367,18 @@ struct DrawSink {
     {
         // The nearer point of a step k of n: the line's first while 2 k <= n (t <= 1/2).
         const std::int64_t k_first = run.step(first), k_last = run.step(last);
+        if (first == last) {  // one pixel (a shallow line's every one): as the rows below
+            const bool at_from = 2 * k_first <= run.steps;
+            bool top = top_pass;
+            if (seen) {
+                top = seen[run.from] >= 0.0f;
+                if (k_first > 0 && top != (seen[run.from + 1] >= 0.0f))
+                    top = top_seen(run.along(first));
+            }
+            keep({std::int16_t(run.column), std::int16_t(first)},
+                 colour(at_from ? run.from : run.from + 1, top));
+            return;
+        }
         const bool past_from = std::max(k_first, k_last) > 0;  // some pixel beyond point from
         const bool from_top = seen ? seen[run.from] >= 0.0f : top_pass;
         const bool one_side = !seen || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
