@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,13 @@ void close_screen(const std::string& choice)
     if (choice.rfind("png:", 0) == 0) std::remove(choice.c_str() + 4);
 }
 
+constexpr float fitted_offset = 0.25f;  // height drawn at 0, of turn_fitted_drawn_as
+constexpr float fitted_scale = 1.5f;    // and its heights' scale
+
 // One live turn after another, the view one degree further each time. The benchmark's
 // argument is the number of drawing workers: 0, one core alone.
 void turn(benchmark::State& state, const PresetPicture& s, const std::string& choice,
-          DrawRules rules = {})
+          DrawRules rules = {}, bool fitted = false)
 {
     set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
@@ -86,6 +90,10 @@ void turn(benchmark::State& state, const PresetPicture& s, const std::string& ch
         return;
     }
     KeptSurface kept = kept_surface(s);
+    if (fitted) {
+        const float infinity = std::numeric_limits<float>::infinity();
+        kept.set_heights_drawn(fitted_offset, fitted_scale, -infinity, infinity);
+    }
     double degrees = 0.0;
     for (auto _ : state) {
         set_view(s, degrees += 1.0);
@@ -109,6 +117,12 @@ constexpr DrawRules points{}, lines{true, true, false}, mesh{true, true, true};
 void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
 {
     turn(state, *s, png_choice(), rules);
+}
+
+// The same with the heights drawn scaled and shifted, as surface's fit of the heights has them.
+void turn_fitted_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
+{
+    turn(state, *s, png_choice(), rules, true);
 }
 
 // About 100 x 100 samples, as the sample count surface's lines make solid.
@@ -278,6 +292,14 @@ BENCHMARK_CAPTURE(turn_drawn_as, hundred_points, &hundred_by_hundred, points)
 BENCHMARK_CAPTURE(turn_drawn_as, hundred_lines, &hundred_by_hundred, lines)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, hundred_lines, &hundred_by_hundred, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
     ->Apply(on_one_core_and_the_workers);
 
 int main(int argc, char** argv)
