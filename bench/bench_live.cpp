@@ -76,8 +76,10 @@ void close_screen(const std::string& choice)
     if (choice.rfind("png:", 0) == 0) std::remove(choice.c_str() + 4);
 }
 
-constexpr float fitted_offset = 0.25f;  // height drawn at 0, of turn_fitted_drawn_as
-constexpr float fitted_scale = 1.5f;    // and its heights' scale
+// turn_fitted_drawn_as's heights drawn: shifted by so much, at scale 1, so that the picture
+// is nearly turn_drawn_as's but every height is worked out as projected, as a fit has it.
+constexpr float fitted_offset = 0.25f;
+constexpr float fitted_scale = 1.0f;
 
 // One live turn after another, the view one degree further each time. The benchmark's
 // argument is the number of drawing workers: 0, one core alone.
@@ -119,7 +121,7 @@ void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules ru
     turn(state, *s, png_choice(), rules);
 }
 
-// The same with the heights drawn scaled and shifted, as surface's fit of the heights has them.
+// The same with the heights drawn shifted, worked out as projected as surface's fit has them.
 void turn_fitted_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
 {
     turn(state, *s, png_choice(), rules, true);
