@@ -224,13 +224,18 @@ void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::
         locator.locate(u, z, at);
         return;
     }
-    const auto usable_here = [&](float h) { return all_usable || usable_height(h, settings_); };
+    const SurfaceSettings drawn = settings_;  // held here, where the heights cannot reach it
+    const auto usable_here = [&](float h) { return all_usable || usable_height(h, drawn); };
     for (std::size_t first = 0; first < points; first += drawn_block) {
         const std::size_t n = std::min(drawn_block, points - first);
         float heights[drawn_block];
-        for (std::size_t p = 0; p < n; ++p) {  // as height_drawn
-            const float h = z[first + p];
-            heights[p] = !usable_here(h) ? 0.0f : k.as_sampled ? h : drawn_height(h, settings_);
+        if (all_usable) {  // and not as sampled: every one projected
+            for (std::size_t p = 0; p < n; ++p) heights[p] = drawn_height(z[first + p], drawn);
+        } else {
+            for (std::size_t p = 0; p < n; ++p) {  // as height_drawn
+                const float h = z[first + p];
+                heights[p] = !usable_here(h) ? 0.0f : k.as_sampled ? h : drawn_height(h, drawn);
+            }
         }
         locator.locate(u, heights, at + first, int(first), int(n));
     }
@@ -545,12 +550,14 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
                             across_by, u, view_state.eye, seen);
             return;
         }
-        std::vector<float> rows(3 * points);
+        std::vector<float, Unfilled<float>> rows(3 * points);  // each written before it is read
         float* const row[] = {rows.data(), rows.data() + points, rows.data() + 2 * points};
         const std::size_t curve_of[] = {cb, curve, ca};
-        for (std::size_t r = 0; r < 3; ++r)
-            for (std::size_t p = 0; p < points; ++p)
-                row[r][p] = drawn_height(k.z[curve_of[r] * points + p], settings_);
+        const SurfaceSettings drawn = settings_;  // held here, where the rows cannot reach it
+        for (std::size_t r = 0; r < 3; ++r) {
+            const float* const z = k.z.data() + curve_of[r] * points;
+            for (std::size_t p = 0; p < points; ++p) row[r][p] = drawn_height(z[p], drawn);
+        }
         sides_all_drawn(constant_x, points, row[0], row[1], row[2], k.v.data(), across_by, u,
                         view_state.eye, seen);
         return;
