@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "gfx/graphics.h"
 #include "gfx/vector.h"
@@ -89,7 +90,7 @@ void KeptSurface::sample_in_background(Family family)
 void KeptSurface::settle_behind(bool keep)
 {
     if (!behind_) return;
-    const std::shared_ptr<Behind> b = std::move(behind_);
+    const std::shared_ptr<Behind> b = std::exchange(behind_, nullptr);  // none left behind
     Kept& k = families_[b->family == Family::constant_x ? 0 : 1];
     std::unique_lock<std::mutex> hold(b->lock);
     if (!b->claimed) {
