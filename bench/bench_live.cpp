@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,15 @@ void close_screen(const std::string& choice)
     if (choice.rfind("png:", 0) == 0) std::remove(choice.c_str() + 4);
 }
 
+// turn_fitted_drawn_as's heights drawn: shifted by so much, at scale 1, so that the picture
+// is nearly turn_drawn_as's but every height is worked out as projected, as a fit has it.
+constexpr float fitted_offset = 0.25f;
+constexpr float fitted_scale = 1.0f;
+
 // One live turn after another, the view one degree further each time. The benchmark's
 // argument is the number of drawing workers: 0, one core alone.
 void turn(benchmark::State& state, const PresetPicture& s, const std::string& choice,
-          DrawRules rules = {})
+          DrawRules rules = {}, bool fitted = false)
 {
     set_drawing_workers(int(state.range(0)));
     if (!open_screen(choice)) {
@@ -86,6 +92,10 @@ void turn(benchmark::State& state, const PresetPicture& s, const std::string& ch
         return;
     }
     KeptSurface kept = kept_surface(s);
+    if (fitted) {
+        const float infinity = std::numeric_limits<float>::infinity();
+        kept.set_heights_drawn(fitted_offset, fitted_scale, -infinity, infinity);
+    }
     double degrees = 0.0;
     for (auto _ : state) {
         set_view(s, degrees += 1.0);
@@ -111,6 +121,12 @@ void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules ru
     turn(state, *s, png_choice(), rules);
 }
 
+// The same with the heights drawn shifted, worked out as projected as surface's fit has them.
+void turn_fitted_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
+{
+    turn(state, *s, png_choice(), rules, true);
+}
+
 // About 100 x 100 samples, as the sample count surface's lines make solid.
 const PresetPicture hundred_by_hundred = [] {
     PresetPicture s = eggcrate_settings;
@@ -124,7 +140,8 @@ void turn_in_window(benchmark::State& state, const PresetPicture* s)
     turn(state, *s, "window");
 }
 
-// surface's lines and mesh turned in the window, where every change to the picture is told.
+// surface's points, lines and mesh turned in the window, where every change to the picture is
+// told.
 void turn_in_window_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
 {
     turn(state, *s, "window", rules);
@@ -253,6 +270,14 @@ BENCHMARK_CAPTURE(turn_without_screen, ripple, &ripple_settings)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window, eggcrate, &eggcrate_settings)->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window, ripple, &ripple_settings)->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_points, &eggcrate_settings, points)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, hundred_points, &hundred_by_hundred, points)
+    ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window_drawn_as, hundred_lines, &hundred_by_hundred, lines)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_in_window_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
@@ -269,6 +294,14 @@ BENCHMARK_CAPTURE(turn_drawn_as, hundred_points, &hundred_by_hundred, points)
 BENCHMARK_CAPTURE(turn_drawn_as, hundred_lines, &hundred_by_hundred, lines)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, hundred_lines, &hundred_by_hundred, lines)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_fitted_drawn_as, hundred_mesh, &hundred_by_hundred, mesh)
     ->Apply(on_one_core_and_the_workers);
 
 int main(int argc, char** argv)

@@ -212,15 +212,19 @@ private:
                     row += sr;
                 }
             }
+            // The reaches held here, out of reach of the sink's stores.
+            const Reach* const reaches = reach_.data();
+            Reach* const nexts = next_.data();
+            const unsigned rows = unsigned(rows_);
             for (int k = k_low; k <= k_high; ++k, column += sc) {
                 const std::size_t c = std::size_t(column);
-                const Reach reach = reach_[c];
-                Reach& next = next_[c];
+                const Reach reach = reaches[c];
+                Reach& next = nexts[c];
                 next.upper = std::int16_t(std::min<int>(next.upper, row));
                 next.lower = std::int16_t(std::max<int>(next.lower, row));
                 const bool above = row < reach.upper;
                 const bool below = row > reach.lower;
-                if ((above | below) & (unsigned(row) < unsigned(rows_))) {
+                if ((above | below) & (unsigned(row) < rows)) {
                     const Rows run{i, n, k, 0, column, row};
                     if (above) top(run, row, row, sink);
                     if (below) under(run, row, row, sink);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "gfx/graphics.h"
 #include "gfx/vector.h"
@@ -89,7 +90,7 @@ void KeptSurface::sample_in_background(Family family)
 void KeptSurface::settle_behind(bool keep)
 {
     if (!behind_) return;
-    const std::shared_ptr<Behind> b = std::move(behind_);
+    const std::shared_ptr<Behind> b = std::exchange(behind_, nullptr);  // none left behind
     Kept& k = families_[b->family == Family::constant_x ? 0 : 1];
     std::unique_lock<std::mutex> hold(b->lock);
     if (!b->claimed) {
@@ -224,13 +225,18 @@ void KeptSurface::locate_curve(const Kept& k, const CurveLocator& locator, std::
         locator.locate(u, z, at);
         return;
     }
-    const auto usable_here = [&](float h) { return all_usable || usable_height(h, settings_); };
+    const SurfaceSettings drawn = settings_;  // held here, where the heights cannot reach it
+    const auto usable_here = [&](float h) { return all_usable || usable_height(h, drawn); };
     for (std::size_t first = 0; first < points; first += drawn_block) {
         const std::size_t n = std::min(drawn_block, points - first);
         float heights[drawn_block];
-        for (std::size_t p = 0; p < n; ++p) {  // as height_drawn
-            const float h = z[first + p];
-            heights[p] = !usable_here(h) ? 0.0f : k.as_sampled ? h : drawn_height(h, settings_);
+        if (all_usable) {  // and not as sampled: every one projected
+            for (std::size_t p = 0; p < n; ++p) heights[p] = drawn_height(z[first + p], drawn);
+        } else {
+            for (std::size_t p = 0; p < n; ++p) {  // as height_drawn
+                const float h = z[first + p];
+                heights[p] = !usable_here(h) ? 0.0f : k.as_sampled ? h : drawn_height(h, drawn);
+            }
         }
         locator.locate(u, heights, at + first, int(first), int(n));
     }
@@ -367,6 +373,18 @@ struct DrawSink {
     {
         // The nearer point of a step k of n: the line's first while 2 k <= n (t <= 1/2).
         const std::int64_t k_first = run.step(first), k_last = run.step(last);
+        if (first == last) {  // one pixel (a shallow line's every one): as the rows below
+            const bool at_from = 2 * k_first <= run.steps;
+            bool top = top_pass;
+            if (seen) {
+                top = seen[run.from] >= 0.0f;
+                if (k_first > 0 && top != (seen[run.from + 1] >= 0.0f))
+                    top = top_seen(run.along(first));
+            }
+            keep({std::int16_t(run.column), std::int16_t(first)},
+                 colour(at_from ? run.from : run.from + 1, top));
+            return;
+        }
         const bool past_from = std::max(k_first, k_last) > 0;  // some pixel beyond point from
         const bool from_top = seen ? seen[run.from] >= 0.0f : top_pass;
         const bool one_side = !seen || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
@@ -533,12 +551,14 @@ void KeptSurface::sides_seen(const Kept& k, Family family, std::size_t curve, fl
                             across_by, u, view_state.eye, seen);
             return;
         }
-        std::vector<float> rows(3 * points);
+        std::vector<float, Unfilled<float>> rows(3 * points);  // each written before it is read
         float* const row[] = {rows.data(), rows.data() + points, rows.data() + 2 * points};
         const std::size_t curve_of[] = {cb, curve, ca};
-        for (std::size_t r = 0; r < 3; ++r)
-            for (std::size_t p = 0; p < points; ++p)
-                row[r][p] = drawn_height(k.z[curve_of[r] * points + p], settings_);
+        const SurfaceSettings drawn = settings_;  // held here, where the rows cannot reach it
+        for (std::size_t r = 0; r < 3; ++r) {
+            const float* const z = k.z.data() + curve_of[r] * points;
+            for (std::size_t p = 0; p < points; ++p) row[r][p] = drawn_height(z[p], drawn);
+        }
         sides_all_drawn(constant_x, points, row[0], row[1], row[2], k.v.data(), across_by, u,
                         view_state.eye, seen);
         return;
@@ -832,15 +852,14 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     // this family's curves (a step of them by where its middle lies).
     const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
     const Kept* cross = rules.mesh ? &kept(other) : nullptr;
-    std::vector<Pixel> cross_at;
-    std::vector<float> cross_seen;
     std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
-    CurveLocator cross_locator;
     if (cross && !cross->v.empty() && !cross->u.empty()) {
-        cross_at.resize(cross->z.size());
-        if (rules.side_seen) cross_seen.resize(cross->z.size());
-        cross_locator.set_curves(other == Family::constant_x, int(cross->v.size()),
-                                 cross->v.data());
+        // Room kept from draw to draw, as the window's (each point written where located).
+        if (cross_at_.size() < cross->z.size()) cross_at_.resize(cross->z.size());
+        if (rules.side_seen && cross_seen_.size() < cross->z.size())
+            cross_seen_.resize(cross->z.size());
+        cross_locator_.set_curves(other == Family::constant_x, int(cross->v.size()),
+                                  cross->v.data());
         struct Locating {
             const KeptSurface& surface;
             const Kept& k;
@@ -848,8 +867,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const CurveLocator& locator;
             Pixel* at;
             float* seen;
-        } job{*this,         *cross,          other,
-              cross_locator, cross_at.data(), cross_seen.empty() ? nullptr : cross_seen.data()};
+        } job{*this,          *cross,           other,
+              cross_locator_, cross_at_.data(), rules.side_seen ? cross_seen_.data() : nullptr};
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
@@ -860,8 +879,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
         drawing.cross = cross;
-        drawing.cross_at = cross_at.data();
-        drawing.cross_seen = cross_seen.empty() ? nullptr : cross_seen.data();
+        drawing.cross_at = cross_at_.data();
+        drawing.cross_seen = job.seen;
         drawing.strip_from = &strip_from;
         drawing.strip_to = &strip_to;
     }

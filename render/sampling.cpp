@@ -82,11 +82,6 @@ bool all_usable_heights(const float* z, std::size_t count, const SurfaceSettings
     return all;
 }
 
-float drawn_height(float z, const SurfaceSettings& s)
-{
-    return float((double(z) - s.z_offset) * s.z_scale);
-}
-
 void fill_curve(const HeightSource& source, Family family, float u, const std::vector<float>& along,
                 float* z)
 {

@@ -76,8 +76,12 @@ bool draws_every_finite(const SurfaceSettings& settings);
 // Whether usable_height holds for every one of z[0 .. count - 1]; where the settings draw
 // every finite height as it is (no clip, z_scale 1, z_offset 0), read from the bits alone.
 bool all_usable_heights(const float* z, std::size_t count, const SurfaceSettings& settings);
-// The height as projected: (z - z_offset) z_scale, in double, held as a float.
-float drawn_height(float z, const SurfaceSettings& settings);
+// The height as projected: (z - z_offset) z_scale, in double, held as a float. Inline: a
+// turn works it out for every point drawn, and again for the neighbours of its sides seen.
+inline float drawn_height(float z, const SurfaceSettings& settings)
+{
+    return float((double(z) - settings.z_offset) * settings.z_scale);
+}
 
 // What one curve's heights hold.
 struct CurveSummary {
