@@ -30,11 +30,14 @@ bool start_thread(void (*body)(void* argument), void* argument, int cpu)
     for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT})
         sigdelset(&deaf, fault);
     pthread_sigmask(SIG_BLOCK, &deaf, &before);
-    pthread_attr_t attributes;
-    bool started = pthread_attr_init(&attributes) == 0;
-    if (started) {
+    // A processor the system does not have fails the start: the thread then starts where the
+    // system likes.
+    bool started = false;
+    for (const bool held : {cpu >= 0 && cpu < CPU_SETSIZE, false}) {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) break;
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        if (cpu >= 0 && cpu < CPU_SETSIZE) {
+        if (held) {
             cpu_set_t on;
             CPU_ZERO(&on);
             CPU_SET(cpu, &on);
@@ -43,6 +46,7 @@ bool start_thread(void (*body)(void* argument), void* argument, int cpu)
         pthread_t thread;
         started = pthread_create(&thread, &attributes, run, start) == 0;
         pthread_attr_destroy(&attributes);
+        if (started || !held) break;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!started) delete start;

@@ -1,19 +1,25 @@
 // The platform pieces: replacing a file whole (a signal in the middle of the write, the mode
 // kept, long names) and text from the user escaped for showing.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/cores.h"
 #include "platform/ending_signals.h"
 #include "platform/escape.h"
 #include "platform/replace_file.h"
+#include "platform/threads.h"
 #include "platform/write_all.h"
 #include "support.h"
 
@@ -202,4 +208,51 @@ TEST(EscapeControls, OnlyWhatATerminalCouldObeyIsEscaped)
     };
     for (const Case& c : cases)
         EXPECT_EQ(escape_controls(c.text), c.shown) << "text: " << escape_controls(c.text);
+}
+
+namespace {
+
+// The processors a thread started on `cpu` may run on as it starts.
+std::vector<int> started_on(int cpu)
+{
+    std::promise<std::vector<int>> seen;
+    std::future<std::vector<int>> got = seen.get_future();
+    const auto body = [](void* promise) {
+        static_cast<std::promise<std::vector<int>>*>(promise)->set_value(allowed_cpus());
+    };
+    if (!start_thread(body, &seen, cpu)) return {};
+    constexpr auto patience = std::chrono::seconds(30);  // a thread that never runs
+    if (got.wait_for(patience) != std::future_status::ready) return {-1};
+    return got.get();
+}
+
+std::string listed(const std::vector<int>& cpus)
+{
+    std::string text;
+    for (const int cpu : cpus) text += std::to_string(cpu) + " ";
+    return text;
+}
+
+}  // namespace
+
+// A thread starts held to the processor asked for, or where the system likes when there is
+// no such processor.
+TEST(StartThread, StartsOnTheProcessorAskedForWhereThereIsOne)
+{
+    const std::vector<int> allowed = allowed_cpus();
+    ASSERT_FALSE(allowed.empty());
+    struct Case {
+        const char* what;
+        int cpu;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"any", -1, allowed},
+        {"the last allowed", allowed.back(), {allowed.back()}},
+        {"none such", CPU_SETSIZE - 1, allowed},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> got = started_on(c.cpu);
+        EXPECT_EQ(listed(got), listed(c.expected)) << c.what << " (processor " << c.cpu << ")";
+    }
 }
