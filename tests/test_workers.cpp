@@ -569,22 +569,11 @@ ChildResult run_alone(const std::function<void()>& before = {})
     });
 }
 
-std::vector<int> processors_allowed()
-{
-    std::vector<int> cpus;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &set)) cpus.push_back(c);
-    return cpus;
-}
-
 // This test again, alone, held to the first `count` of the processors allowed; it is to
 // succeed there.
 void expect_alone_on_processors(std::size_t count)
 {
-    const std::vector<int> all = processors_allowed();
+    const std::vector<int> all = allowed_cpus();
     const ChildResult r = run_alone([&] {
         cpu_set_t held;
         CPU_ZERO(&held);
@@ -600,7 +589,7 @@ void expect_alone_on_processors(std::size_t count)
 TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
 {
     constexpr std::size_t processors = 4;
-    const std::vector<int> all = processors_allowed();
+    const std::vector<int> all = allowed_cpus();
     if (!alone()) {
         if (all.size() < processors) GTEST_SKIP() << "fewer than 4 processors";
         expect_alone_on_processors(processors);
@@ -636,7 +625,7 @@ TEST(WorkerPool, EachWorkerOnAProcessorOfItsOwnWhereTheyFit)
 TEST(ForEachBlockInOrder, MoreWorkersThanProcessorsFillEachOnceInOrder)
 {
     constexpr std::size_t processors = 2;
-    const std::vector<int> all = processors_allowed();
+    const std::vector<int> all = allowed_cpus();
     if (!alone()) {
         if (all.size() < processors) GTEST_SKIP() << "fewer than 2 processors";
         expect_alone_on_processors(processors);
