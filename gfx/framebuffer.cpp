@@ -13,10 +13,16 @@ void Framebuffer::open(int width, int height)
 
 bool Framebuffer::set_columns(const ColumnRun* runs, std::size_t count, const int* map)
 {
+    return write_columns(runs, count, map, changed_);
+}
+
+bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const int* map,
+                                RowSpan& rows_set)
+{
     // Held here, where the pixels' stores cannot reach them.
     std::uint8_t* const pixels = pixels_.data();
     const int width = width_, height = height_;
-    RowSpan changed = changed_;
+    RowSpan changed = rows_set;
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnRun& run = runs[i];
@@ -31,7 +37,7 @@ bool Framebuffer::set_columns(const ColumnRun* runs, std::size_t count, const in
         changed.last = std::max(changed.last, last);
         any = true;
     }
-    changed_ = changed;
+    rows_set = changed;
     return any;
 }
 

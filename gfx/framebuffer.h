@@ -1,6 +1,7 @@
 // The screen's pixels as colour indices, and the default 16-colour palette they name.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -75,6 +76,15 @@ public:
     // Each run's rows on the screen in colour map[its colour & colour_mask], in order;
     // whether any lay on the screen.
     bool set_columns(const ColumnRun* runs, std::size_t count, const int* map);
+    // set_columns for runs put from several threads at once, each in columns no other
+    // thread's runs reach: the rows set widen `changed`, the caller's, and not the rows
+    // changed here until mark_changed(changed).
+    bool write_columns(const ColumnRun* runs, std::size_t count, const int* map, RowSpan& changed);
+    void mark_changed(RowSpan rows)
+    {
+        changed_.first = std::min(changed_.first, rows.first);
+        changed_.last = std::max(changed_.last, rows.last);
+    }
 
     // Rows changed since the last call, then none.
     RowSpan take_changed()

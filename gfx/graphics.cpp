@@ -201,6 +201,30 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
     if (changed) layer.screen->pixels_changed();
 }
 
+void put_column_runs_alongside(const ColumnRun* runs, std::size_t count)
+{
+    require_screen();
+    RowSpan rows{layer.framebuffer.height(), -1};
+    if (!layer.framebuffer.write_columns(runs, count, layer.colour_map, rows)) return;
+    int first = layer.alongside_first.load(std::memory_order_relaxed);
+    while (rows.first < first && !layer.alongside_first.compare_exchange_weak(
+                                     first, rows.first, std::memory_order_relaxed)) {}
+    int last = layer.alongside_last.load(std::memory_order_relaxed);
+    while (rows.last > last && !layer.alongside_last.compare_exchange_weak(
+                                   last, rows.last, std::memory_order_relaxed)) {}
+}
+
+void tell_column_runs()
+{
+    require_screen();
+    // The threads that put runs are done: their stores were published by whatever said so.
+    const RowSpan rows{layer.alongside_first.exchange(max_screen_height),
+                       layer.alongside_last.exchange(-1)};
+    if (rows.empty()) return;
+    layer.framebuffer.mark_changed(rows);
+    layer.screen->pixels_changed();
+}
+
 int getpixel(int x, int y)
 {
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height())

@@ -74,6 +74,12 @@ struct ColumnRun {
 // Each run's pixels in turn, as putpixel puts them (off-screen parts ignored), the screen
 // told of the change once.
 void put_column_runs(const ColumnRun* runs, std::size_t count);
+// put_column_runs from several threads at once, for a drawing split into strips of columns:
+// each call's runs lie in columns no other thread's runs reach meanwhile, and nothing else
+// reaches the screen until tell_column_runs(), on the thread that opened it, tells the
+// screen of them all. Not while a vector record is kept (gfx/vector.h).
+void put_column_runs_alongside(const ColumnRun* runs, std::size_t count);
+void tell_column_runs();
 
 // One pixel wide, both ends included, in the current colour; only the part on the screen is
 // drawn, at the cost of that part. The pixels are Bresenham's, stepping from (x1, y1) to

@@ -1,6 +1,7 @@
 // The graphics layer's state, in one record, and what its operations share with graphics.cpp.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ struct LayerState {
     bool report_failure = true;                    // a failing initgraph prints why
     std::string failure;      // why the last initgraph opened no screen; empty: it opened
     bool live_input = false;  // set_live_input(true) was called
+    std::atomic<int> alongside_first{max_screen_height};  // the rows put_column_runs_alongside
+    std::atomic<int> alongside_last{-1};                  // set, until tell_column_runs
     int colour_map[palette_size] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // shown
 };
 

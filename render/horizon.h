@@ -35,6 +35,8 @@ public:
     {
         columns_ = columns;
         rows_ = rows;
+        low_column_ = 0;
+        high_column_ = columns - 1;
         reach_.assign(std::size_t(columns), Reach{none_above, none_below});
         next_ = reach_;
     }
@@ -91,7 +93,8 @@ public:
         // The reaches and the columns touched held here, out of reach of the sink's stores.
         const Reach* const reach = reach_.data();
         Reach* const next = next_.data();
-        const unsigned columns = unsigned(columns_), rows = unsigned(rows_);
+        const int low_column = low_column_, high_column = high_column_;
+        const unsigned columns = unsigned(high_column_ - low_column + 1), rows = unsigned(rows_);
         int low = touched_low_, high = touched_high_;
         for (std::size_t i = 0; i < count;) {
             if (at[i].column == off_screen) {
@@ -111,7 +114,7 @@ public:
                 const Pixel b = at[j + 1];
                 const int dc = b.column - a.column, dr = b.row - a.row;
                 if (unsigned(dc + 1) <= 2u && unsigned(dr + 1) <= 2u) {  // at most pixel b
-                    if (unsigned(b.column) < columns) {
+                    if (unsigned(b.column - low_column) < columns) {
                         // Step 1 of 1, or nothing new where b is a's pixel (whose row its
                         // column's reach takes again, holding it already).
                         const int column = b.column, row = b.row;
@@ -133,8 +136,9 @@ public:
                     }
                 } else if (b.column == off_screen) {
                     break;
-                } else {
-                    line(j, a, b, true, sink);
+                } else if (std::max(a.column, b.column) >= low_column &&
+                           std::min(a.column, b.column) <= high_column) {
+                    line(j, a, b, true, sink);  // else beside the columns kept to
                 }
                 a = b;
             }
@@ -148,6 +152,21 @@ public:
         if (touched_low_ > touched_high_) return;
         std::copy(next_.begin() + touched_low_, next_.begin() + touched_high_ + 1,
                   reach_.begin() + touched_low_);
+    }
+
+    // Joined passes from now on plot and reach only columns first..last (within the columns),
+    // as though the others were off the screen: horizons that each take a strip of the
+    // columns pass the same curves side by side, the pixels as one pass over all would plot.
+    void keep_to_columns(int first, int last)
+    {
+        low_column_ = std::max(first, 0);
+        high_column_ = std::min(last, columns_ - 1);
+    }
+    // Columns first..last as `from` has them (the same columns in all).
+    void take_columns(const Horizons& from, int first, int last)
+    {
+        std::copy(from.reach_.begin() + first, from.reach_.begin() + last + 1,
+                  reach_.begin() + first);
     }
 
     // Whether the pixel lies between the highest and the lowest row reached in its column
@@ -176,8 +195,11 @@ private:
         const int sc = dc < 0 ? -1 : 1, sr = dr < 0 ? -1 : 1;
         const int n = std::max(m, rr);  // steps
         const int first = skip_first ? 1 : 0;
+        if (std::max(a.column, b.column) < low_column_ ||
+            std::min(a.column, b.column) > high_column_)
+            return;    // beside the columns kept to
         if (n == 0) {  // a point, or a line within one pixel
-            if (!skip_first && a.column >= 0 && a.column < columns_) {
+            if (!skip_first && a.column >= low_column_ && a.column <= high_column_) {
                 touch(a.column, a.column);
                 span({i, 1, 0, 0, a.column, a.row}, a.row, sink);
             }
@@ -185,7 +207,7 @@ private:
         }
         if (m >= rr) {  // a pixel a column; only the steps whose column is on the screen
             int k_low = first, k_high = n;
-            const int to_left = a.column, to_right = columns_ - 1 - a.column;
+            const int to_left = a.column - low_column_, to_right = high_column_ - a.column;
             if (sc > 0) {
                 k_low = std::max(k_low, -to_left);
                 k_high = std::min(k_high, to_right);
@@ -240,7 +262,7 @@ private:
         // from ceil((2 j - 1) n / (2 m)) to ceil((2 j + 1) n / (2 m)) - 1, the bound
         // (2 j + 1) n = quotient (2 m) + remainder carried from column to column.
         if (m == 0) {  // straight down
-            if (a.column < 0 || a.column >= columns_) return;
+            if (a.column < low_column_ || a.column > high_column_) return;
             touch(a.column, a.column);
             const int r0 = a.row + sr * first, r1 = a.row + sr * n;
             if (sr > 0) {
@@ -258,7 +280,7 @@ private:
         // Only the columns on the screen: j from j_low to j_high.
         int j_low = 0, j_high = m;
         {
-            const int to_left = a.column, to_right = columns_ - 1 - a.column;
+            const int to_left = a.column - low_column_, to_right = high_column_ - a.column;
             if (sc > 0) {
                 j_low = std::max(0, -to_left);
                 j_high = std::min(m, to_right);
@@ -355,4 +377,5 @@ private:
     std::vector<Reach> reach_;  // a column's rows reached before the curve being passed
     std::vector<Reach> next_;   // and with it: the same but where it has reached
     int touched_low_ = 0, touched_high_ = -1;  // columns it reached
+    int low_column_ = 0, high_column_ = -1;    // the columns joined passes keep to
 };

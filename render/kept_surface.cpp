@@ -14,6 +14,8 @@
 
 #include "gfx/graphics.h"
 #include "gfx/vector.h"
+#include "render/column_runs.h"
+#include "render/column_strips.h"
 #include "render/curve_pipeline.h"
 #include "render/fine_horizons.h"
 #include "render/plot.h"
@@ -296,36 +298,6 @@ HeightBounds KeptSurface::height_bounds(Family family)
 }
 
 namespace {
-
-// A joined curve's pixels as column runs, until the curve is done.
-class ColumnRuns {
-public:
-    // Rows first..last of a column in one colour, after the runs kept (joining the last).
-    [[gnu::always_inline]] inline void keep(int column, int first, int last, int colour)
-    {
-        if (used_ > 0) {
-            ColumnRun& end = room_[used_ - 1];
-            if (end.x == column && end.last + 1 == first && end.colour == colour) {
-                end.last = std::int16_t(last);
-                return;
-            }
-        }
-        if (used_ == room_.size()) grow();
-        room_[used_++] = {std::int16_t(column), std::int16_t(first), std::int16_t(last),
-                          std::uint8_t(colour)};
-    }
-    void put()  // on the screen, and none kept
-    {
-        put_column_runs(room_.data(), used_);
-        used_ = 0;
-    }
-
-private:
-    static constexpr std::size_t first_room = 1024;  // runs: more than a curve has mostly
-    [[gnu::noinline]] void grow() { room_.resize(std::max(first_room, 2 * room_.size())); }
-    std::vector<ColumnRun> room_;
-    std::size_t used_ = 0;
-};
 
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
 struct DrawSink {
@@ -848,6 +820,11 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     under,
                     &runs};
 
+    // Joined curves, where the workers have processors of their own, are passed in strips of
+    // columns side by side (a hook is told of pixels in order: one pass).
+    const int beside = workers_beside(drawing_workers());
+    const bool by_strips = rules.joined && !hook && beside > 0 && points > 0;
+
     // A mesh: the other family's curves, located whole, and cut into the strips between
     // this family's curves (a step of them by where its middle lies).
     const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
@@ -858,6 +835,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         if (cross_at_.size() < cross->z.size()) cross_at_.resize(cross->z.size());
         if (rules.side_seen && cross_seen_.size() < cross->z.size())
             cross_seen_.resize(cross->z.size());
+        const std::size_t cross_chunks = chunk_count(cross->v.size());
+        if (by_strips && cross_bounds_.size() < cross->u.size() * cross_chunks)
+            cross_bounds_.resize(cross->u.size() * cross_chunks);
         cross_locator_.set_curves(other == Family::constant_x, int(cross->v.size()),
                                   cross->v.data());
         struct Locating {
@@ -867,14 +847,22 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const CurveLocator& locator;
             Pixel* at;
             float* seen;
-        } job{*this,          *cross,           other,
-              cross_locator_, cross_at_.data(), rules.side_seen ? cross_seen_.data() : nullptr};
+            ColumnBounds* bounds;  // chunk j of each curve b at j curves + b, when in strips
+        } job{*this,
+              *cross,
+              other,
+              cross_locator_,
+              cross_at_.data(),
+              rules.side_seen ? cross_seen_.data() : nullptr,
+              by_strips ? cross_bounds_.data() : nullptr};
         const auto locate_cross = [](void* context, int c) {
             const Locating& j = *static_cast<const Locating*>(context);
             const std::size_t length = j.k.v.size(), curve = std::size_t(c);
             j.surface.locate_curve(j.k, j.locator, curve, j.k.z.data() + curve * length,
                                    j.at + curve * length, j.k.all_usable);
             if (j.seen) j.surface.sides_seen(j.k, j.family, curve, j.seen + curve * length);
+            if (j.bounds)
+                bound_chunks(length, j.at + curve * length, j.bounds + curve, j.k.u.size());
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
@@ -928,8 +916,105 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             d.horizons.pass(length, d.slot(s), sink);
         }
     };
-    run_curves(int(k.u.size()), window, {locate, pass, &drawing});
+    if (by_strips) {
+        pass_in_strips(drawing, locate, beside, window);
+    } else {
+        run_curves(int(k.u.size()), window, {locate, pass, &drawing});
+    }
     if (sampling) keep_family(k, summaries);
+}
+
+namespace {
+
+// Columns a strip: the pixels of a cache line of the picture's rows, which no two threads
+// then write, and more strips than threads, those with more to do shared out.
+constexpr int strip_columns = 64;
+
+}  // namespace
+
+template <class Drawing>
+void KeptSurface::pass_in_strips(const Drawing& drawing,
+                                 void (*locate)(void* context, int curve, int slot), int workers,
+                                 int window)
+{
+    const std::size_t points = drawing.k.v.size(), chunks = chunk_count(points);
+    const int curves = int(drawing.k.u.size());
+    if (room_bounds_.size() < std::size_t(window) * chunks)
+        room_bounds_.resize(std::size_t(window) * chunks);
+    const int columns = screen_columns(), rows = getmaxy() + 1;
+    const int strips = (columns + strip_columns - 1) / strip_columns;
+    strips_.resize(std::size_t(strips));
+    for (int s = 0; s < strips; ++s) {
+        ColumnStrip& strip = strips_[std::size_t(s)];
+        strip.first = s * strip_columns;
+        strip.last = std::min(strip.first + strip_columns, columns) - 1;
+        strip.horizons.reset(columns, rows);
+        strip.horizons.keep_to_columns(strip.first, strip.last);
+    }
+    struct Window {
+        const Drawing& d;
+        void (*locate)(void* context, int curve, int slot);
+        int size;                  // curve c has slot c % size
+        int first = 0, count = 0;  // the curves in it now
+        ColumnBounds* bounds;      // their chunks', slot by slot
+        std::size_t chunks;        // a curve's
+        std::vector<ColumnStrip>& strips;
+        const ColumnBounds*
+            cross_bounds;  // a mesh's other family's: chunk j of curve b at
+                           // j curves + b (the same steps of every curve side by side)
+    } in_window{
+        drawing, locate, window, 0, 0, room_bounds_.data(), chunks, strips_, cross_bounds_.data()};
+    const auto locate_one = [](void* context, int i) {
+        const Window& w = *static_cast<const Window*>(context);
+        const int c = w.first + i, slot = c % w.size;
+        w.locate(const_cast<void*>(static_cast<const void*>(&w.d)), c, slot);
+        bound_chunks(w.d.k.v.size(), w.d.slot(slot), w.bounds + std::size_t(slot) * w.chunks);
+    };
+    const auto pass_strip = [](void* context, int s) {
+        const Window& w = *static_cast<const Window*>(context);
+        const Drawing& d = w.d;
+        ColumnStrip& strip = w.strips[std::size_t(s)];
+        Horizons& h = strip.horizons;
+        const std::size_t length = d.k.v.size();
+        for (int c = w.first; c < w.first + w.count; ++c) {
+            const std::size_t slot = std::size_t(c % w.size);
+            const float* heights = d.heights(c, int(slot));
+            const float* seen = d.rules.side_seen ? d.seen + slot * length : nullptr;
+            const auto sink_from = [&](std::size_t p) {
+                return DrawSink{d.top,   d.under, heights + p, seen ? seen + p : nullptr,
+                                nullptr, c,       &strip.runs};
+            };
+            h.start_curve();
+            join_reaching(h, d.slot(int(slot)), w.bounds + slot * w.chunks, 1, 0, length - 1,
+                          strip.first, strip.last, sink_from);
+            const std::size_t first = d.cross ? (*d.strip_from)[std::size_t(c)] : 0;
+            const std::size_t last = d.cross ? (*d.strip_to)[std::size_t(c)] : 0;
+            for (std::size_t b = 0; first < last && b < d.cross->u.size(); ++b) {
+                const std::size_t row = b * d.cross->v.size();  // as join_strip joins them
+                const auto cross_from = [&](std::size_t p) {
+                    return DrawSink{d.top,
+                                    d.under,
+                                    d.cross->z.data() + row + p,
+                                    d.cross_seen ? d.cross_seen + row + p : nullptr,
+                                    nullptr,
+                                    c,
+                                    &strip.runs};
+                };
+                join_reaching(h, d.cross_at + row, w.cross_bounds + b, d.cross->u.size(), first,
+                              last, strip.first, strip.last, cross_from);
+            }
+            h.end_curve();
+        }
+        strip.runs.put_alongside();
+    };
+    for (in_window.first = 0; in_window.first < curves; in_window.first += window) {
+        in_window.count = std::min(window, curves - in_window.first);
+        for_each_block(workers, in_window.count, locate_one, &in_window);
+        for_each_block(workers, strips, pass_strip, &in_window);
+    }
+    for (const ColumnStrip& strip : strips_)
+        horizons_.take_columns(strip.horizons, strip.first, strip.last);
+    tell_column_runs();
 }
 
 bool KeptSurface::covers(int column, int row) const

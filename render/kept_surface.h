@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/vector.h"
+#include "render/column_strips.h"
 #include "render/fine_horizons.h"
 #include "render/horizon.h"
 #include "render/plot.h"
@@ -108,6 +109,11 @@ public:
 private:
     void draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook);
     void draw_pieces(const SurfaceColours& colours, DrawRules rules, VectorPicture& record);
+    // draw_pixels' joined curves, a window at a time: located on `workers` workers and this
+    // thread, then passed in strips of columns side by side.
+    template <class Drawing>
+    void pass_in_strips(const Drawing& d, void (*locate)(void* context, int curve, int slot),
+                        int workers, int window);
 
     struct Kept {
         bool sampled = false;
@@ -189,6 +195,10 @@ private:
     CurveLocator cross_locator_;                      // a mesh's other family: its view's tables,
     std::vector<Pixel, Unfilled<Pixel>> cross_at_;    // where its points land
     std::vector<float, Unfilled<float>> cross_seen_;  // and the sides seen there
+    // Joined curves passed in strips of columns side by side: the strips, and the columns
+    // each chunk of the window's curves and of a mesh's other family reaches.
+    std::vector<ColumnStrip> strips_;
+    std::vector<ColumnBounds, Unfilled<ColumnBounds>> room_bounds_, cross_bounds_;
     std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
     bool drawn_once_ = false;         // draw_once: the next draw's heights need not be kept
 };

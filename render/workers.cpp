@@ -37,6 +37,11 @@ int drawing_workers()
     return chosen == workers_unset ? default_workers() : chosen;
 }
 
+int workers_beside(int workers)
+{
+    return std::clamp(std::min(workers, usable_cores() - 1), 0, max_workers);
+}
+
 void start_drawing_workers()
 {
     const int count = drawing_workers();
@@ -271,10 +276,8 @@ void for_each_block_in_order(int workers, int blocks, int window,
                              void (*fill)(void* context, int block),
                              void (*consume)(void* context, int block), void* context)
 {
-    // No more workers than processors beside this thread's: one more would only take turns
-    // with the others, and with this thread, holding back the consuming of every block.
-    const int helpers =
-        helpers_for(std::min(workers, usable_cores() - 1), std::min(blocks, window));
+    // A worker more would hold back the consuming of every block.
+    const int helpers = helpers_for(workers_beside(workers), std::min(blocks, window));
     std::unique_ptr<std::atomic<unsigned char>[]> state;
     if (helpers > 0) state.reset(new (std::nothrow) std::atomic<unsigned char>[blocks]());
     if (!state) {

@@ -11,6 +11,9 @@ int default_workers();  // one for each core this process may run on but one, at
 // counts above max_workers give max_workers; a negative count gives the default back.
 void set_drawing_workers(int count);
 int drawing_workers();  // the count set, or the default
+// Of `workers`, those with a processor of their own beside the calling thread's (none on one):
+// where threads wait on each other, one more would only take turns with them.
+int workers_beside(int workers);
 // Starts the pool's threads for drawing_workers() now and returns at once, so that a
 // drawing soon after finds them waiting for it; without this its first task starts them.
 void start_drawing_workers();

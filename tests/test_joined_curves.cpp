@@ -14,7 +14,9 @@
 
 #include "drawn_pixels.h"
 #include "gfx/graphics.h"
+#include "platform/cores.h"
 #include "render/kept_surface.h"
+#include "render/workers.h"
 #include "support.h"
 #include "view/view.h"
 
@@ -452,4 +454,89 @@ TEST(JoinedCurves, MatchAHiddenLinePictureFromADepthBuffer)
     EXPECT_GT(horizon_colours.extra, 5 * seen.extra)
         << "the horizons' colours: " << horizon_colours.extra * 100 << " % against the side "
         << "seen's " << seen.extra * 100 << " %";
+}
+
+namespace {
+
+// A hill with a hole where it is not defined, and a crest the clip cuts off: gaps in the
+// curves, and curves that start and end inside the picture.
+double holed_hill(double x, double y)
+{
+    if (x * x + (y - 1) * (y - 1) < 2.0) return std::numeric_limits<double>::quiet_NaN();
+    return hill(x, y);
+}
+
+struct Drawn {
+    PixelMap pixels;
+    std::vector<bool> covered;  // by the horizons, column after column
+};
+
+Drawn drawn_with(int workers, Height f, const SurfaceSettings& settings, Vec3 dir, DrawRules rules,
+                 bool clipped, int screen_width)
+{
+    set_drawing_workers(workers);
+    KeptSurface kept({fill, &f}, settings);
+    constexpr float none = std::numeric_limits<float>::infinity();
+    if (clipped) kept.set_heights_drawn(0.0f, 1.0f, -none, 2.0f);
+    set_screen_size(screen_width, height);
+    open_test_screen();
+    set_fitted_view(kept, dir);
+    kept.draw({top, under, false}, rules);
+    Drawn d{drawn_pixels(), {}};
+    for (int x = 0; x < screen_width; ++x)
+        for (int y = 0; y < height; ++y) d.covered.push_back(kept.covers(x, y));
+    closegraph();
+    set_screen_size(width, height);
+    set_drawing_workers(-1);
+    return d;
+}
+
+}  // namespace
+
+// Lines and meshes passed in strips of columns side by side, with workers: the very pixels
+// and horizons of one pass over all the columns, whatever the samples (long steep lines
+// across many strips, short ones within one), gaps and clips, sides, and a screen whose
+// width is no whole number of strips.
+TEST(JoinedCurves, SideBySideAsInOnePass)
+{
+    if (usable_cores() < 2) GTEST_SKIP() << "one processor: every drawing is one pass";
+    SurfaceSettings few;  // 13 curves of 9 points
+    few.curve_count = 12.0f;
+    few.sample_step = 1.25f;
+    SurfaceSettings many;  // 41 curves of 401 points
+    many.curve_count = 40.0f;
+    many.sample_step = 0.025f;
+    struct Case {
+        const char* what;
+        Height f;
+        SurfaceSettings settings;
+        bool clipped;
+        int screen_width;
+    };
+    const Case cases[] = {
+        {"eggcrate, few samples", eggcrate, few, false, width},
+        {"eggcrate, 100 x 100", eggcrate, hundred_by_hundred(), false, width},
+        {"saddle, many samples", saddle, many, false, width},
+        {"holed hill, clipped, 100 x 100", holed_hill, hundred_by_hundred(), true, width},
+        {"holed hill, few samples, 601 wide", holed_hill, few, true, 601},
+    };
+    const DrawRules rules[] = {{true, false, false}, {true, true, false}, {true, true, true}};
+    for (const Case& c : cases)
+        for (const Vec3& dir : sides)
+            for (const DrawRules& r : rules) {
+                const Drawn want =
+                    drawn_with(0, c.f, c.settings, dir, r, c.clipped, c.screen_width);
+                for (const int workers : {1, 3, max_workers}) {
+                    SCOPED_TRACE(std::string(c.what) + " from " + side_text(dir) +
+                                 (r.mesh        ? ", mesh"
+                                  : r.side_seen ? ", lines by side"
+                                                : ", lines") +
+                                 ", " + std::to_string(workers) + " workers");
+                    const Drawn got =
+                        drawn_with(workers, c.f, c.settings, dir, r, c.clipped, c.screen_width);
+                    EXPECT_TRUE(got.pixels == want.pixels)
+                        << describe_difference(want.pixels, got.pixels);
+                    EXPECT_TRUE(got.covered == want.covered) << "the horizons differ";
+                }
+            }
 }
