@@ -17,12 +17,12 @@ bool Framebuffer::set_columns(const ColumnRun* runs, std::size_t count, const in
 }
 
 bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const int* map,
-                                RowSpan& rows_set)
+                                RowSpan& changed)
 {
     // Held here, where the pixels' stores cannot reach them.
     std::uint8_t* const pixels = pixels_.data();
     const int width = width_, height = height_;
-    RowSpan changed = rows_set;
+    RowSpan set = changed;
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnRun& run = runs[i];
@@ -33,11 +33,11 @@ bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const 
         const std::uint8_t colour = std::uint8_t(map[run.colour & colour_mask]);
         std::uint8_t* at = pixels + std::size_t(first) * std::size_t(width) + std::size_t(run.x);
         for (int y = first; y <= last; ++y, at += width) *at = colour;
-        changed.first = std::min(changed.first, first);
-        changed.last = std::max(changed.last, last);
+        set.first = std::min(set.first, first);
+        set.last = std::max(set.last, last);
         any = true;
     }
-    rows_set = changed;
+    changed = set;
     return any;
 }
 
