@@ -1007,9 +1007,12 @@ void KeptSurface::pass_in_strips(const Drawing& drawing,
         }
         strip.runs.put_alongside();
     };
+    // Located as the ring locates them, a fault reported from this thread as the first in
+    // order; the passes do no arithmetic that can fault (the sides seen are finite).
+    const auto located = [](void*, int) {};
     for (in_window.first = 0; in_window.first < curves; in_window.first += window) {
         in_window.count = std::min(window, curves - in_window.first);
-        for_each_block(workers, in_window.count, locate_one, &in_window);
+        for_each_block_in_order(workers, in_window.count, locate_one, located, &in_window);
         for_each_block(workers, strips, pass_strip, &in_window);
     }
     for (const ColumnStrip& strip : strips_)

@@ -13,6 +13,7 @@
 #include "gfx/graphics.h"
 #include "gfx/screens/terminal/terminal_picture.h"
 #include "platform/fp_hold.h"
+#include "render/kept_surface.h"
 #include "render/render.h"
 #include "render/workers.h"
 #include "support.h"
@@ -107,6 +108,36 @@ void fill_faulty_block(void*, int block)
     (void)faulty;
 }
 void consume_nothing(void*, int) {}
+
+// Joined curves on the workers, their heights sampled as they are located: the nearest
+// curves overflow, late; curves farther on divide by zero at once. The report is still the
+// first fault in drawing order, the overflow, as on one thread.
+void faulty_curve_heights(const void*, int count, const float* x, const float*, float* z)
+{
+    volatile double faulty = 0.0;  // a thread's own
+    if (x[0] > 4.0f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        faulty = double(large) * 1e300;
+    }
+    if (x[0] < 0.0f) faulty = 1.0 / zero;
+    (void)faulty;
+    for (int i = 0; i < count; ++i) z[i] = 0.0f;
+}
+void draw_joined_with_faults()
+{
+    open_test_screen();
+    view_state.view_dir = {3.0f, 1.0f, 0.5f};  // curves of constant x, x = 5 the nearest
+    view_state.scale = 40.0f;
+    view_state.centre_x = 319.0f;
+    view_state.centre_y = 239.0f;
+    setup_view();
+    set_drawing_workers(max_workers);
+    SurfaceSettings settings;
+    settings.curve_count = 40.0f;
+    settings.sample_step = 0.1f;
+    KeptSurface kept({faulty_curve_heights, nullptr}, settings);
+    kept.draw({2, 15, false}, {true, false, false});
+}
 void fill_blocks_in_order_with_faults()
 {
     for_each_block_in_order(1, 40, fill_faulty_block, consume_nothing, nullptr);
@@ -154,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"fault_on_a_point_never_drawn",
               [] { draw_faulty(plane, -2.0f, off_the_screen_after_a_fault); }, "Domain"},
         Fault{"first_fault_in_block_order", fill_blocks_in_order_with_faults, "Overflow"},
+        Fault{"first_fault_in_order_of_joined_curves", draw_joined_with_faults, "Overflow"},
         // Every worker meets a fault at once: still one report.
         Fault{"every_point_faults_on_the_workers", [] { draw_faulty(faulty_height, 9.0f); },
               "Divide by 0"},
