@@ -217,7 +217,7 @@ void put_column_runs_alongside(const ColumnRun* runs, std::size_t count)
 void tell_column_runs()
 {
     require_screen();
-    // The threads that put runs are done: their stores were published by whatever said so.
+    // After the threads that put runs have ended (the pool's hand-back orders their stores).
     const RowSpan rows{layer.alongside_first.exchange(max_screen_height),
                        layer.alongside_last.exchange(-1)};
     if (rows.empty()) return;

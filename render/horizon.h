@@ -195,9 +195,6 @@ private:
         const int sc = dc < 0 ? -1 : 1, sr = dr < 0 ? -1 : 1;
         const int n = std::max(m, rr);  // steps
         const int first = skip_first ? 1 : 0;
-        if (std::max(a.column, b.column) < low_column_ ||
-            std::min(a.column, b.column) > high_column_)
-            return;    // beside the columns kept to
         if (n == 0) {  // a point, or a line within one pixel
             if (!skip_first && a.column >= low_column_ && a.column <= high_column_) {
                 touch(a.column, a.column);
