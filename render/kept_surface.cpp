@@ -772,6 +772,26 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             return k.z.data() + curve(c) * k.v.size();
         }
 
+        // The sink of curve c, in slot s, from its point `from` on, its pixels kept `into`.
+        DrawSink curve_sink(int c, int s, std::size_t from, ColumnRuns* into) const
+        {
+            const std::size_t point = std::size_t(s) * k.v.size() + from;
+            return {
+                top, under, heights(c, s) + from, rules.side_seen ? seen + point : nullptr, hook,
+                c,   into};
+        }
+        // The sink of the other family's points from `point` on (curve by curve), in strip c.
+        DrawSink cross_sink(int c, std::size_t point, ColumnRuns* into) const
+        {
+            return {top,
+                    under,
+                    cross->z.data() + point,
+                    cross_seen ? cross_seen + point : nullptr,
+                    hook,
+                    c,
+                    into};
+        }
+
         // The other family's runs in strip c: its steps there, joined.
         void join_strip(int c) const
         {
@@ -781,13 +801,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const std::size_t length = cross->v.size();
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * length + first;
-                const DrawSink sink{top,
-                                    under,
-                                    cross->z.data() + row,
-                                    cross_seen ? cross_seen + row : nullptr,
-                                    hook,
-                                    c,
-                                    runs};
+                const DrawSink sink = cross_sink(c, row, runs);
                 horizons.join(last - first + 1, cross_at + row, sink);
             }
         }
@@ -898,11 +912,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             d.horizons.pass(length, d.slot(s), sink);
             return;
         }
-        const DrawSink sink{
-            d.top,           d.under,
-            d.heights(c, s), d.rules.side_seen ? d.seen + std::size_t(s) * length : nullptr,
-            d.hook,          c,
-            d.runs};
+        const DrawSink sink = d.curve_sink(c, s, 0, d.runs);
         if (d.cross) {
             d.horizons.start_curve();
             d.horizons.join(length, d.slot(s), sink);
@@ -978,11 +988,8 @@ void KeptSurface::pass_in_strips(const Drawing& drawing,
         const std::size_t length = d.k.v.size();
         for (int c = w.first; c < w.first + w.count; ++c) {
             const std::size_t slot = std::size_t(c % w.size);
-            const float* heights = d.heights(c, int(slot));
-            const float* seen = d.rules.side_seen ? d.seen + slot * length : nullptr;
             const auto sink_from = [&](std::size_t p) {
-                return DrawSink{d.top,   d.under, heights + p, seen ? seen + p : nullptr,
-                                nullptr, c,       &strip.runs};
+                return d.curve_sink(c, int(slot), p, &strip.runs);
             };
             h.start_curve();
             join_reaching(h, d.slot(int(slot)), w.bounds + slot * w.chunks, 1, 0, length - 1,
@@ -992,13 +999,7 @@ void KeptSurface::pass_in_strips(const Drawing& drawing,
             for (std::size_t b = 0; first < last && b < d.cross->u.size(); ++b) {
                 const std::size_t row = b * d.cross->v.size();  // as join_strip joins them
                 const auto cross_from = [&](std::size_t p) {
-                    return DrawSink{d.top,
-                                    d.under,
-                                    d.cross->z.data() + row + p,
-                                    d.cross_seen ? d.cross_seen + row + p : nullptr,
-                                    nullptr,
-                                    c,
-                                    &strip.runs};
+                    return d.cross_sink(c, row + p, &strip.runs);
                 };
                 join_reaching(h, d.cross_at + row, w.cross_bounds + b, d.cross->u.size(), first,
                               last, strip.first, strip.last, cross_from);
