@@ -110,8 +110,11 @@ std::string check_output(const std::string& path)
     const std::string folder = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
                                                           : written.substr(0, slash);
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "--output: cannot write into the folder '" + folder + "': " + std::strerror(errno);
+    struct stat holder {};
+    const bool no_folder = stat(folder.c_str(), &holder) == 0 && !S_ISDIR(holder.st_mode);
+    if (no_folder || access(folder.c_str(), W_OK | X_OK) != 0)
+        return "--output: cannot write into the folder '" + folder +
+               "': " + std::strerror(no_folder ? ENOTDIR : errno);
     if (std::string why = check_replaceable(path); !why.empty()) return "--output: " + why;
     return {};
 }
