@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "ending_signals.h"
 #include "write_all.h"
@@ -177,8 +178,8 @@ std::optional<std::string> file_named(const std::string& path)
             errno = ENAMETOOLONG;
             return std::nullopt;
         }
-        const std::string to(target, std::size_t(length));
-        at = to.starts_with('/') ? to : folder_of(at) + to;
+        const std::string_view to(target, std::size_t(length));
+        at = to.starts_with('/') ? std::string(to) : folder_of(at).append(to);
     }
     errno = ELOOP;
     return std::nullopt;

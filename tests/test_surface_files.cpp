@@ -90,7 +90,7 @@ std::function<void()> redirect(int fd, const std::string& path)
     };
 }
 
-std::function<void()> both(std::function<void()> a, std::function<void()> b)
+std::function<void()> both(const std::function<void()>& a, const std::function<void()>& b)
 {
     return [a, b] {
         if (a) a();
