@@ -273,6 +273,19 @@ bool is_continuation_byte(char c)
     return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
 }
 
+constexpr std::size_t longest_quoted = 32;  // characters of a token a message quotes at most
+
+// A token as a message quotes it: in quotes, cut after longest_quoted characters with "...".
+std::string quoted(std::string_view spelling)
+{
+    std::size_t characters = 0, end = 0;
+    while (end < spelling.size()) {
+        if (!is_continuation_byte(spelling[end]) && ++characters > longest_quoted) break;
+        ++end;
+    }
+    return "'" + std::string(spelling.substr(0, end)) + (end < spelling.size() ? "...'" : "'");
+}
+
 // Recursive descent over the grammar
 //   expression = term { ("+" | "-") term }
 //   term       = unary { ("*" | "/") unary }
@@ -359,13 +372,13 @@ private:
         token = Token::number;
         const std::string_view written = spelling();
         if (digits == 0 || points > 1 || !exponent_ok)
-            throw Failure{start, "malformed number '" + std::string(written) + "'"};
+            throw Failure{start, "malformed number " + quoted(written)};
         const auto [end, status] =
             ::read_number(written.data(), written.data() + written.size(), number);
         if (status == std::errc::result_out_of_range)
-            throw Failure{start, "number out of range '" + std::string(written) + "'"};
+            throw Failure{start, "number out of range " + quoted(written)};
         if (status != std::errc() || end != written.data() + written.size())
-            throw Failure{start, "malformed number '" + std::string(written) + "'"};
+            throw Failure{start, "malformed number " + quoted(written)};
     }
 
     std::string_view spelling() const { return text.substr(start, position - start); }
@@ -374,7 +387,7 @@ private:
     [[noreturn]] void unexpected() const
     {
         if (token == Token::end) throw Failure{start, "unexpected end of expression"};
-        throw Failure{start, "unexpected '" + std::string(spelling()) + "'"};
+        throw Failure{start, "unexpected " + quoted(spelling())};
     }
 
     void expect_closing()
@@ -467,7 +480,7 @@ private:
         }
         for (const Function& f : functions)
             if (f.name == name) return call(f, name_start);
-        throw Failure{start, "unknown name '" + std::string(name) + "'"};
+        throw Failure{start, "unknown name " + quoted(name)};
     }
 
     Value call(const Function& f, std::size_t name_start)
@@ -647,16 +660,31 @@ void evaluate(const Program& p, int count, const float* x, const float* y, float
 std::string error_report(std::string_view text, const Error& error)
 {
     // The text on one line (its line breaks shown as spaces), and under it a caret line that
-    // keeps the text's tabs, so the caret lands under the column.
-    std::string line, caret;
-    int column = 1;
-    for (const char c : text) {
-        line += is_space(c) && c != '\t' ? ' ' : c;
-        if (column >= error.column || is_continuation_byte(c)) continue;
-        caret += c == '\t' ? '\t' : ' ';
-        ++column;
+    // keeps the text's tabs, so the caret lands under the column. A text longer than
+    // report_window characters is shown as report_window of them round the column, "..."
+    // where it is cut. A character starts at every byte that continues none (and the text's
+    // first byte belongs to the first).
+    const auto characters = int(
+        std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(c); }));
+    int first = 1, last = std::max(characters, 1);  // the characters shown
+    if (characters > report_window) {
+        first = std::clamp(error.column - report_window / 2, 1, characters - report_window + 2);
+        last = std::min(characters, first + report_window - 1);
     }
-    caret.append(std::size_t(std::max(0, error.column - column)), ' ');
+    constexpr std::string_view cut = "...";
+    std::string line(first > 1 ? cut : ""), caret(first > 1 ? cut.size() : 0, ' ');
+    int column = 0, placed = 0;  // the character a byte belongs to; the caret's spaces
+    for (const char c : text) {
+        const bool starts = !is_continuation_byte(c);
+        column += starts;
+        if (std::max(column, 1) < first || column > last) continue;
+        line += is_space(c) && c != '\t' ? ' ' : c;
+        if (!starts || column >= error.column) continue;
+        caret += c == '\t' ? '\t' : ' ';
+        ++placed;
+    }
+    if (last < characters) line += cut;
+    caret.append(std::size_t(std::max(0, error.column - first - placed)), ' ');
     return "expression: " + error.message + " at column " + std::to_string(error.column) + "\n" +
            line + "\n" + caret + "^\n";
 }

@@ -58,8 +58,11 @@ std::optional<Program> compile(std::string_view text, Error& error);
 // exceptions that C++ would (log(0) divides by zero): call it with traps off.
 void evaluate(const Program& p, int count, const float* x, const float* y, float* z);
 
-// The report of an error in `text`: "expression: MESSAGE at column N", then the text, then
-// a caret under the column; three lines, each ending in a newline.
+constexpr int report_window = 72;  // characters of the text an error report shows at most
+
+// The report of an error in `text`: "expression: MESSAGE at column N", then the text (a
+// window of report_window characters round the column, "..." where cut, when it is longer),
+// then a caret under the column; three lines, each ending in a newline.
 std::string error_report(std::string_view text, const Error& error);
 
 }  // namespace expr

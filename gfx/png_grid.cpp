@@ -38,6 +38,9 @@ const char* colour_name(int colour_type)
     }
 }
 
+// What a file that ends before its picture does is told, in place of libpng's "Read Error".
+constexpr char truncated[] = "the PNG ends early (truncated)";
+
 // Deflate turns at most this many bytes out of each byte it is given.
 constexpr double max_deflate_ratio = 1032.0;
 
@@ -145,7 +148,9 @@ std::string read_png_grid(std::FILE* file, int signature_bytes, std::int64_t max
     errno = 0;
     if (!decode(png, info, file, signature_bytes, max_pixels, &grid, &pixels, &rows, &why) &&
         why.empty()) {
-        why = std::ferror(file) && errno ? std::strerror(errno) : failure.message;
+        why = std::ferror(file) && errno ? std::strerror(errno)
+              : std::feof(file)          ? truncated
+                                         : failure.message;
         if (why.empty()) why = "not a PNG picture";
     }
     png_destroy_read_struct(&png, &info, nullptr);

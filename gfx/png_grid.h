@@ -15,6 +15,6 @@ struct PngGrid {
 // Decodes the greyscale PNG in `file` (its first `signature_bytes` bytes, 0..8, already read
 // by the caller) into `grid`: bit depths 1 to 16, interlaced or not. At most `max_pixels`
 // pixels. Returns an empty string, or why it cannot (not a PNG, not greyscale, damaged,
-// too large, a read error).
+// too large, ending early, a read error).
 std::string read_png_grid(std::FILE* file, int signature_bytes, std::int64_t max_pixels,
                           PngGrid& grid);

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "ending_signals.h"
 #include "write_all.h"
@@ -23,6 +25,14 @@ namespace {
 // every name the file system takes for the file itself can be replaced.
 constexpr char temporary_name[] = ".tmp-XXXXXX";
 constexpr mode_t permission_bits = 0777;
+constexpr int most_links = 40;  // symbolic links followed in a row, as the kernel's limit
+
+// The folder part of `path`, with its slash: "" for a name in the working folder.
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
 
 // The temporary that exists right now, for a signal's handler to remove; nullptr: none.
 std::atomic<const char*> temporary_in_use{nullptr};
@@ -59,8 +69,7 @@ class Temporary {
 public:
     explicit Temporary(const std::string& path)
     {
-        const std::size_t slash = path.rfind('/');
-        name_ = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + temporary_name;
+        name_ = folder_of(path) + temporary_name;
         const HeldEndingSignals held;
         fd_ = mkstemp(name_.data());
         if (fd_ < 0) return;
@@ -141,27 +150,67 @@ void take_mode(int fd, const std::string& path)
     fchmod(fd, old.st_mode & permission_bits);
 }
 
+// Whether the sticky bit of the folder of `file` (which exists, `about` its stat) keeps this
+// user from renaming over it: it does unless the file or the folder is the user's, or the
+// user is root.
+bool sticky_folder_refuses(const std::string& file, const struct stat& about)
+{
+    const uid_t user = geteuid();
+    if (user == 0 || about.st_uid == user) return false;
+    const std::string folder = folder_of(file);
+    struct stat holder {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) return false;
+    return (holder.st_mode & S_ISVTX) != 0 && holder.st_uid != user;
+}
+
 }  // namespace
+
+std::optional<std::string> file_named(const std::string& path)
+{
+    std::string at = path;
+    for (int followed = 0; followed <= most_links; ++followed) {
+        struct stat about {};
+        if (lstat(at.c_str(), &about) != 0 || !S_ISLNK(about.st_mode)) return at;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(at.c_str(), target, sizeof target);
+        if (length < 0) return at;  // gone meanwhile: what it names is found out when written
+        if (std::size_t(length) == sizeof target) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const std::string_view to(target, std::size_t(length));
+        at = to.starts_with('/') ? std::string(to) : folder_of(at).append(to);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
 
 std::string check_replaceable(const std::string& path)
 {
+    const std::optional<std::string> file = file_named(path);
+    if (!file) return "cannot write " + path + ": " + std::strerror(errno);
     struct stat st {};
-    const bool exists = stat(path.c_str(), &st) == 0;
+    const bool exists = stat(file->c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return path + " is not a regular file";
     // A name too long, say: the temporary's own, shorter, would not find it out.
     if (!exists && errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
-    const Temporary temporary(path);
+    if (exists && sticky_folder_refuses(*file, st))
+        return "cannot write " + path + ": " + std::strerror(EPERM) +
+               " (another user's file, in a sticky folder)";
+    const Temporary temporary(*file);
     if (temporary.fd() < 0) return "cannot write " + path + ": " + std::strerror(errno);
     return "";
 }
 
 std::string replace_file(const std::string& path, const void* data, std::size_t size)
 {
-    Temporary temporary(path);
+    const std::optional<std::string> file = file_named(path);
+    if (!file) return std::strerror(errno);
+    Temporary temporary(*file);
     if (temporary.fd() < 0) return std::strerror(errno);
-    take_mode(temporary.fd(), path);
+    take_mode(temporary.fd(), *file);
     if (!write_all(temporary.fd(), data, size) || fsync(temporary.fd()) != 0 ||
-        !temporary.close() || !temporary.rename_over(path))
+        !temporary.close() || !temporary.rename_over(*file))
         return std::strerror(errno);
     return "";
 }

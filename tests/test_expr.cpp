@@ -369,11 +369,27 @@ TEST_F(Expressions, ReportPutsACaretUnderTheColumn)
         {"\tx + z", "expression: unknown name 'z' at column 6\n\tx + z\n\t    ^\n"},
         {"(x", "expression: missing ')' at column 3\n(x\n  ^\n"},
         {"x +\n\xcf\x80", "expression: unexpected '\xcf\x80' at column 5\nx + \xcf\x80\n    ^\n"},
+        // Longer than the window: 72 characters round the column, "..." where cut, the
+        // caret under the column still; a quoted token cut after 32 characters.
+        {"x)" + std::string(100, '+'),
+         "expression: unexpected ')' at column 2\nx)" + std::string(70, '+') + "...\n ^\n"},
+        {"x*" + std::string(100, '(') + "-",
+         "expression: unexpected end of expression at column 104\n..." + std::string(70, '(') +
+             "-\n" + std::string(3 + 71, ' ') + "^\n"},
+        {std::string(60, ' ') + "x+\t)" + std::string(40, ' '),
+         "expression: unexpected ')' at column 64\n..." + std::string(33, ' ') + "x+\t)" +
+             std::string(35, ' ') + "...\n" + std::string(3 + 33 + 2, ' ') + "\t^\n"},
+        {"x + \xcf\x80" + std::string(100, 'a'),
+         "expression: unexpected '\xcf\x80' at column 5\nx + \xcf\x80" + std::string(67, 'a') +
+             "...\n    ^\n"},
+        {"1 + " + std::string(100, 'q') + " + 2",
+         "expression: unknown name '" + std::string(32, 'q') + "...' at column 5\n1 + " +
+             std::string(68, 'q') + "...\n    ^\n"},
     };
     for (const auto& c : cases) {
         expr::Error error;
-        ASSERT_FALSE(expr::compile(c.text, error).has_value());
-        EXPECT_EQ(expr::error_report(c.text, error), c.report);
+        ASSERT_FALSE(expr::compile(c.text, error).has_value()) << c.text;
+        EXPECT_EQ(expr::error_report(c.text, error), c.report) << c.text;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -182,6 +183,49 @@ TEST(ReplaceFile, EveryNameTheFileSystemTakesWorks)
         }
     }
     EXPECT_EQ(files_in(dir), 7) << "one file for each name that fits, and nothing else";
+}
+
+// Through a symbolic link the file it names is replaced, in its own folder, and the link
+// stays: relative links from their own folder, chains followed, a dangling link's file made.
+// Links in a loop are refused, and nothing is written.
+TEST(ReplaceFile, ThroughALinkReplacesTheFileItNames)
+{
+    struct Case {
+        const char* link;     // in a folder of its own, beside sub/picture.png
+        const char* target;   // what the link holds
+        const char* written;  // the file that must hold the new picture; nullptr: refused
+        int in_sub;           // entries of sub/ after: no temporary among them
+    };
+    const Case cases[] = {
+        {"relative.png", "sub/picture.png", "sub/picture.png", 1},
+        {"chain.png", "relative.png", "sub/picture.png", 1},
+        {"dangling.png", "sub/new.png", "sub/new.png", 2},
+        {"sub/back.png", "../sub/picture.png", "sub/picture.png", 2},
+        {"loop.png", "loop.png", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = folder_with_old_file("link");
+        mkdir((dir + "/sub").c_str(), 0755);
+        std::ofstream(dir + "/sub/picture.png") << "the previous picture";
+        symlink("sub/picture.png", (dir + "/relative.png").c_str());
+        symlink(c.target, (dir + "/" + c.link).c_str());
+        const std::string link = dir + "/" + c.link;
+        const std::string why = replace_file(link, new_contents.data(), new_contents.size());
+        const std::string checked = check_replaceable(link);
+        char held[256] = {};
+        EXPECT_GT(readlink(link.c_str(), held, sizeof held - 1), 0) << c.link;
+        EXPECT_STREQ(held, c.target) << c.link;
+        if (c.written) {
+            EXPECT_EQ(why, "") << c.link;
+            EXPECT_EQ(checked, "") << c.link;
+            EXPECT_EQ(contents(dir + "/" + c.written), new_contents) << c.link;
+        } else {
+            EXPECT_EQ(why, std::strerror(ELOOP)) << c.link;
+            EXPECT_EQ(checked, "cannot write " + link + ": " + std::strerror(ELOOP)) << c.link;
+            EXPECT_EQ(contents(dir + "/sub/picture.png"), "the previous picture") << c.link;
+        }
+        EXPECT_EQ(files_in(dir + "/sub"), c.in_sub) << c.link << ": a temporary left behind";
+    }
 }
 
 TEST(EscapeControls, OnlyWhatATerminalCouldObeyIsEscaped)

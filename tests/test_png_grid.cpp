@@ -86,17 +86,23 @@ TEST(PngGrid, PicturesThatAreNoGreyTileSayWhy)
     const std::string grey =
         write_tile("grey.png", {3, 2, 16, PNG_COLOR_TYPE_GRAY, false, {1, 2, 3, 4, 5, 6}});
 
-    // The same picture cut short, and a text file.
-    const std::string truncated = scratch_dir() + "/truncated.png";
+    // The same picture cut short: after the signature, inside the header, after it, inside
+    // the data, before the last chunk, a byte short; and a text file.
+    std::vector<char> whole(4096);
     {
         FILE* in = std::fopen(grey.c_str(), "rb");
-        std::vector<char> bytes(60);
-        const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+        whole.resize(std::fread(whole.data(), 1, whole.size(), in));
         std::fclose(in);
-        FILE* out = std::fopen(truncated.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, got, out);
-        std::fclose(out);
     }
+    const auto cut = [&](std::size_t bytes) {
+        const std::string path = scratch_dir() + "/cut-" + std::to_string(bytes) + ".png";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(whole.data(), 1, bytes, out);
+        std::fclose(out);
+        return path;
+    };
+    constexpr std::size_t signature = 8, header_end = 33, last_chunk = 12;  // bytes
+    const std::string truncated = cut(60);
     const std::string text = scratch_dir() + "/text.png";
     {
         FILE* out = std::fopen(text.c_str(), "wb");
@@ -113,7 +119,13 @@ TEST(PngGrid, PicturesThatAreNoGreyTileSayWhy)
         {rgb, 1000, "the picture is RGB colour, not greyscale"},
         {grey_alpha, 1000, "the picture is grey with alpha, not greyscale"},
         {grey, 5, "3 x 2 pixels, more than 5"},
-        {truncated, 1000, nullptr},
+        {truncated, 1000, "the PNG ends early (truncated)"},
+        {cut(signature), 1000, "the PNG ends early (truncated)"},
+        {cut(signature + 10), 1000, "the PNG ends early (truncated)"},
+        {cut(header_end), 1000, "the PNG ends early (truncated)"},
+        {cut(header_end + 9), 1000, "the PNG ends early (truncated)"},
+        {cut(whole.size() - last_chunk), 1000, "the PNG ends early (truncated)"},
+        {cut(whole.size() - 1), 1000, "the PNG ends early (truncated)"},
         {text, 1000, "Not a PNG file"},
     };
     for (const Case& c : cases) {

@@ -44,6 +44,17 @@ TEST(ScreenModules, TheLoadersMessagesAsAUserIsTold)
         {"/usr/lib/eggcrate-ripple/screen-window.so: undefined symbol: SDL_Init",
          "/usr/lib/eggcrate-ripple/screen-window.so: undefined symbol: SDL_Init"},
         {": cannot open shared object file", ": cannot open shared object file"},
+        // No room in the address space: a matter of memory, not a missing library.
+        {"libX11.so.6: failed to map segment from shared object",
+         "not enough memory to load libX11.so.6"},
+        {"libcairo.so.2: cannot create shared object descriptor: Cannot allocate memory",
+         "not enough memory to load libcairo.so.2"},
     };
-    for (const Case& c : cases) EXPECT_EQ(load_failure(c.message), c.told) << c.message;
+    for (const Case& c : cases) {
+        EXPECT_EQ(load_failure(c.message), c.told) << c.message;
+        const bool memory = c.told.starts_with("not enough memory");
+        EXPECT_EQ(module_failed_for_memory(c.message), memory) << c.message;
+        EXPECT_EQ(module_failed_for_memory("cannot open the pdf screen: " + c.told), memory)
+            << c.told;
+    }
 }

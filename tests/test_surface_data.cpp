@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,14 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
     const std::string thin =
         write_tile("thin.png", {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {1, 2, 3}});
     const std::string missing = scratch_file("no-such-grid.csv");
+    const std::string grey = write_tile(
+        "grey.png", {4, 4, 16, PNG_COLOR_TYPE_GRAY, false, std::vector<std::uint16_t>(16, 7)});
+    const std::string cut = scratch_file("cut.png");  // grey.png without its last 20 bytes
+    {
+        std::ifstream in(grey, std::ios::binary);
+        const std::string whole{std::istreambuf_iterator<char>(in), {}};
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 20);
+    }
     const auto bytes_file = [](const std::string& name, const std::string& bytes) {
         std::string path = scratch_file(name);
         std::ofstream(path, std::ios::binary) << bytes;
@@ -159,6 +168,7 @@ TEST(SurfaceData, BadDataGetsItsLineAndStatusTwo)
         {{"--data=" + rgb}, "surface: " + rgb + ": the picture is RGB colour, not greyscale\n"},
         {{"--data=" + thin},
          "surface: " + thin + ": 3 x 1 pixels; a grid needs at least 2 rows and 2 columns\n"},
+        {{"--data=" + cut}, "surface: " + cut + ": the PNG ends early (truncated)\n"},
         {{"--data=" + rgb, "--z-range=1:0"},
          "surface: --z-range: '1:0' is not MIN:MAX with MIN below MAX\n"},
         {{"--data=" + grids_dir() + "/comma.csv", "--z-range=0:10"},

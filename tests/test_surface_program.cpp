@@ -90,8 +90,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         "0-15 or one of black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, "
         "lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow, white";
     const std::string size_bounds = "is not WIDTHxHEIGHT from 64x48 to 3840x2160\n";
-    // A file that is no regular file, in a folder that takes new files: only the screen,
-    // opening, finds that the picture cannot go there.
+    // A file that is no regular file, in a folder that takes new files: the picture cannot
+    // go there, found with the options, before anything is drawn.
     const std::string fifo = scratch_file("fifo.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
     const std::string folder = scratch_file("folder.png");
@@ -262,8 +262,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          ".png, .svg, .pdf, or - for a PNG on standard output\n"},
         {{"-o", folder, "x"}, "surface: --output: '" + folder + "' is a folder, not a file\n"},
         {{"--output=", "x"}, "surface: --output: '' is no file name\n"},
-        {{"-o", fifo, "x"},
-         "surface: --output: cannot open the png screen: " + fifo + " is not a regular file\n"},
+        {{"-o", fifo, "x"}, "surface: --output: " + fifo + " is not a regular file\n"},
         // An expression that starts with '-' read as options; a power written as **.
         {{"-x^2"},
          "surface: --x-range: '^2' is not MIN:MAX of two finite numbers; '-x^2' is an "
@@ -286,8 +285,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: --output: cannot write into the folder '/nonexistent\\x1b[2J': No such "
          "file or directory\n"},
         {{"-o", "/proc/a\x02.png", "x"},
-         "surface: --output: cannot open the png screen: cannot write /proc/a\\x02.png: No "
-         "such file or directory\n"},
+         "surface: --output: cannot write /proc/a\\x02.png: No such file or directory\n"},
     };
     int n = 0;
     for (const Case& c : cases) {

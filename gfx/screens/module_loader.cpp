@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/fp_hold.h"
@@ -33,14 +35,36 @@ std::string locate(const char* file)
     return name;
 }
 
+// How the dynamic loader says that it found no memory: mapping a library's segments into
+// the address space, or allocating its own records; and load_failure's own words.
+constexpr const char* memory_marks[] = {
+    "failed to map segment from shared object",
+    "Cannot allocate memory",
+    "cannot allocate memory",
+    "out of memory",
+    "not enough memory",
+};
+constexpr char memory_failure[] = "not enough memory to load ";
+
 }  // namespace
 
 std::string load_failure(const std::string& message)
 {
     static constexpr char missing[] = ": cannot open shared object file";
+    if (module_failed_for_memory(message)) {
+        const std::size_t colon = message.find(':');
+        return std::string(memory_failure) +
+               (colon == std::string::npos || colon == 0 ? "a module" : message.substr(0, colon));
+    }
     const std::size_t at = message.find(missing);
     if (at == std::string::npos || at == 0) return message;
     return message.substr(0, at) + " is not installed";
+}
+
+bool module_failed_for_memory(const std::string& message)
+{
+    return std::any_of(std::begin(memory_marks), std::end(memory_marks),
+                       [&](const char* mark) { return message.find(mark) != std::string::npos; });
 }
 
 const void* load_module_symbol(const char* file, const char* symbol, std::string& why)

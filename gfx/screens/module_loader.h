@@ -15,5 +15,10 @@ OpenScreen load_screen(const char* file, std::string& why);
 const void* load_module_symbol(const char* file, const char* symbol, std::string& why);
 
 // What a failure to load says to a user, from the dynamic loader's `message`: a missing
-// library (the screen's own, or one it needs) as "NAME is not installed".
+// library (the screen's own, or one it needs) as "NAME is not installed", one that found no
+// memory to be mapped into as "not enough memory to load NAME".
 std::string load_failure(const std::string& message);
+
+// Whether `message`, the dynamic loader's or a reason that quotes load_failure's, says that
+// loading failed for want of memory (address space), not for a missing or faulty library.
+bool module_failed_for_memory(const std::string& message);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "programs/surface/writers.h"
 
 namespace {
@@ -91,8 +92,9 @@ std::string check_point_count(const Options& o, Family drawn, const Range& along
     return text;
 }
 
-// The folder the output file goes into must exist and take new files: the picture is
-// written beside the file's name and then moved over it.
+// The folder the output file goes into (that of the file its links name) must exist and
+// take new files: the picture is written beside the file and then moved over it, which
+// must be allowed too, all before anything is drawn.
 std::string check_output(const std::string& path)
 {
     if (path.empty()) return {};
@@ -100,15 +102,20 @@ std::string check_output(const std::string& path)
         return isatty(STDOUT_FILENO) ? "--output: '-' writes the PNG to the standard output, "
                                        "a terminal: send it to a file or a program"
                                      : "";
-    const std::size_t slash = path.rfind('/');
+    struct stat file {};
+    if (path.ends_with('/') || (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)))
+        return "--output: '" + path + "' is a folder, not a file";
+    const std::string written = file_named(path).value_or(path);
+    const std::size_t slash = written.rfind('/');
     const std::string folder = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    struct stat file {};
-    if (slash + 1 == path.size() || (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)))
-        return "--output: '" + path + "' is a folder, not a file";
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "--output: cannot write into the folder '" + folder + "': " + std::strerror(errno);
+                                                          : written.substr(0, slash);
+    struct stat holder {};
+    const bool no_folder = stat(folder.c_str(), &holder) == 0 && !S_ISDIR(holder.st_mode);
+    if (no_folder || access(folder.c_str(), W_OK | X_OK) != 0)
+        return "--output: cannot write into the folder '" + folder +
+               "': " + std::strerror(no_folder ? ENOTDIR : errno);
+    if (std::string why = check_replaceable(path); !why.empty()) return "--output: " + why;
     return {};
 }
 

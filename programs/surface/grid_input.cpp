@@ -230,11 +230,13 @@ std::optional<DataGrid> read_grid_from(const Options& o, std::string& error)
 
 }  // namespace
 
-std::optional<DataGrid> read_grid(const Options& o, std::string& error)
+std::optional<DataGrid> read_grid(const Options& o, std::string& error, bool& short_of_memory)
 {
+    short_of_memory = false;
     try {
         return read_grid_from(o, error);
     } catch (const std::bad_alloc&) {
+        short_of_memory = true;
         error = "--data=" + o.data + ": not enough memory to hold the grid";
         return std::nullopt;
     }

@@ -13,8 +13,9 @@
 // columns as `o.data_format` says or their shape tells (three columns, an x or a y repeated,
 // rows on a regular grid each on its own point, at least half of its points given). nullopt
 // and `error` set, one line without the program's name, when it cannot be read, is no grid,
-// or looks like some other kind of file (a JPEG picture, binary data).
-std::optional<DataGrid> read_grid(const Options& o, std::string& error);
+// or looks like some other kind of file (a JPEG picture, binary data); `short_of_memory`
+// set too when it did not fit in memory.
+std::optional<DataGrid> read_grid(const Options& o, std::string& error, bool& short_of_memory);
 
 constexpr int default_grid_curves = 300;  // a grid's steps between curves at most, unless -n
 

@@ -1,4 +1,5 @@
 // surface: draws z = f(x, y), typed on the command line or read as a grid, from any side.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "gfx/console.h"
 #include "gfx/graphics.h"
 #include "gfx/input.h"
+#include "gfx/screens/module_loader.h"
 #include "platform/escape.h"
 #include "platform/write_all.h"
 #include "programs/open_graphics.h"
@@ -33,20 +35,49 @@ namespace {
 
 constexpr int exit_nothing_to_draw = 1;
 constexpr int exit_bad_input = 2;
+constexpr std::string_view standard_stream_name = "-";  // --data=-, -o -: standard input, output
+
+constexpr std::size_t longest_line_said = 512;  // bytes of a message's line shown, at most
+constexpr std::size_t most_bytes_said = 2048;   // bytes of a whole message shown, at most
+
+// `text` cut to at most `most` bytes, "..." after it when cut; a UTF-8 character is never
+// split.
+std::string_view bounded(std::string_view text, std::size_t most, bool& cut)
+{
+    cut = text.size() > most;
+    if (!cut) return text;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+    return text.substr(0, end);
+}
 
 // One message on standard error, "surface: " first: what the user typed is shown with its
-// control characters escaped (tabs kept, so that a caret still lines up), and a closed
-// stderr costs the message, never the status.
+// control characters escaped (tabs kept, so that a caret still lines up), each line cut at
+// longest_line_said bytes and the whole at most_bytes_said, "..." where cut; a closed stderr
+// costs the message, never the status.
 void say(const std::string& message)
 {
     std::string shown = "surface: ";
+    bool whole_cut = false;
+    const std::string_view said = bounded(message, most_bytes_said, whole_cut);
     std::size_t start = 0;
-    while (start < message.size()) {
-        const std::size_t cut = message.find_first_of("\t\n", start);
-        const std::size_t end = cut == std::string::npos ? message.size() : cut;
-        shown += escape_controls(std::string_view(message).substr(start, end - start));
+    while (start < said.size()) {
+        const std::size_t cut = said.find('\n', start);
+        const std::size_t end = cut == std::string::npos ? said.size() : cut;
+        bool line_cut = false;
+        const std::string_view line =
+            bounded(said.substr(start, end - start), longest_line_said, line_cut);
+        std::size_t from = 0;  // tabs kept, the rest escaped
+        while (true) {
+            const std::size_t tab = line.find('\t', from);
+            shown += escape_controls(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            shown += '\t';
+            from = tab + 1;
+        }
+        if (line_cut || (whole_cut && cut == std::string::npos)) shown += "...";
         if (cut == std::string::npos) break;
-        shown += message[cut];
+        shown += '\n';
         start = cut + 1;
     }
     if (!shown.ends_with('\n')) shown += '\n';
@@ -109,23 +140,52 @@ std::string expression_report(const std::string& expression, const expr::Error& 
 }
 
 // Compiles the expression, or reads the grid and fills in the options it brings for the
-// family of curves the view draws (needs set_view); false and `message` set when the
-// expression or the grid is faulty.
-bool make_heights(Options& o, Heights& heights, std::string& message)
+// family of curves the view draws (needs set_view); 0, else the exit status with `message`
+// set: the expression or the grid is faulty, or the grid did not fit in memory.
+int make_heights(Options& o, Heights& heights, std::string& message)
 {
     if (o.data.empty()) {
         expr::Error error;
         heights.program = expr::compile(o.expression, error);
         if (!heights.program) message = expression_report(o.expression, error);
-        return heights.program.has_value();
+        return heights.program ? 0 : exit_bad_input;
     }
-    std::optional<DataGrid> data = read_grid(o, message);
-    if (!data) return false;
+    bool short_of_memory = false;
+    std::optional<DataGrid> data = read_grid(o, message, short_of_memory);
+    if (!data) return short_of_memory ? exit_nothing_to_draw : exit_bad_input;
     if (!data->note.empty()) say(data->note);
     apply_grid_defaults(*data, curve_order(view_state.view_dir).family, o);
     heights.grid.emplace(std::move(data->grid), o.x_range.min, o.x_range.max, o.y_range.min,
                          o.y_range.max);
-    return true;
+    return 0;
+}
+
+// The file behind a name as stat tells it (standard input or output for "-"); nullopt when
+// it is no regular file, or none yet.
+std::optional<struct stat> regular_file(const std::string& name, int standard_stream)
+{
+    struct stat about {};
+    const int got =
+        name == standard_stream_name ? fstat(standard_stream, &about) : stat(name.c_str(), &about);
+    if (got != 0 || !S_ISREG(about.st_mode)) return std::nullopt;
+    return about;
+}
+
+// Why the picture may not be written where -o says: the file --data reads, by any name (a
+// link, a path of its own, standard input and output the one file); "" when it may.
+std::string check_output_not_data(const Options& o)
+{
+    if (o.data.empty() || o.output.empty()) return "";
+    const std::optional<struct stat> read = regular_file(o.data, STDIN_FILENO);
+    const std::optional<struct stat> written = regular_file(o.output, STDOUT_FILENO);
+    if (!read || !written || read->st_dev != written->st_dev || read->st_ino != written->st_ino)
+        return "";
+    const auto named = [](const std::string& name, const char* stream) {
+        return name == standard_stream_name ? std::string(stream) : "'" + name + "'";
+    };
+    return "--output: " + named(o.output, "the standard output") + " is the file --data reads (" +
+           named(o.data, "the standard input") +
+           "): the picture would replace its heights; write it to another file";
 }
 
 // The counts of the family's points, sampling it first; nullopt, said on one line, when
@@ -257,12 +317,16 @@ int draw_surface(int argc, char** argv)
     case Request::draw: break;
     }
     Options o = command.options;
+    if (const std::string why = check_output_not_data(o); !why.empty()) return bad_input(why);
     set_drawing_workers(workers_setting(std::getenv("DRAW_WORKERS")));  // heights sampled on them
     start_drawing_workers();  // up while the expression is compiled or the grid read
 
     set_view(o);  // before the heights: the family the view draws decides a grid's defaults
     Heights heights;
-    if (std::string why; !make_heights(o, heights, why)) return bad_input(why);
+    if (std::string why; const int status = make_heights(o, heights, why)) {
+        say(why);
+        return status;
+    }
     apply_eye_default(o);  // once a grid's ranges are known
     if (const std::string why = check_options(o, curve_order(view_state.view_dir).family);
         !why.empty())
@@ -303,6 +367,10 @@ int draw_surface(int argc, char** argv)
     const bool drawn_already = screen_open.value_or(false);
     if (!screen_open) screen_open = open_screen(o);
     if (!*screen_open) {
+        if (module_failed_for_memory(screen_failure())) {
+            say(screen_failure());
+            return exit_nothing_to_draw;
+        }
         if (o.output.empty()) end_without_screen();
         return bad_input("--output: " + std::string(screen_failure()));
     }
