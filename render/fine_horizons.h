@@ -13,19 +13,22 @@ public:
     virtual void piece(int colour, const std::vector<VectorPoint>& points) = 0;
 };
 
-// Horizons over a picture `width` pixels wide, in `sub_columns` columns a pixel, the rows
-// unrounded. A curve is followed between its points a step at a time along the longer of
-// its axes: at the middle of every sub-column it crosses, or where it is steeper than one,
-// of every sub-row of the same size. The horizons hold rows `tolerance` pixels high: a step
-// is visible in a row above the upper horizon of its sub-column as it stood before the curve
-// (top side) or below the lower (underside), as the pixel horizons decide joined curves per
-// pixel, so that a curve peeking out by a hair, as at a grazing crest, mostly stays hidden;
-// the curve's reach joins the horizons once it is done. Visible runs shorter than
-// `tolerance` are left out, the others simplified to within it.
-// A curve's colours, point by point: top[i] and under[i] the sides' colours at point i;
-// seen[i] >= 0 where the eye sees the top there, or seen null: a step takes the top colour
-// where it shows above the upper horizon and the underside's below the lower. A step takes
-// its nearer point's colour, of the side seen there (seen taken linearly between the points).
+// Horizons over a picture `width` x `height` pixels, in `sub_columns` columns a pixel, the
+// rows unrounded. A curve is followed between its points a step at a time along the longer
+// of its axes: at the middle of every sub-column it crosses, or where it is steeper than
+// one, of every sub-row of the same size. Only the sub-columns of the picture are stepped,
+// and a steep stretch farther than a picture's height above or below it is taken as one step
+// a sub-column it crosses, at that distance: no later step within the picture can tell such
+// a row from the true one, and a curve costs steps by the picture's size, whatever its own. The
+// horizons hold rows `tolerance` pixels high: a step is visible in a row above the upper horizon of
+// its sub-column as it stood before the curve (top side) or below the lower (underside), as the
+// pixel horizons decide joined curves per pixel, so that a curve peeking out by a hair, as at a
+// grazing crest, mostly stays hidden; the curve's reach joins the horizons once it is done. Visible
+// runs shorter than `tolerance` are left out, the others simplified to within it. A curve's
+// colours, point by point: top[i] and under[i] the sides' colours at point i; seen[i] >= 0 where
+// the eye sees the top there, or seen null: a step takes the top colour where it shows above the
+// upper horizon and the underside's below the lower. A step takes its nearer point's colour, of the
+// side seen there (seen taken linearly between the points).
 struct PointColours {
     const int* top;
     const int* under;
@@ -38,7 +41,7 @@ struct PointColours {
 
 class FineHorizons {
 public:
-    FineHorizons(int width, int sub_columns, float tolerance);
+    FineHorizons(int width, int height, int sub_columns, float tolerance);
 
     // One curve, nearest first. at[i]: a point in picture coordinates, x not finite where
     // the curve has no usable point. Hands the curve's top pieces to `sink`, then its
@@ -71,8 +74,13 @@ private:
     // The step at p, in sub-column k, a fraction t of the way from point i to point i + 1.
     void step(Line& line, VectorPoint p, long k, const PointColours& colours, std::size_t i,
               double t);
+    // The steps from a (point i) towards b, both finite.
+    void segment(Line& line, VectorPoint a, VectorPoint b, const PointColours& colours,
+                 std::size_t i);
 
     int sub_columns_;
+    double low_sub_row_, high_sub_row_;  // the steep steps taken one by one: the picture's
+                                         // rows and a margin, in sub-rows
     float tolerance_;
     float rows_per_pixel_;              // of the horizons' rows, tolerance_ high
     std::vector<float> upper_, lower_;  // smallest and largest row reached, per sub-column,
