@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double margin_heights = 2.0;  // picture heights past it steep steps go one by one
+constexpr double margin_heights = 2.0;  // picture heights the band reaches past the picture
 constexpr double steep_slack = 2.0;     // sub-columns beside the picture a steep step is tried,
                                         // its column found as it is taken
 
@@ -57,10 +57,14 @@ std::vector<VectorPoint> simplified(const std::vector<VectorPoint>& line, float 
 
 FineHorizons::FineHorizons(int width, int height, int sub_columns, float tolerance)
     : sub_columns_(sub_columns),
-      low_sub_row_(-margin_heights * double(height) * sub_columns),
-      high_sub_row_((1.0 + margin_heights) * double(height) * sub_columns),
+      band_top_(float(-margin_heights * height)),
+      band_bottom_(float((1.0 + margin_heights) * height)),
+      low_sub_row_(std::ceil(double(band_top_) * sub_columns - 0.5)),
+      high_sub_row_(std::floor(double(band_bottom_) * sub_columns - 0.5)),
       tolerance_(tolerance),
       rows_per_pixel_(1.0f / tolerance),
+      beyond_top_row_(std::floor(band_top_ * rows_per_pixel_) - 1.0f),
+      beyond_bottom_row_(std::floor(band_bottom_ * rows_per_pixel_) + 1.0f),
       upper_(std::size_t(width) * std::size_t(sub_columns), std::numeric_limits<float>::infinity()),
       lower_(upper_.size(), -std::numeric_limits<float>::infinity()),
       next_upper_(upper_),
@@ -94,12 +98,18 @@ void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& c
                         std::size_t i, double t)
 {
     const std::size_t c = std::size_t(k);
+    touched_low_ = std::min(touched_low_, k);
+    touched_high_ = std::max(touched_high_, k);
+    if (!(p.y >= band_top_ && p.y <= band_bottom_)) {  // beyond the band: hidden, as far
+        const float beyond = p.y < band_top_ ? beyond_top_row_ : beyond_bottom_row_;
+        next_upper_[c] = std::min(next_upper_[c], beyond);
+        next_lower_[c] = std::max(next_lower_[c], beyond);
+        return;
+    }
     const float row = std::floor(p.y * rows_per_pixel_);
     const bool above = row<upper_[c], below = row> lower_[c];
     next_upper_[c] = std::min(next_upper_[c], row);
     next_lower_[c] = std::max(next_lower_[c], row);
-    touched_low_ = std::min(touched_low_, k);
-    touched_high_ = std::max(touched_high_, k);
     if (!above && !below) return;
     const std::size_t nearer = t <= 0.5 ? i : i + 1;
     int top = colours.top[nearer], under = colours.under[nearer];
@@ -218,7 +228,7 @@ void FineHorizons::segment(Line& line, VectorPoint a, VectorPoint b, const Point
             line.steps += 2;  // within the slack beside the picture: a gap
             return;
         }
-        const float y = float((row + 0.5) * pixels_per_step);
+        const float y = float((row + 0.5) * pixels_per_step);  // beyond the band
         const long k_first = long(x_to >= x_from ? k_low : k_high);
         const long k_step = x_to >= x_from ? 1 : -1, count = long(k_high - k_low) + 1;
         for (long n = 0; n < count; ++n, ++line.steps) {

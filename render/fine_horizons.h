@@ -16,19 +16,21 @@ public:
 // Horizons over a picture `width` x `height` pixels, in `sub_columns` columns a pixel, the
 // rows unrounded. A curve is followed between its points a step at a time along the longer
 // of its axes: at the middle of every sub-column it crosses, or where it is steeper than
-// one, of every sub-row of the same size. Only the sub-columns of the picture are stepped,
-// and a steep stretch farther than a picture's height above or below it is taken as one step
-// a sub-column it crosses, at that distance: no later step within the picture can tell such
-// a row from the true one, and a curve costs steps by the picture's size, whatever its own. The
-// horizons hold rows `tolerance` pixels high: a step is visible in a row above the upper horizon of
-// its sub-column as it stood before the curve (top side) or below the lower (underside), as the
-// pixel horizons decide joined curves per pixel, so that a curve peeking out by a hair, as at a
-// grazing crest, mostly stays hidden; the curve's reach joins the horizons once it is done. Visible
-// runs shorter than `tolerance` are left out, the others simplified to within it. A curve's
-// colours, point by point: top[i] and under[i] the sides' colours at point i; seen[i] >= 0 where
-// the eye sees the top there, or seen null: a step takes the top colour where it shows above the
-// upper horizon and the underside's below the lower. A step takes its nearer point's colour, of the
-// side seen there (seen taken linearly between the points).
+// one, of every sub-row of the same size. The horizons hold rows `tolerance` pixels high: a
+// step is visible in a row above the upper horizon of its sub-column as it stood before the
+// curve (top side) or below the lower (underside), as the pixel horizons decide joined curves
+// per pixel, so that a curve peeking out by a hair, as at a grazing crest, mostly stays
+// hidden; the curve's reach joins the horizons once it is done. Visible runs shorter than
+// `tolerance` are left out, the others simplified to within it.
+// Only the picture's sub-columns are stepped, and only a band of rows is seen: the picture
+// and two of its heights above and below. A step beyond the band is hidden and reaches its
+// sub-column's horizons as a row just beyond the band, which every row within it tells
+// from its own as it tells the true one; a steep stretch beyond the band is one such step a
+// sub-column it crosses. So a curve costs steps by the picture's size, whatever its own.
+// A curve's colours, point by point: top[i] and under[i] the sides' colours at point i;
+// seen[i] >= 0 where the eye sees the top there, or seen null: a step takes the top colour
+// where it shows above the upper horizon and the underside's below the lower. A step takes
+// its nearer point's colour, of the side seen there (seen taken linearly between the points).
 struct PointColours {
     const int* top;
     const int* under;
@@ -79,12 +81,13 @@ private:
                  std::size_t i);
 
     int sub_columns_;
-    double low_sub_row_, high_sub_row_;  // the steep steps taken one by one: the picture's
-                                         // rows and a margin, in sub-rows
+    float band_top_, band_bottom_;       // the rows seen, pixels
+    double low_sub_row_, high_sub_row_;  // the band's sub-rows, for steep steps
     float tolerance_;
-    float rows_per_pixel_;              // of the horizons' rows, tolerance_ high
-    std::vector<float> upper_, lower_;  // smallest and largest row reached, per sub-column,
-                                        // in rows tolerance_ high
+    float rows_per_pixel_;                      // of the horizons' rows, tolerance_ high
+    float beyond_top_row_, beyond_bottom_row_;  // a step's row beyond the band, in those rows
+    std::vector<float> upper_, lower_;          // smallest and largest row reached, per sub-column,
+                                                // in rows tolerance_ high
     std::vector<float> next_upper_, next_lower_;  // with the curve being passed
     long touched_low_ = 0, touched_high_ = -1;    // the sub-columns it reached
     std::vector<Line> lines_;                     // by the number join was given
