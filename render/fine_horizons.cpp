@@ -8,6 +8,10 @@
 
 namespace {
 
+constexpr double margin_heights = 2.0;  // picture heights the band reaches past the picture
+constexpr double steep_slack = 2.0;     // sub-columns beside the picture a steep step is tried,
+                                        // its column found as it is taken
+
 // Distance from p to the segment a..b, pixels.
 double distance_to_segment(VectorPoint p, VectorPoint a, VectorPoint b)
 {
@@ -51,10 +55,16 @@ std::vector<VectorPoint> simplified(const std::vector<VectorPoint>& line, float 
     return kept;
 }
 
-FineHorizons::FineHorizons(int width, int sub_columns, float tolerance)
+FineHorizons::FineHorizons(int width, int height, int sub_columns, float tolerance)
     : sub_columns_(sub_columns),
+      band_top_(float(-margin_heights * height)),
+      band_bottom_(float((1.0 + margin_heights) * height)),
+      low_sub_row_(std::ceil(double(band_top_) * sub_columns - 0.5)),
+      high_sub_row_(std::floor(double(band_bottom_) * sub_columns - 0.5)),
       tolerance_(tolerance),
       rows_per_pixel_(1.0f / tolerance),
+      beyond_top_row_(std::floor(band_top_ * rows_per_pixel_) - 1.0f),
+      beyond_bottom_row_(std::floor(band_bottom_ * rows_per_pixel_) + 1.0f),
       upper_(std::size_t(width) * std::size_t(sub_columns), std::numeric_limits<float>::infinity()),
       lower_(upper_.size(), -std::numeric_limits<float>::infinity()),
       next_upper_(upper_),
@@ -88,12 +98,18 @@ void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& c
                         std::size_t i, double t)
 {
     const std::size_t c = std::size_t(k);
+    touched_low_ = std::min(touched_low_, k);
+    touched_high_ = std::max(touched_high_, k);
+    if (!(p.y >= band_top_ && p.y <= band_bottom_)) {  // beyond the band: hidden, as far
+        const float beyond = p.y < band_top_ ? beyond_top_row_ : beyond_bottom_row_;
+        next_upper_[c] = std::min(next_upper_[c], beyond);
+        next_lower_[c] = std::max(next_lower_[c], beyond);
+        return;
+    }
     const float row = std::floor(p.y * rows_per_pixel_);
     const bool above = row<upper_[c], below = row> lower_[c];
     next_upper_[c] = std::min(next_upper_[c], row);
     next_lower_[c] = std::max(next_lower_[c], row);
-    touched_low_ = std::min(touched_low_, k);
-    touched_high_ = std::max(touched_high_, k);
     if (!above && !below) return;
     const std::size_t nearer = t <= 0.5 ? i : i + 1;
     int top = colours.top[nearer], under = colours.under[nearer];
@@ -126,43 +142,122 @@ void FineHorizons::join(std::size_t count, const VectorPoint* at, PointColours c
     if (line_number >= 0 && std::size_t(line_number) >= lines_.size())
         lines_.resize(std::size_t(line_number) + 1);
     Line& line = line_number >= 0 ? lines_[std::size_t(line_number)] : alone;
-    const long columns = long(upper_.size());
-    const double per_pixel = sub_columns_, pixels_per_step = 1.0 / per_pixel;
     for (std::size_t i = 1; i < count; ++i) {
         const VectorPoint a = at[i - 1], b = at[i];
-        if (!std::isfinite(a.x) || !std::isfinite(b.x)) {
+        if (!std::isfinite(a.x) || !std::isfinite(b.x) || !std::isfinite(a.y) ||
+            !std::isfinite(b.y)) {
             line.steps += 2;  // a gap in the curve ends its runs
             continue;
         }
-        // The steps' middles from a (included) towards b (excluded), in sub-columns, or in
-        // sub-rows where the line is steeper than one.
-        const double ax = double(a.x) * per_pixel - 0.5, bx = double(b.x) * per_pixel - 0.5;
-        const double ay = double(a.y) * per_pixel - 0.5, by = double(b.y) * per_pixel - 0.5;
-        const bool steep = std::fabs(by - ay) > std::fabs(bx - ax);
-        const double from = steep ? ay : ax, to = steep ? by : bx;
-        const bool forward = to >= from;
-        const long first = long(forward ? std::ceil(from) : std::floor(from));
-        const long end = long(forward ? std::ceil(to) : std::floor(to));
-        const long direction = forward ? 1 : -1;
-        const double per_step = first != end ? 1.0 / (to - from) : 0.0;  // of the way from a to b
-        for (long s = first; s != end; s += direction, ++line.steps) {
-            const double middle = (double(s) + 0.5) * pixels_per_step;
-            const double t = (double(s) - from) * per_step;
-            const VectorPoint p =
-                steep ? VectorPoint{float(double(a.x) + t * (double(b.x) - a.x)), float(middle)}
-                      : VectorPoint{float(middle), float(double(a.y) + t * (double(b.y) - a.y))};
-            const long k = steep ? long(std::floor(double(p.x) * per_pixel)) : s;
-            if (k < 0 || k >= columns) {
-                ++line.steps;
-                continue;
-            }
-            step(line, p, k, colours, i - 1, t);
-        }
+        segment(line, a, b, colours, i - 1);
     }
     if (line_number < 0) {
         close(line.top, tops_);
         close(line.under, unders_);
     }
+}
+
+void FineHorizons::segment(Line& line, VectorPoint a, VectorPoint b, const PointColours& colours,
+                           std::size_t i)
+{
+    const double columns = double(upper_.size());
+    const double per_pixel = sub_columns_, pixels_per_step = 1.0 / per_pixel;
+    // The steps' middles from a (included) towards b (excluded), in sub-columns, or in
+    // sub-rows where the line is steeper than one: s = first, first + direction, ... last.
+    const double ax = double(a.x) * per_pixel - 0.5, bx = double(b.x) * per_pixel - 0.5;
+    const double ay = double(a.y) * per_pixel - 0.5, by = double(b.y) * per_pixel - 0.5;
+    const bool steep = std::fabs(by - ay) > std::fabs(bx - ax);
+    const double from = steep ? ay : ax, to = steep ? by : bx;
+    const bool forward = to >= from;
+    const double direction = forward ? 1.0 : -1.0;
+    const double first = forward ? std::ceil(from) : std::floor(from);
+    const double end = forward ? std::ceil(to) : std::floor(to);
+    if (first == end) return;
+    const double last = end - direction;
+    const double per_step = 1.0 / (to - from);  // of the way from a to b
+    const double slope = (bx - ax) * per_step;  // steep: sub-columns a step, less than one
+    const double low = std::min(first, last), high = std::max(first, last);
+
+    // The steps that may lie in the picture's sub-columns: flat, those; steep, those whose
+    // line is within a rounding's slack of them, each checked as it is taken.
+    double in_low = std::max(low, 0.0), in_high = std::min(high, columns - 1.0);
+    if (steep && slope == 0.0) {
+        in_low = ax + 0.5 >= 0.0 && ax + 0.5 < columns ? low : high + 1.0;
+        in_high = high;
+    } else if (steep) {
+        const double left = from + (-0.5 - steep_slack - ax) / slope;
+        const double right = from + (columns - 0.5 + steep_slack - ax) / slope;
+        in_low = std::max(low, std::floor(std::fmin(left, right)));
+        in_high = std::min(high, std::ceil(std::fmax(left, right)));
+    }
+    if (in_low > in_high) {
+        line.steps += 2;  // all beside the picture: a gap
+        return;
+    }
+    if (forward ? in_low > low : in_high < high) line.steps += 2;  // a gap before
+
+    // Steps in_low .. in_high (whole, within the picture's reach), one by one, in order.
+    const auto one_by_one = [&](double from_step, double to_step) {
+        if (from_step > to_step) return;
+        const long first_step = long(forward ? from_step : to_step);
+        const long count = long(to_step - from_step) + 1;
+        for (long n = 0; n < count; ++n, ++line.steps) {
+            const long s = forward ? first_step + n : first_step - n;
+            const double middle = (double(s) + 0.5) * pixels_per_step;
+            const double t = (double(s) - from) * per_step;
+            const VectorPoint p =
+                steep ? VectorPoint{float(double(a.x) + t * (double(b.x) - a.x)), float(middle)}
+                      : VectorPoint{float(middle), float(double(a.y) + t * (double(b.y) - a.y))};
+            const double k = steep ? std::floor(double(p.x) * per_pixel) : double(s);
+            if (!(k >= 0.0 && k < columns)) {
+                ++line.steps;
+                continue;
+            }
+            step(line, p, long(k), colours, i, t);
+        }
+    };
+    // A steep stretch of steps from_step .. to_step beyond the picture's rows and margin: a
+    // step at sub-row `row` for each sub-column it crosses, in order.
+    const auto clamped = [&](double from_step, double to_step, double row) {
+        if (from_step > to_step) return;
+        const double x_from = ax + ((forward ? from_step : to_step) - from) * slope;
+        const double x_to = ax + ((forward ? to_step : from_step) - from) * slope;
+        const double k_low = std::max(0.0, std::floor(std::fmin(x_from, x_to) + 0.5));
+        const double k_high = std::min(columns - 1.0, std::floor(std::fmax(x_from, x_to) + 0.5));
+        if (k_low > k_high) {
+            line.steps += 2;  // within the slack beside the picture: a gap
+            return;
+        }
+        const float y = float((row + 0.5) * pixels_per_step);  // beyond the band
+        const long k_first = long(x_to >= x_from ? k_low : k_high);
+        const long k_step = x_to >= x_from ? 1 : -1, count = long(k_high - k_low) + 1;
+        for (long n = 0; n < count; ++n, ++line.steps) {
+            const long k = k_first + k_step * n;
+            const double x =
+                std::fmax(std::fmin(double(k), std::fmax(x_from, x_to)), std::fmin(x_from, x_to));
+            const double t = bx != ax ? std::fmax(0.0, std::fmin(1.0, (x - ax) / (bx - ax)))
+                                      : ((forward ? from_step : to_step) - from) * per_step;
+            step(line, {float(double(a.x) + t * (double(b.x) - a.x)), y}, k, colours, i, t);
+        }
+    };
+    if (!steep) {
+        one_by_one(in_low, in_high);
+    } else {
+        const double top = std::min(in_high, low_sub_row_ - 1.0);
+        const double bottom = std::max(in_low, high_sub_row_ + 1.0);
+        const double middle_low = std::max(in_low, low_sub_row_);
+        const double middle_high = std::min(in_high, high_sub_row_);
+        if (forward) {
+            clamped(in_low, top, low_sub_row_ - 1.0);
+            one_by_one(middle_low, middle_high);
+            clamped(bottom, in_high, high_sub_row_ + 1.0);
+        } else {
+            clamped(bottom, in_high, high_sub_row_ + 1.0);
+            one_by_one(middle_low, middle_high);
+            clamped(in_low, top, low_sub_row_ - 1.0);
+        }
+    }
+    if (forward ? in_high < high : in_low > low) line.steps += 2;  // a gap after
 }
 
 void FineHorizons::end_curve(PieceSink& sink)

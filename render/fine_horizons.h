@@ -13,15 +13,20 @@ public:
     virtual void piece(int colour, const std::vector<VectorPoint>& points) = 0;
 };
 
-// Horizons over a picture `width` pixels wide, in `sub_columns` columns a pixel, the rows
-// unrounded. A curve is followed between its points a step at a time along the longer of
-// its axes: at the middle of every sub-column it crosses, or where it is steeper than one,
-// of every sub-row of the same size. The horizons hold rows `tolerance` pixels high: a step
-// is visible in a row above the upper horizon of its sub-column as it stood before the curve
-// (top side) or below the lower (underside), as the pixel horizons decide joined curves per
-// pixel, so that a curve peeking out by a hair, as at a grazing crest, mostly stays hidden;
-// the curve's reach joins the horizons once it is done. Visible runs shorter than
+// Horizons over a picture `width` x `height` pixels, in `sub_columns` columns a pixel, the
+// rows unrounded. A curve is followed between its points a step at a time along the longer
+// of its axes: at the middle of every sub-column it crosses, or where it is steeper than
+// one, of every sub-row of the same size. The horizons hold rows `tolerance` pixels high: a
+// step is visible in a row above the upper horizon of its sub-column as it stood before the
+// curve (top side) or below the lower (underside), as the pixel horizons decide joined curves
+// per pixel, so that a curve peeking out by a hair, as at a grazing crest, mostly stays
+// hidden; the curve's reach joins the horizons once it is done. Visible runs shorter than
 // `tolerance` are left out, the others simplified to within it.
+// Only the picture's sub-columns are stepped, and only a band of rows is seen: the picture
+// and two of its heights above and below. A step beyond the band is hidden and reaches its
+// sub-column's horizons as a row just beyond the band, which every row within it tells
+// from its own as it tells the true one; a steep stretch beyond the band is one such step a
+// sub-column it crosses. So a curve costs steps by the picture's size, whatever its own.
 // A curve's colours, point by point: top[i] and under[i] the sides' colours at point i;
 // seen[i] >= 0 where the eye sees the top there, or seen null: a step takes the top colour
 // where it shows above the upper horizon and the underside's below the lower. A step takes
@@ -38,7 +43,7 @@ struct PointColours {
 
 class FineHorizons {
 public:
-    FineHorizons(int width, int sub_columns, float tolerance);
+    FineHorizons(int width, int height, int sub_columns, float tolerance);
 
     // One curve, nearest first. at[i]: a point in picture coordinates, x not finite where
     // the curve has no usable point. Hands the curve's top pieces to `sink`, then its
@@ -71,12 +76,18 @@ private:
     // The step at p, in sub-column k, a fraction t of the way from point i to point i + 1.
     void step(Line& line, VectorPoint p, long k, const PointColours& colours, std::size_t i,
               double t);
+    // The steps from a (point i) towards b, both finite.
+    void segment(Line& line, VectorPoint a, VectorPoint b, const PointColours& colours,
+                 std::size_t i);
 
     int sub_columns_;
+    float band_top_, band_bottom_;       // the rows seen, pixels
+    double low_sub_row_, high_sub_row_;  // the band's sub-rows, for steep steps
     float tolerance_;
-    float rows_per_pixel_;              // of the horizons' rows, tolerance_ high
-    std::vector<float> upper_, lower_;  // smallest and largest row reached, per sub-column,
-                                        // in rows tolerance_ high
+    float rows_per_pixel_;                      // of the horizons' rows, tolerance_ high
+    float beyond_top_row_, beyond_bottom_row_;  // a step's row beyond the band, in those rows
+    std::vector<float> upper_, lower_;          // smallest and largest row reached, per sub-column,
+                                                // in rows tolerance_ high
     std::vector<float> next_upper_, next_lower_;  // with the curve being passed
     long touched_low_ = 0, touched_high_ = -1;    // the sub-columns it reached
     std::vector<Line> lines_;                     // by the number join was given

@@ -657,7 +657,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     const double per_band = span > 0.0 ? height_band_count / span : 0.0;
     const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
     const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
-    FineHorizons horizons(getmaxx() + 1, vector_sub_columns, vector_tolerance);
+    FineHorizons horizons(getmaxx() + 1, getmaxy() + 1, vector_sub_columns, vector_tolerance);
     RecordPieces sink(record);
     const std::size_t curves = k.u.size(), points = k.v.size();
     const auto room = [&](const Kept& of, std::size_t curve_count) {

@@ -346,4 +346,30 @@ TEST(VectorPictures, FailedWritesAreSaidAsForThePng)
     }
 }
 
+// Scales that show a sliver of the surface, or lie far past what a float holds: each ends
+// with a well-formed document, or refuses on one line with status 2; a picture whose
+// joining stepped its lines off the picture would not end in the test's time.
+TEST(VectorPictures, FarScalesEndWithAPictureOrOneLine)
+{
+    for (const std::string scale : {"1e7", "1e12", "1e30"})
+        for (const std::string ending : {".svg", ".pdf"}) {
+            const std::string out = scratch_file("far-" + scale + ending);
+            const std::vector<std::string> arguments = {"--scale=" + scale, "x*y", "-o", out};
+            const ChildResult run = run_program("surface", {}, arguments);
+            const bool one_line = run.status == 2 && !run.output.empty() &&
+                                  run.output.find('\n') == run.output.size() - 1;
+            EXPECT_TRUE(run.status == 0 || one_line)
+                << shown(arguments) << "\n  expected status 0, or 2 and one line; got status "
+                << run.status << " and:\n"
+                << run.output;
+            if (run.status != 0) continue;
+            const std::string document = read_text(out);
+            const bool whole = ending == ".svg" ? tool_ok("xmllint --noout " + out)
+                                                : document.rfind("%PDF-", 0) == 0 &&
+                                                      document.find("%%EOF") != std::string::npos;
+            EXPECT_TRUE(whole) << shown(arguments) << "\n  expected a whole " << ending
+                               << " document, got " << document.size() << " bytes";
+        }
+}
+
 }  // namespace
