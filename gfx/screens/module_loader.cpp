@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/fp_hold.h"
@@ -35,8 +37,18 @@ std::string locate(const char* file)
 
 }  // namespace
 
+bool module_failed_for_memory(const std::string& why)
+{
+    // The dynamic loader's words when mmap or malloc fails (ENOMEM's text among them).
+    static constexpr const char* for_memory[] = {"failed to map segment", "annot allocate memory",
+                                                 "out of memory"};
+    return std::any_of(std::begin(for_memory), std::end(for_memory),
+                       [&](const char* words) { return why.find(words) != std::string::npos; });
+}
+
 std::string load_failure(const std::string& message)
 {
+    if (module_failed_for_memory(message)) return message;
     static constexpr char missing[] = ": cannot open shared object file";
     const std::size_t at = message.find(missing);
     if (at == std::string::npos || at == 0) return message;

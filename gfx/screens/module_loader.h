@@ -15,5 +15,10 @@ OpenScreen load_screen(const char* file, std::string& why);
 const void* load_module_symbol(const char* file, const char* symbol, std::string& why);
 
 // What a failure to load says to a user, from the dynamic loader's `message`: a missing
-// library (the screen's own, or one it needs) as "NAME is not installed".
+// library (the screen's own, or one it needs) as "NAME is not installed"; a failure for
+// memory as the loader said it.
 std::string load_failure(const std::string& message);
+
+// Whether load_module_symbol's `why` says that memory ran out (a segment not mapped, an
+// allocation failed), not that a library is missing.
+bool module_failed_for_memory(const std::string& why);
