@@ -58,6 +58,7 @@ enum class RasterRead {
     read,        // `raster` filled
     not_raster,  // no format of the list reads it; try something else
     refused,     // a raster, but it cannot be drawn: `why` says so
+    no_memory,   // memory ran out while GDAL read it; `why` untouched
 };
 
 // Why `path` is no file for GDAL to read: one of its own file systems (/vsicurl/,

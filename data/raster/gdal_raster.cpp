@@ -482,7 +482,8 @@ void bound_cache(GDALRasterBandH band, std::int64_t columns)
     GDALSetCacheMax64(std::clamp(2 * across * block_bytes, min_cache_bytes, max_cache_bytes));
 }
 
-data::RasterRead read(const data::RasterRequest& request, data::Raster& raster, std::string& why)
+data::RasterRead read_or_throw(const data::RasterRequest& request, data::Raster& raster,
+                               std::string& why)
 {
     const QuietErrors quiet;
     prepare_gdal();
@@ -622,6 +623,10 @@ data::RasterRead read(const data::RasterRequest& request, data::Raster& raster, 
         const int source_row = r0 + int(i * step);
         if (GDALRasterIO(band, GF_Read, c0, source_row, int(n), count, lines.data(), int(n), count,
                          GDT_Float64, 0, 0) != CE_None) {
+            if (CPLGetLastErrorNo() == CPLE_OutOfMemory) {
+                raster.grid.values = {};
+                return data::RasterRead::no_memory;
+            }
             why = last_error("its heights cannot be read");
             return data::RasterRead::refused;
         }
@@ -638,6 +643,17 @@ data::RasterRead read(const data::RasterRequest& request, data::Raster& raster, 
         }
     }
     return data::RasterRead::read;
+}
+
+// No exception leaves the module: GDAL's own (its std::bad_alloc) said as an outcome.
+data::RasterRead read(const data::RasterRequest& request, data::Raster& raster, std::string& why)
+{
+    try {
+        return read_or_throw(request, raster, why);
+    } catch (const std::bad_alloc&) {
+        raster.grid.values = {};  // what it took given back
+        return data::RasterRead::no_memory;
+    }
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& g
         outcome = reader(request, raster, why);
     }
     switch (outcome) {
+    case data::RasterRead::no_memory:
+        throw NoMemoryForGdal(name + ": not enough memory for GDAL to read it");
     case data::RasterRead::not_raster: return RasterOutcome::not_raster;
     case data::RasterRead::refused: error = name + ": " + why; return RasterOutcome::failed;
     case data::RasterRead::read: break;

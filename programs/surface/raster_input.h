@@ -17,8 +17,8 @@ bool may_be_raster(const std::string& path, std::string_view start);
 // (/vsicurl/, /vsizip/, ...); empty when it is a plain path.
 std::string raster_path_fault(const std::string& path);
 
-// Thrown by read_raster when GDAL cannot be loaded for want of memory: what() the line
-// that says so, naming the file. The program ends with it, as for any want of memory.
+// Thrown by read_raster when GDAL cannot be loaded, or cannot read, for want of memory:
+// what() the line that says so, naming the file. The program ends with it, as for any want of memory.
 struct NoMemoryForGdal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -31,6 +31,6 @@ enum class RasterOutcome { read, not_raster, failed };
 // decimated over the value cap (said in `note`). `failed` with `error` one line, starting
 // with `name`, when GDAL is missing or the raster cannot be drawn; `not_raster` when no
 // elevation format of GDAL's reads the file; NoMemoryForGdal thrown when GDAL cannot be
-// loaded for want of memory.
+// loaded, or cannot read, for want of memory.
 RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& grid,
                           std::string& error);
