@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,8 +164,9 @@ protected:
                                               "<PixelFunctionLanguage>Python"
                                               "</PixelFunctionLanguage>",
                             " subClass=\"VRTDerivedRasterBand\""));
-        make("gdal_create -q -of GTiff -outsize 1 100000000 -ot Int16 -co SPARSE_OK=YES "
-             "-co TILED=YES column.tif");
+        make(
+            "gdal_create -q -of GTiff -outsize 1 100000000 -ot Int16 -co SPARSE_OK=YES "
+            "-co TILED=YES column.tif");
         make("gdal_create -q -of GTiff -outsize 5 1 -ot Int16 row.tif");
         make("gdal_create -q -of GTiff -outsize 1 1 -ot Int16 cell.tif");
         make("gdal_translate -q -a_srs EPSG:4326 -a_ullr 10 100 10.4 99.7 a.tif north.tif");
@@ -173,10 +175,12 @@ protected:
         write_text("infinite.vrt", vrt("a.tif", "100, inf, 0, 80, 0, -10"));
         write_text("flat.vrt", vrt("a.tif", "100, 10, 0, 80, 0, 0"));
         write_text("tiny.vrt", vrt("a.tif", "1e30, 1e-30, 0, 80, 0, -10"));
-        write_text("wide.asc", "ncols 2000000000\nnrows 3\nxllcorner 0\nyllcorner 0\n"
-                               "cellsize 1\n1 2 3\n");
-        write_text("negative.asc", "ncols 4\nnrows -3\nxllcorner 0\nyllcorner 0\n"
-                                   "cellsize 1\n1 2 3 4\n");
+        write_text("wide.asc",
+                   "ncols 2000000000\nnrows 3\nxllcorner 0\nyllcorner 0\n"
+                   "cellsize 1\n1 2 3\n");
+        write_text("negative.asc",
+                   "ncols 4\nnrows -3\nxllcorner 0\nyllcorner 0\n"
+                   "cellsize 1\n1 2 3 4\n");
     }
 };
 
@@ -346,8 +350,7 @@ TEST_F(Rasters, ThoseThatCannotBeDrawnSayWhy)
          "its source 'NETCDF:a.nc:Band1' is a connection string of GDAL's, not a file" +
              local_only},
         {"zipped.vrt", "", whole, refused,
-         "its source '/vsizip/a.zip/a.tif' is one of GDAL's file systems, not a file" +
-             local_only},
+         "its source '/vsizip/a.zip/a.tif' is one of GDAL's file systems, not a file" + local_only},
         {"self.vrt", "", whole, refused,
          "its mosaics name mosaics more than 8 deep (or themselves)"},
         {"python.vrt", "", whole, refused, "a VRT with Python in it: not run"},
@@ -362,7 +365,8 @@ TEST_F(Rasters, ThoseThatCannotBeDrawnSayWhy)
          {115, 125, 0, 0, true, false},
          refused,
          "its 2 x 3 cells, read one row and column in 2 to keep within 2 values, leave one "
-         "column" + two_each_way,
+         "column" +
+             two_each_way,
          2},
         // Georeferencing.
         {"north.tif", "", whole, refused, "its latitudes run to 99.95, beyond the pole at 90"},
@@ -458,9 +462,9 @@ TEST_F(Rasters, ReachNoNetworkAndReadNoFileNotNamed)
     const Listener listener;
     const std::string url =
         "http://127.0.0.1:" + std::to_string(listener.port()) + "/x.tif";  // the listener's
-    const std::string remote = vrt_band(
-        "<SimpleSource><SourceFilename>/vsicurl/" + url +
-        "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>");
+    const std::string remote =
+        vrt_band("<SimpleSource><SourceFilename>/vsicurl/" + url +
+                 "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>");
     write_text("remote.vrt", remote);
     write_text("remote.tif", remote);  // the same XML, named as a GeoTIFF
     const std::string curl_source = "its source '/vsicurl/" + url +
@@ -498,4 +502,27 @@ TEST_F(Rasters, ReachNoNetworkAndReadNoFileNotNamed)
     EXPECT_EQ(listener.connections(), 0) << "a raster reached the network";
     EXPECT_EQ(files_in(scratch_dir()), files_before) << "a file was made beside the rasters";
     EXPECT_EQ(contents(scratch("notes.txt")), notes);
+}
+
+// Under a limit of memory too small to map GDAL, a terrain file says that memory ran out,
+// status 1, not that GDAL is missing.
+TEST_F(Rasters, GdalWithoutMemoryToLoadIsSaidSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#endif
+#endif
+    constexpr rlim_t limit = rlim_t(120) << 20;  // bytes of address space: surface, not GDAL
+    const std::string out = scratch("unloaded.png");
+    const std::string tif = scratch("a.tif");
+    const ChildResult run = run_program("surface", {}, {"--data=" + tif, "-o", out}, [] {
+        const rlimit address_space{limit, limit};
+        setrlimit(RLIMIT_AS, &address_space);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "surface: " + tif + ": not enough memory to load GDAL\n");
+    EXPECT_EQ(access(out.c_str(), F_OK), -1);
 }

@@ -18,7 +18,8 @@ bool may_be_raster(const std::string& path, std::string_view start);
 std::string raster_path_fault(const std::string& path);
 
 // Thrown by read_raster when GDAL cannot be loaded, or cannot read, for want of memory:
-// what() the line that says so, naming the file. The program ends with it, as for any want of memory.
+// what() the line that says so, naming the file. The program ends with it, as for any want of
+// memory.
 struct NoMemoryForGdal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
