@@ -123,10 +123,17 @@ void prepare_gdal()
                 GDALDestroyDriver(driver);
             }
         }
+        // The handlers closed are kept here, where they are not lost; their stand-ins are
+        // GDAL's, deleted with its others as it unloads.
+        static std::vector<VSIFilesystemHandler*> closed;
         char** prefixes = VSIGetFileSystemsPrefixes();
+        // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): GDAL owns what it installs
         for (int i = 0; prefixes && prefixes[i]; ++i)
-            if (prefixes[i] != memory_file_system)  // the handler lives as long as the process
+            if (prefixes[i] != memory_file_system) {
+                closed.push_back(VSIFileManager::GetHandler(prefixes[i]));
                 VSIFileManager::InstallHandler(prefixes[i], new ClosedFileSystem);
+            }
+        // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
         CSLDestroy(prefixes);
         return true;
     }();
@@ -265,7 +272,7 @@ bool check_elements(const CPLXMLNode* node, const std::string& folder, int depth
             }
             const bool relative =
                 CPLTestBool(CPLGetXMLValue(node, "relativeToVRT", "0")) && !name.starts_with('/');
-            const std::string file = relative ? folder + "/" + name : name;
+            const std::string file = relative ? (folder + "/").append(name) : name;
             if (!readable.add(file)) {
                 why = "its source " + shown(name) + " is no file here";
                 return false;
