@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
