@@ -122,14 +122,14 @@ void prepare_gdal()
                 GDALDestroyDriver(driver);
             }
         }
-        // The handlers closed are kept here, where they are not lost; their stand-ins are
-        // GDAL's, deleted with its others as it unloads.
-        static std::vector<VSIFilesystemHandler*> closed;
+        // The handlers closed are kept here, never destroyed, so that they are not lost
+        // while the process ends; their stand-ins are GDAL's, deleted with its others.
+        static auto* const closed = new std::vector<VSIFilesystemHandler*>;
         char** prefixes = VSIGetFileSystemsPrefixes();
         // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): GDAL owns what it installs
         for (int i = 0; prefixes && prefixes[i]; ++i)
             if (prefixes[i] != memory_file_system) {
-                closed.push_back(VSIFileManager::GetHandler(prefixes[i]));
+                closed->push_back(VSIFileManager::GetHandler(prefixes[i]));
                 VSIFileManager::InstallHandler(prefixes[i], new ClosedFileSystem);
             }
         // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
