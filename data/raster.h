@@ -2,7 +2,9 @@
 // their own, loaded only when such a file is read: what it is asked and what it gives back.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -37,11 +39,37 @@ struct Raster {
     int full_rows = 0, full_columns = 0;  // of the window before decimation
 };
 
+// The ranges a raster is drawn over, in floats: its cells' centres, x in degrees of
+// longitude times the cosine of the middle latitude (a degree of longitude is shorter than
+// one of latitude by it), so that the ground keeps its shape.
+struct GroundRanges {
+    float x_min, x_max, y_min, y_max;
+    bool drawable() const { return x_min < x_max && y_min < y_max; }  // false: cells too small
+};
+
+inline GroundRanges ground_ranges(const Raster& r)
+{
+    constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
+    const double shrink = r.degrees ? std::cos((r.y_min + r.y_max) / 2 / degrees_per_radian) : 1.0;
+    return {float(r.x_min * shrink), float(r.x_max * shrink), float(r.y_min), float(r.y_max)};
+}
+
 enum class RasterRead {
     read,        // `raster` filled
     not_raster,  // no format of the list reads it; try something else
     refused,     // a raster, but it cannot be drawn: `why` says so
+    no_memory,   // memory ran out while GDAL read it; `why` untouched
 };
+
+// Why `path` is no file for GDAL to read: one of its own file systems (/vsicurl/,
+// /vsizip/, ...), through which it would reach the network or files not named; empty when
+// it is a plain path.
+inline std::string gdal_path_fault(const std::string& path)
+{
+    return path.starts_with("/vsi") ? "a path of GDAL's own file systems (/vsi...): terrain is "
+                                      "read from local files only"
+                                    : std::string();
+}
 
 // The function the shared object gives under `read_raster_symbol`. `why` one line, without
 // the file's name.

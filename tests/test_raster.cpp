@@ -1,12 +1,22 @@
 // Terrain rasters through the GDAL module: fixtures made by GDAL's own tools at test time,
-// read to their grids, ranges, missing cells, windows and decimation, or refused with a reason.
+// read to their grids, ranges, missing cells, windows and decimation, or refused with a reason;
+// no network reached and no file read but those named.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/raster.h"
@@ -57,6 +67,32 @@ std::string vrt(const std::string& source, const std::string& transform)
            "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
            "</VRTRasterBand></VRTDataset>\n";
 }
+
+// A VRT of the 4 x 3 cells whose one band is `band`, a VRTRasterBand's inside.
+std::string vrt_band(const std::string& band, const std::string& band_attributes = "")
+{
+    return "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><VRTRasterBand "
+           "dataType=\"Float32\" band=\"1\"" +
+           band_attributes + ">" + band + "</VRTRasterBand></VRTDataset>\n";
+}
+
+std::string source(const std::string& name)  // a SimpleSource of band 1 of `name`
+{
+    return "<SimpleSource><SourceFilename relativeToVRT=\"1\">" + name +
+           "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>";
+}
+
+// A raw band over `file`'s bytes, a byte a cell, 4 to a line.
+std::string raw_band(const std::string& file)
+{
+    return vrt_band("<SourceFilename relativeToVRT=\"1\">" + file +
+                        "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>1"
+                        "</PixelOffset><LineOffset>4</LineOffset>",
+                    " subClass=\"VRTRawRasterBand\"");
+}
+
+// A text file the rasters must not read, whose bytes would draw as heights.
+constexpr char notes[] = "a text file of the user's own, not to be drawn\n";
 
 data::ReadRaster reader()
 {
@@ -111,6 +147,40 @@ protected:
                    "g.CreateMDArray('elevation', [y, x], t).Write("
                    "np.arange(12, dtype=np.float32).reshape(3, 4))\n");
         make("/usr/bin/python3 two.py");
+        // Raw formats over their own sidecars: EHdr's h.bil beside h.hdr, ERS's e.ers beside e.
+        make("gdal_translate -q -of EHdr a.tif h.bil");
+        make("gdal_translate -q -of ERS a.tif e.ers");
+        // Rasters that reach beyond the file named, or could not be drawn.
+        write_text("notes.txt", notes);
+        write_text("raw.vrt", raw_band("notes.txt"));
+        make("sed 's/^\\tName\\t= \"e.ers\"/&\\n\\tDataFile\\t= \"notes.txt\"/' e.ers > other.ers");
+        write_text("self.vrt", vrt_band(source("self.vrt")));
+        write_text("absent.vrt", vrt_band(source("absent.tif")));
+        write_text("inline.vrt", vrt_band(source("&lt;VRTDataset/&gt;")));
+        write_text("connection.vrt", vrt_band(source("NETCDF:a.nc:Band1")));
+        write_text("zipped.vrt", vrt_band(source("/vsizip/a.zip/a.tif")));
+        write_text("python.vrt",
+                   vrt_band(source("a.tif") + "<PixelFunctionType>f</PixelFunctionType>"
+                                              "<PixelFunctionLanguage>Python"
+                                              "</PixelFunctionLanguage>",
+                            " subClass=\"VRTDerivedRasterBand\""));
+        make(
+            "gdal_create -q -of GTiff -outsize 1 100000000 -ot Int16 -co SPARSE_OK=YES "
+            "-co TILED=YES column.tif");
+        make("gdal_create -q -of GTiff -outsize 5 1 -ot Int16 row.tif");
+        make("gdal_create -q -of GTiff -outsize 1 1 -ot Int16 cell.tif");
+        make("gdal_translate -q -a_srs EPSG:4326 -a_ullr 10 100 10.4 99.7 a.tif north.tif");
+        make("gdal_translate -q -a_srs EPSG:4326 -a_ullr 10 -89.7 10.4 -90 a.tif south.tif");
+        write_text("nan.vrt", vrt("a.tif", "nan, 10, 0, 80, 0, -10"));
+        write_text("infinite.vrt", vrt("a.tif", "100, inf, 0, 80, 0, -10"));
+        write_text("flat.vrt", vrt("a.tif", "100, 10, 0, 80, 0, 0"));
+        write_text("tiny.vrt", vrt("a.tif", "1e30, 1e-30, 0, 80, 0, -10"));
+        write_text("wide.asc",
+                   "ncols 2000000000\nnrows 3\nxllcorner 0\nyllcorner 0\n"
+                   "cellsize 1\n1 2 3\n");
+        write_text("negative.asc",
+                   "ncols 4\nnrows -3\nxllcorner 0\nyllcorner 0\n"
+                   "cellsize 1\n1 2 3 4\n");
     }
 };
 
@@ -198,6 +268,11 @@ TEST_F(Rasters, EachReadsToItsGridRangesAndMissingCells)
          false},
         // Over 5 values: every 2nd row and column, from the first.
         {"a.tif", "", whole, 5, {1, 3, 9, 11}, 2, 2, 2, 105, 125, 55, 75, false},
+        // Raw cells in a sidecar named as the header is: read.
+        {"h.bil", "", whole, 100, ascii_values, 3, 4, 1, 105, 135, 55, 75, false},
+        {"e.ers", "", whole, 100, ascii_values, 3, 4, 1, 105, 135, 55, 75, false},
+        // Latitudes at the poles themselves are drawn.
+        {"south.tif", "", whole, 100, ascii_values, 3, 4, 1, 10.05, 10.35, -89.95, -89.75, true},
     };
     for (const Case& c : cases) {
         data::RasterRequest request;
@@ -232,8 +307,12 @@ TEST_F(Rasters, ThoseThatCannotBeDrawnSayWhy)
         data::RasterWindow window;
         data::RasterRead outcome;
         std::string why;
+        std::int64_t max_values = data::max_grid_values;
     };
     const data::RasterWindow whole{};
+    const data::RasterRead refused = data::RasterRead::refused;
+    const std::string local_only = ": a mosaic is read from local files only";
+    const std::string two_each_way = ": a surface needs 2 or more each way";
     const Case cases[] = {
         {"rotated.vrt", "", whole, data::RasterRead::refused,
          "its georeferencing is rotated, which cannot be drawn (gdalwarp makes it north-up)"},
@@ -255,15 +334,195 @@ TEST_F(Rasters, ThoseThatCannotBeDrawnSayWhy)
          "-y holds fewer than 2 of its cells' centres, which run from 55 to 75"},
         // Pictures are no elevation format: the caller says what they are.
         {"grey.png", "", whole, data::RasterRead::not_raster, ""},
+        // Files beyond the one named: a mosaic's sources checked before GDAL opens it, the
+        // files of any other format before a cell is read.
+        {"raw.vrt", "", whole, refused,
+         "a VRT with a raw band (VRTRawRasterBand), which would draw any file's bytes as "
+         "heights: not read"},
+        {"other.ers", "", whole, refused,
+         "it reads '" + scratch("notes.txt") +
+             "', another file than those named: a raster is read from its own file and "
+             "sidecars, a mosaic from the files it names"},
+        {"absent.vrt", "", whole, refused, "its source 'absent.tif' is no file here"},
+        {"inline.vrt", "", whole, refused,
+         "its source '<VRTDataset/>' is XML given inline, not a file" + local_only},
+        {"connection.vrt", "", whole, refused,
+         "its source 'NETCDF:a.nc:Band1' is a connection string of GDAL's, not a file" +
+             local_only},
+        {"zipped.vrt", "", whole, refused,
+         "its source '/vsizip/a.zip/a.tif' is one of GDAL's file systems, not a file" + local_only},
+        {"self.vrt", "", whole, refused,
+         "its mosaics name mosaics more than 8 deep (or themselves)"},
+        {"python.vrt", "", whole, refused, "a VRT with Python in it: not run"},
+        {"/vsicurl/http://127.0.0.1:1/a.tif", "", whole, refused,
+         "a path of GDAL's own file systems (/vsi...): terrain is read from local files only"},
+        // Size and shape, before a cell is read.
+        {"column.tif", "", whole, refused, "it has one column (of 100000000 rows)" + two_each_way},
+        {"row.tif", "", whole, refused, "it has one row (of 5 columns)" + two_each_way},
+        {"cell.tif", "", whole, refused, "it has one cell" + two_each_way},
+        {"a.tif",
+         "",
+         {115, 125, 0, 0, true, false},
+         refused,
+         "its 2 x 3 cells, read one row and column in 2 to keep within 2 values, leave one "
+         "column" +
+             two_each_way,
+         2},
+        // Georeferencing.
+        {"north.tif", "", whole, refused, "its latitudes run to 99.95, beyond the pole at 90"},
+        {"nan.vrt", "", whole, refused,
+         "its georeferencing holds numbers that are not finite (nan, 10, 0, 80, 0, -10)"},
+        {"infinite.vrt", "", whole, refused,
+         "its georeferencing holds numbers that are not finite (100, inf, 0, 80, 0, -10)"},
+        {"flat.vrt", "", whole, refused, "its georeferencing gives its cells no size"},
+        {"tiny.vrt", "", whole, refused, "its cells are too small for their coordinates' floats"},
+        // ESRI grids GDAL cannot open, said by their counts, not left to the text reader.
+        {"wide.asc", "", whole, refused,
+         "its ncols 2000000000 and nrows 3 are more cells than its 66 bytes hold"},
+        {"negative.asc", "", whole, refused, "its nrows '-3' is no count of 1 or more"},
     };
     for (const Case& c : cases) {
         data::RasterRequest request;
-        request.path = scratch(c.file);
+        request.path = c.file[0] == '/' ? c.file : scratch(c.file);
         request.band = c.band;
         request.window = c.window;
+        request.max_values = c.max_values;
         data::Raster r;
         std::string why;
         EXPECT_EQ(read(request, r, why), c.outcome) << c.file;
         EXPECT_EQ(why, c.why) << c.file;
     }
+}
+
+namespace {
+
+// A TCP listener on a loopback port of its own, counting the connections that reach it.
+class Listener {
+public:
+    Listener()
+    {
+        socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        const bool up = socket_ >= 0 &&
+                        bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                        listen(socket_, backlog) == 0 &&
+                        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        EXPECT_TRUE(up) << "no loopback listener";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            pollfd waiting{socket_, POLLIN, 0};
+            while (!stop_) {
+                if (poll(&waiting, 1, poll_ms) <= 0) continue;
+                const int connection = accept(socket_, nullptr, nullptr);
+                if (connection >= 0) {
+                    ++connections_;
+                    close(connection);
+                }
+            }
+        });
+    }
+    ~Listener()
+    {
+        stop_ = true;
+        thread_.join();
+        close(socket_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    static constexpr int backlog = 8;
+    static constexpr int poll_ms = 20;  // how soon the thread sees it is to stop
+    int socket_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// surface --data on rasters that would reach the network or read a file not named: each
+// refused on one line, status 2, before anything is fetched, read or written.
+TEST_F(Rasters, ReachNoNetworkAndReadNoFileNotNamed)
+{
+    const Listener listener;
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(listener.port()) + "/x.tif";  // the listener's
+    const std::string remote =
+        vrt_band("<SimpleSource><SourceFilename>/vsicurl/" + url +
+                 "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>");
+    write_text("remote.vrt", remote);
+    write_text("remote.tif", remote);  // the same XML, named as a GeoTIFF
+    const std::string curl_source = "its source '/vsicurl/" + url +
+                                    "' is one of GDAL's file systems, not a file: a mosaic is "
+                                    "read from local files only";
+    struct Case {
+        std::string data;  // --data
+        std::string line;  // after "surface: DATA: "
+    };
+    const Case cases[] = {
+        {scratch("remote.vrt"), curl_source},
+        {scratch("remote.tif"), curl_source},
+        {"/vsicurl/" + url,
+         "a path of GDAL's own file systems (/vsi...): terrain is read from local files only"},
+        {scratch("raw.vrt"),
+         "a VRT with a raw band (VRTRawRasterBand), which would draw any file's bytes as "
+         "heights: not read"},
+        {scratch("other.ers"),
+         "it reads '" + scratch("notes.txt") +
+             "', another file than those named: a raster is read from its own file and "
+             "sidecars, a mosaic from the files it names"},
+        {scratch("column.tif"),
+         "it has one column (of 100000000 rows): a surface needs 2 or more each way"},
+        {scratch("wide.asc"),
+         "its ncols 2000000000 and nrows 3 are more cells than its 66 bytes hold"},
+    };
+    const int files_before = files_in(scratch_dir());
+    const std::string out = scratch("reached.png");
+    for (const Case& c : cases) {
+        const ChildResult run = run_program("surface", {}, {"--data=" + c.data, "-o", out});
+        EXPECT_EQ(run.status, 2) << c.data;
+        EXPECT_EQ(run.output, "surface: " + c.data + ": " + c.line + "\n") << c.data;
+        EXPECT_EQ(access(out.c_str(), F_OK), -1) << c.data << ": a picture was written";
+    }
+    EXPECT_EQ(listener.connections(), 0) << "a raster reached the network";
+    EXPECT_EQ(files_in(scratch_dir()), files_before) << "a file was made beside the rasters";
+    EXPECT_EQ(contents(scratch("notes.txt")), notes);
+}
+
+// Under a limit of memory too small to map GDAL, a terrain file says that memory ran out,
+// status 1, not that GDAL is missing.
+TEST_F(Rasters, GdalWithoutMemoryToLoadIsSaidSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
+#endif
+#endif
+    constexpr rlim_t limit = rlim_t(120) << 20;  // bytes of address space: surface, not GDAL
+    const std::string out = scratch("unloaded.png");
+    const std::string tif = scratch("a.tif");
+    const ChildResult run = run_program("surface", {}, {"--data=" + tif, "-o", out}, [] {
+        const rlimit address_space{limit, limit};
+        setrlimit(RLIMIT_AS, &address_space);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "surface: " + tif + ": not enough memory to load GDAL\n");
+    EXPECT_EQ(access(out.c_str(), F_OK), -1);
 }

@@ -216,6 +216,10 @@ std::optional<DataGrid> read_opened(const Options& o, int fd, const std::string&
 // read_grid, but for running out of memory.
 std::optional<DataGrid> read_grid_from(const Options& o, std::string& error)
 {
+    if (const std::string fault = raster_path_fault(o.data); !fault.empty()) {
+        error = o.data + ": " + fault;  // before it is opened: GDAL would fetch it
+        return std::nullopt;
+    }
     std::string name;
     const int fd = data::open_grid_input(o.data, name, error);
     if (fd < 0) return std::nullopt;

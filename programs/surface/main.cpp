@@ -26,6 +26,7 @@
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
+#include "programs/surface/raster_input.h"
 #include "programs/surface/writers.h"
 #include "render/kept_surface.h"
 #include "render/workers.h"
@@ -386,5 +387,8 @@ int main(int argc, char** argv)
         return draw_surface(argc, argv);
     } catch (const std::bad_alloc&) {
         return out_of_memory();
+    } catch (const NoMemoryForGdal& e) {  // while reading --data, before any screen opens
+        say(e.what());
+        return exit_nothing_to_draw;
     }
 }

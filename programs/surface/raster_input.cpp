@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <numbers>
 
 #include "data/raster.h"
 #include "gfx/screens/module_loader.h"
@@ -16,11 +14,10 @@ using namespace std::string_view_literals;  // "...\0..."sv: signatures with NUL
 
 constexpr std::array raster_signatures = {"II*\0"sv, "MM\0*"sv, "CDF\x01"sv, "CDF\x02"sv,
                                           "\x89HDF"sv};
-constexpr std::array raster_suffixes = {".tif"sv, ".tiff"sv, ".hgt"sv, ".asc"sv, ".nc"sv,
-                                        ".dem"sv, ".dt0"sv,  ".dt1"sv, ".dt2"sv, ".bil"sv,
-                                        ".flt"sv, ".grd"sv,  ".bt"sv,  ".img"sv, ".vrt"sv};
+constexpr std::array raster_suffixes = {".tif"sv, ".tiff"sv, ".hgt"sv, ".asc"sv, ".nc"sv,  ".dem"sv,
+                                        ".dt0"sv, ".dt1"sv,  ".dt2"sv, ".bil"sv, ".flt"sv, ".grd"sv,
+                                        ".bt"sv,  ".img"sv,  ".vrt"sv, ".ers"sv};
 constexpr std::string_view esri_ascii_start = "ncols";  // an ESRI ASCII grid's first word
-constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix)
 {
@@ -65,12 +62,19 @@ bool may_be_raster(const std::string& path, std::string_view start)
                        [&](std::string_view s) { return ends_with_ignoring_case(path, s); });
 }
 
+std::string raster_path_fault(const std::string& path)
+{
+    return data::gdal_path_fault(path);
+}
+
 RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& grid,
                           std::string& error)
 {
     std::string why;
     const data::ReadRaster reader = raster_reader(why);
     if (!reader) {
+        if (module_failed_for_memory(why))
+            throw NoMemoryForGdal(name + ": not enough memory to load GDAL");
         error = name + ": terrain files are read with GDAL, and " + why +
                 " (Debian: apt install libgdal32)";
         return RasterOutcome::failed;
@@ -87,20 +91,15 @@ RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& g
         outcome = reader(request, raster, why);
     }
     switch (outcome) {
+    case data::RasterRead::no_memory:
+        throw NoMemoryForGdal(name + ": not enough memory for GDAL to read it");
     case data::RasterRead::not_raster: return RasterOutcome::not_raster;
     case data::RasterRead::refused: error = name + ": " + why; return RasterOutcome::failed;
     case data::RasterRead::read: break;
     }
-    // In degrees, a degree of longitude is shorter than one of latitude by the cosine of the
-    // latitude: x as longitude times that cosine at the middle keeps the ground's shape.
-    const double shrink =
-        raster.degrees ? std::cos((raster.y_min + raster.y_max) / 2 / degrees_per_radian) : 1.0;
-    const Range x{float(raster.x_min * shrink), float(raster.x_max * shrink)};
-    const Range y{float(raster.y_min), float(raster.y_max)};
-    if (!(x.min < x.max) || !(y.min < y.max)) {
-        error = name + ": its cells are too small for their coordinates' floats";
-        return RasterOutcome::failed;
-    }
+    const data::GroundRanges ground = data::ground_ranges(raster);  // drawable: the module checks
+    const Range x{ground.x_min, ground.x_max};
+    const Range y{ground.y_min, ground.y_max};
     grid.grid = std::move(raster.grid);
     grid.x_range = x;
     grid.y_range = y;

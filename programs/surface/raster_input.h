@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,17 @@
 // HDF5 file, an ESRI ASCII grid, or a name ending as elevation files do (.hgt, .dem, ...).
 bool may_be_raster(const std::string& path, std::string_view start);
 
+// Why --data's `path` is refused before it is opened: a path of GDAL's own file systems
+// (/vsicurl/, /vsizip/, ...); empty when it is a plain path.
+std::string raster_path_fault(const std::string& path);
+
+// Thrown by read_raster when GDAL cannot be loaded, or cannot read, for want of memory:
+// what() the line that says so, naming the file. The program ends with it, as for any want of
+// memory.
+struct NoMemoryForGdal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 enum class RasterOutcome { read, not_raster, failed };
 
 // Reads `o.data` through the GDAL module: the band `o.band` (default the first), no-data
@@ -19,6 +31,7 @@ enum class RasterOutcome { read, not_raster, failed };
 // the middle latitude), -x and -y choosing a window in the raster's own coordinates, read
 // decimated over the value cap (said in `note`). `failed` with `error` one line, starting
 // with `name`, when GDAL is missing or the raster cannot be drawn; `not_raster` when no
-// elevation format of GDAL's reads the file.
+// elevation format of GDAL's reads the file; NoMemoryForGdal thrown when GDAL cannot be
+// loaded, or cannot read, for want of memory.
 RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& grid,
                           std::string& error);
