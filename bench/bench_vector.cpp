@@ -34,6 +34,7 @@ bool draw_file(const std::string& scale, const std::string& path)
 {
     std::vector<std::string> words = {"surface", "--scale=" + scale, "-o", path, "x*y"};
     std::vector<char*> argv;
+    argv.reserve(words.size());
     for (std::string& w : words) argv.push_back(w.data());
     const ParsedCommandLine command = parse_command_line(int(argv.size()), argv.data());
     if (command.request != Request::draw) return false;

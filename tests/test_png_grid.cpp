@@ -95,7 +95,7 @@ TEST(PngGrid, PicturesThatAreNoGreyTileSayWhy)
         std::fclose(in);
     }
     const auto cut = [&](std::size_t bytes) {
-        const std::string path = scratch_dir() + "/cut-" + std::to_string(bytes) + ".png";
+        std::string path = scratch_dir() + "/cut-" + std::to_string(bytes) + ".png";
         FILE* out = std::fopen(path.c_str(), "wb");
         std::fwrite(whole.data(), 1, bytes, out);
         std::fclose(out);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -288,18 +289,31 @@ TEST(SurfaceFiles, RunningOutOfMemoryAnywhereIsStatusOneSayingSo)
         for (int c = 0; c < side; ++c) row += c ? " 1" : "1";
         for (int r = 0; r < side; ++r) out << row << '\n';
     }
+    // A terrain file: GDAL's start-up code, run as it is loaded, throws where nothing of
+    // surface's can catch it, at limits that vary with where the loader maps it.
+    const std::string terrain = dir + "/terrain.tif";
+    ASSERT_EQ(
+        std::system(("gdal_create -q -of GTiff -outsize 4000 4000 -ot Int16 -co SPARSE_OK=YES "
+                     "-co TILED=YES " +
+                     terrain)
+                        .c_str()),
+        0);
+    constexpr rlim_t mebibyte = rlim_t(1) << 20;
     struct Case {
         Arguments arguments;
+        rlim_t least, most, step;  // the limits tried, bytes of address space
     };
     const Case cases[] = {
-        {{"--data=" + grid, "-o", dir + "/grid.png"}},
-        {{"x*y", "-o", dir + "/picture.pdf"}},
+        {{"--data=" + grid, "-o", dir + "/grid.png"}, 4 * mebibyte, 160 * mebibyte, 4 * mebibyte},
+        {{"x*y", "-o", dir + "/picture.pdf"}, 4 * mebibyte, 160 * mebibyte, 4 * mebibyte},
+        {{"--data=" + terrain, "-o", dir + "/terrain.png"},
+         40 * mebibyte,
+         720 * mebibyte,
+         8 * mebibyte},
     };
-    constexpr rlim_t mebibyte = rlim_t(1) << 20;
-    constexpr rlim_t least = 4 * mebibyte, most = 160 * mebibyte, step = 4 * mebibyte;
     for (const Case& c : cases) {
         int ran_out = 0;
-        for (rlim_t limit = least; limit <= most; limit += step) {
+        for (rlim_t limit = c.least; limit <= c.most; limit += c.step) {
             const std::string what =
                 shown(c.arguments) + " under " + std::to_string(limit / mebibyte) + " MiB";
             unlink(c.arguments.back().c_str());

@@ -353,7 +353,7 @@ TEST(VectorPictures, FarScalesEndWithAPictureOrOneLine)
 {
     for (const std::string scale : {"1e7", "1e12", "1e30"})
         for (const std::string ending : {".svg", ".pdf"}) {
-            const std::string out = scratch_file("far-" + scale + ending);
+            const std::string out = scratch_file(std::string("far-").append(scale).append(ending));
             const std::vector<std::string> arguments = {"--scale=" + scale, "x*y", "-o", out};
             const ChildResult run = run_program("surface", {}, arguments);
             const bool one_line = run.status == 2 && !run.output.empty() &&

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,9 +49,31 @@ constexpr double pole_latitude = 90.0;         // degrees
 constexpr int esri_header_lines = 6;           // key and value, before an ESRI grid's cells
 constexpr std::size_t esri_count_digits = 18;  // more: beyond any count, not read as one
 
-// GDAL's messages go to its last error, read when something fails, not to standard error.
+// GDAL's messages go quietly to its last error, but for its allocations failing: those it
+// would end the program for (abort() after a fatal error) are thrown as std::bad_alloc,
+// which read() turns into RasterRead::no_memory.
+// Whether GDAL said that memory ran out since the handler was pushed: an error of its own
+// number for it, or a block it could not allocate (its reads then fail with another number).
+bool gdal_ran_out_of_memory = false;  // false: it has not
+
+void CPL_STDCALL quiet_or_out_of_memory(CPLErr level, CPLErrorNum number, const char* message)
+{
+    const std::string_view text = message ? message : "";
+    constexpr std::string_view fatal_words = "Out of memory";    // CPLMalloc's, CPLStrdup's
+    constexpr std::string_view block_words = "cannot allocate";  // a block of the cache's
+    if (level == CE_Fatal && text.find(fatal_words) != std::string_view::npos)
+        throw std::bad_alloc();
+    if (number == CPLE_OutOfMemory || text.find(block_words) != std::string_view::npos)
+        gdal_ran_out_of_memory = true;
+    CPLQuietErrorHandler(level, number, message);
+}
+
 struct QuietErrors {
-    QuietErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    QuietErrors()
+    {
+        gdal_ran_out_of_memory = false;
+        CPLPushErrorHandler(quiet_or_out_of_memory);
+    }
     ~QuietErrors() { CPLPopErrorHandler(); }
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
@@ -502,6 +525,7 @@ data::RasterRead read_or_throw(const data::RasterRequest& request, data::Raster&
     if (!readable.add(path)) return data::RasterRead::not_raster;
     if (is_mosaic(path) && !check_mosaic(path, 0, readable, why)) return data::RasterRead::refused;
     Dataset dataset(open_raster(path));
+    if (!dataset.handle && gdal_ran_out_of_memory) return data::RasterRead::no_memory;
     if (!dataset.handle) {
         if (starts_as_esri_grid(path)) why = esri_header_fault(path);
         return why.empty() ? data::RasterRead::not_raster : data::RasterRead::refused;
@@ -528,6 +552,7 @@ data::RasterRead read_or_throw(const data::RasterRequest& request, data::Raster&
         }
         GDALClose(dataset.handle);
         dataset.handle = open_raster(paths[chosen]);
+        if (!dataset.handle && gdal_ran_out_of_memory) return data::RasterRead::no_memory;
         if (!dataset.handle) {
             why = last_error("its variable cannot be read");
             return data::RasterRead::refused;
@@ -629,7 +654,7 @@ data::RasterRead read_or_throw(const data::RasterRequest& request, data::Raster&
         const int source_row = r0 + int(i * step);
         if (GDALRasterIO(band, GF_Read, c0, source_row, int(n), count, lines.data(), int(n), count,
                          GDT_Float64, 0, 0) != CE_None) {
-            if (CPLGetLastErrorNo() == CPLE_OutOfMemory) {
+            if (gdal_ran_out_of_memory) {
                 raster.grid.values = {};
                 return data::RasterRead::no_memory;
             }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "gfx/input.h"
 #include "gfx/screens/module_loader.h"
 #include "platform/escape.h"
+#include "platform/restore.h"
 #include "platform/write_all.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
@@ -307,6 +309,23 @@ int out_of_memory()
     return exit_nothing_to_draw;
 }
 
+// Memory running out where its exception cannot be caught (a library's start-up code as it
+// is loaded, a worker thread, out_of_memory's own line): one line all the same, allocating
+// nothing, and status 1; the text screen given back first. Any other fault aborts as before.
+[[noreturn]] void end_at_terminate()
+{
+    if (const std::exception_ptr fault = std::current_exception()) {
+        try {
+            std::rethrow_exception(fault);
+        } catch (const std::bad_alloc&) {
+            restore_text_screen();
+            write_text(STDERR_FILENO, "surface: not enough memory to draw the picture\n");
+            _exit(exit_nothing_to_draw);
+        } catch (...) {}
+    }
+    std::abort();
+}
+
 // The steps of the program, from its command line to its status.
 int draw_surface(int argc, char** argv)
 {
@@ -383,6 +402,7 @@ int draw_surface(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    std::set_terminate(end_at_terminate);
     try {
         return draw_surface(argc, argv);
     } catch (const std::bad_alloc&) {
