@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "programs/surface/option_values.h"
 #include "programs/surface/writers.h"
 
 namespace {
@@ -106,9 +107,10 @@ std::string check_output(const std::string& path)
                                                           : path.substr(0, slash);
     struct stat file {};
     if (slash + 1 == path.size() || (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)))
-        return "--output: '" + path + "' is a folder, not a file";
+        return "--output: " + quoted_argument(path) + " is a folder, not a file";
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "--output: cannot write into the folder '" + folder + "': " + std::strerror(errno);
+        return "--output: cannot write into the folder " + quoted_argument(folder) + ": " +
+               std::strerror(errno);
     return {};
 }
 
@@ -374,16 +376,32 @@ Range about_middle(const Range& r)
     return {float(r.min - m), float(r.max - m)};
 }
 
+double default_eye(const Range& x_range, const Range& y_range)
+{
+    const Options d;
+    const auto half_diagonal = [](const Range& x, const Range& y) {
+        const Range mx = about_middle(x), my = about_middle(y);
+        return std::hypot(double(mx.max), double(my.max));
+    };
+    const double size = half_diagonal(x_range, y_range);
+    const double default_size = half_diagonal(d.x_range, d.y_range);
+    if (size < default_size) {
+        const double shrunk = double(d.eye_distance) * (size / default_size);
+        // Only while the plane a fifth of it is a normal float: nearer, floats cannot draw.
+        const bool plane_normal = float(shrunk * (double(d.plane_distance) / d.eye_distance)) >=
+                                  std::numeric_limits<float>::min();
+        return plane_normal ? shrunk : d.eye_distance;
+    }
+    const double grown = default_eye_per_size * size;
+    return grown > d.eye_distance && grown < largest_distance ? grown : d.eye_distance;
+}
+
 void apply_eye_default(Options& o)
 {
-    if (o.given.eye || o.given.plane) return;
     const Options d;
-    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
-    const double half_diagonal = std::hypot(double(x.max), double(y.max));
-    const double eye = default_eye_per_size * half_diagonal;
-    if (!(eye > d.eye_distance) || !(eye < 1e37)) return;
+    const double eye = o.given.eye ? o.eye_distance : default_eye(o.x_range, o.y_range);
     o.eye_distance = float(eye);
-    o.plane_distance = float(eye * (double(d.plane_distance) / d.eye_distance));
+    if (!o.given.plane) o.plane_distance = float(eye * (double(d.plane_distance) / d.eye_distance));
 }
 
 SurfaceSettings surface_settings(const Options& o)
@@ -407,6 +425,9 @@ SurfaceSettings surface_settings(const Options& o)
 
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights)
 {
+    if (!std::isfinite(o.z_scale))  // only a fit makes one: a given --z-scale is finite
+        return "the heights lie too close together to draw: they differ by so few of the "
+               "smallest floats that fitting them would scale them past the largest";
     const double z_scale = o.z_scale, z_offset = o.z_offset;
     double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
     double flat_along = farthest_along;  // of the rectangle's corners, at height 0

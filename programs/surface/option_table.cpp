@@ -108,12 +108,10 @@ std::string read_size(std::string_view text, Options& o)
     return {};
 }
 
+// Any name: --format, before or after it, may say the kind (checked once all are read).
 std::string read_output(std::string_view text, Options& o)
 {
     if (text.empty()) return "is no file name";
-    if (!writer_for(text))
-        return "is no kind of picture surface writes: give a name ending in " + writer_endings() +
-               ", or - for a PNG on standard output";
     o.output = text;
     return {};
 }
@@ -340,9 +338,13 @@ const OptionRow rows[] = {
     {"z-offset", 0, "C", "C of --z-scale=K (0)",
      "C of\n"
      ".BI \\-\\-z\\-scale= K\n"
-     "(default 0).",
-     Request::draw, [](std::string_view t, Options& o) { return read_real(t, o.z_offset); },
-     [](const Options& o) { return o.z_fit || o.z_offset == 0.0f; },
+     "(default 0); not with fitted heights, which choose their own.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.z_offset = true;
+         return read_real(t, o.z_offset);
+     },
+     [](const Options& o) { return o.z_offset == 0.0f; },  // fitted, it is refused
      [](const Options& o) { return printed_number(o.z_offset); }, false},
     {"clip", 0, "MIN:MAX", "leave out heights outside MIN..MAX (poles: found alone)",
      "Heights outside MIN to MAX are left out like heights that are not finite,\n"
@@ -468,9 +470,9 @@ const OptionRow rows[] = {
      "says; with\n"
      ".BR \\- ,\n"
      "it writes the PNG to the standard output (which must not be a terminal).\n"
-     "The kind of file follows its name (or\n"
-     ".BR \\-\\-format ):\n"
-     "a name that does not end in\n"
+     "The kind of file follows its name, or\n"
+     ".B \\-\\-format\n"
+     "whatever the name; without it, a name that does not end in\n"
      ".B .png\n"
      ",\n"
      ".B .svg\n"

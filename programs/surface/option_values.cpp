@@ -48,3 +48,22 @@ std::string printed_colour(int index)
     for (int i = 0; i < index; ++i) start = names.find(", ", start) + 2;
     return names.substr(start, names.find(", ", start) - start);
 }
+
+std::string quoted_argument(std::string_view text)
+{
+    constexpr unsigned char continuation_mask = 0xc0, continuation = 0x80;  // 10xxxxxx
+    std::size_t end = text.size();
+    if (end > longest_quoted) {
+        end = longest_quoted;
+        while (end > 0 &&
+               (static_cast<unsigned char>(text[end]) & continuation_mask) == continuation)
+            --end;
+    }
+    std::string quoted;
+    quoted.reserve(end + sizeof "'...'");
+    quoted += '\'';
+    quoted.append(text.substr(0, end));
+    if (end < text.size()) quoted += "...";
+    quoted += '\'';
+    return quoted;
+}
