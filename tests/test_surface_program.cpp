@@ -161,7 +161,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "and the eye\n"},
         // Corners of the surface's box (its heights as drawn) at or behind the eye, seen from
         // the view: where the rectangle alone reaches past, an eye beyond every corner of it;
-        // where the heights do, the ways to draw them lower or fewer.
+        // where the heights do, an eye beyond every corner of the box (when a float holds
+        // it) or the ways to draw them lower or fewer.
         {{"-x", "100000:100010", "--eye=5", "--plane=1", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 5 from the origin; the "
          "rectangle alone does: give --eye beyond 7.08\n"},
@@ -173,13 +174,16 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "rectangle alone does: give --eye beyond 7.08\n"},
         {{"--eye=100", "--plane=50", "--z-scale=1000", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 100 from the origin; give "
-         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+         "--eye beyond 1000, or --z-scale=fit (the default), a smaller --z-scale, or "
+         "--clip=MIN:MAX\n"},
         {{"--eye=100", "--plane=50", "--z-scale=-1000", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 100 from the origin; give "
-         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+         "--eye beyond 1000, or --z-scale=fit (the default), a smaller --z-scale, or "
+         "--clip=MIN:MAX\n"},
         {{"--view=0,0,-1", "--eye=50", "--plane=10", "--z-scale=1", "x*x+y*y-60"},
          "surface: the surface reaches past the eye at distance 50 from the origin; give "
-         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+         "--eye beyond 60.5, or --z-scale=fit (the default), a smaller --z-scale, or "
+         "--clip=MIN:MAX\n"},
         {{"--z-scale=1e38", "x"},
          "surface: the surface reaches past the eye at distance 10000 from the origin; give "
          "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},

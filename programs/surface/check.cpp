@@ -431,7 +431,8 @@ std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBoun
     const double z_scale = o.z_scale, z_offset = o.z_offset;
     double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
     double flat_along = farthest_along;  // of the rectangle's corners, at height 0
-    double farthest = 0.0;  // of the rectangle's corners from the origin, any way the eye lies
+    double farthest = 0.0;      // of the rectangle's corners from the origin, any way the eye lies
+    double farthest_box = 0.0;  // of the box's corners, the heights as drawn
     const Range xs = about_middle(o.x_range), ys = about_middle(o.y_range);
     for (const double x : {xs.min, xs.max})
         for (const double y : {ys.min, ys.max}) {
@@ -439,18 +440,31 @@ std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBoun
             flat_along = std::max(flat_along, along);
             farthest = std::max(farthest, std::sqrt(x * x + y * y));
             for (const double z :
-                 {(heights.lowest - z_offset) * z_scale, (heights.highest - z_offset) * z_scale})
+                 {(heights.lowest - z_offset) * z_scale, (heights.highest - z_offset) * z_scale}) {
                 farthest_along = std::max(farthest_along, along + double(toward_eye.z) * z);
+                farthest_box = std::max(farthest_box, std::sqrt(x * x + y * y + z * z));
+            }
         }
     const double eye = double(o.eye_distance) * (1.0 - eye_room);
     if (farthest_along < eye) return {};
     const std::string what = "the surface reaches past the eye at distance " +
                              number(o.eye_distance) + " from the origin; ";
+    // An eye beyond every corner of the box, from any side; none past largest_distance.
+    const std::string eye_beyond_box =
+        farthest_box <= largest_distance
+            ? "--eye beyond " + short_distance(std::stod(just_beyond(farthest_box)))
+            : "";
     if (flat_along < eye)  // the heights reach past: draw them lower, or fewer of them
-        return what + "give --z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX";
+        return what + "give " + (eye_beyond_box.empty() ? "" : eye_beyond_box + ", or ") +
+               "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX";
     if (!(farthest <= largest_distance)) return what + "the ranges lie too far out for any --eye";
-    return what + "the rectangle alone does: give --eye beyond " +
-           short_distance(std::stod(just_beyond(farthest)));
+    // Beyond the rectangle's corners, when that clears the heights too; else the box's.
+    const double past_rectangle = std::stod(just_beyond(farthest));
+    const bool clears_heights = farthest_along < past_rectangle * (1.0 - eye_room);
+    if (clears_heights || eye_beyond_box.empty())
+        return what + "the rectangle alone does: give --eye beyond " +
+               short_distance(past_rectangle);
+    return what + "the rectangle alone does: give " + eye_beyond_box;
 }
 
 std::string check_options(const Options& o, Family drawn)

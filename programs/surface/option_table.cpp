@@ -200,11 +200,13 @@ const OptionRow rows[] = {
      },
      false},
     {"eye", 0, "D",
-     "the eye's distance from the rectangle's middle (10000, or 1414 times its half diagonal "
-     "where that is more)",
+     "the eye's distance from the rectangle's middle (10000 for -5:5, in proportion to the "
+     "half diagonal below it, 1414 times it where that is more)",
      "The eye's distance from the middle of the rectangle, which the view looks at\n"
-     "(default 10000, or 1414 times the rectangle's half diagonal where that is\n"
-     "more; the plane then a fifth of it): a rectangle far from the origin is drawn\n"
+     "(default 10000 for the \\-5:5 square, in proportion to the rectangle's half\n"
+     "diagonal for a smaller one, and 1414 times the half diagonal where that is more;\n"
+     "the plane, unless given, a fifth of the eye's, given or not): a rectangle far\n"
+     "from the origin is drawn\n"
      "as the same rectangle about it.\n"
      "The whole surface must lie in front of the eye: every corner of the box it\n"
      "fills (the rectangle, from the lowest to the highest height as drawn) nearer\n"
@@ -226,7 +228,8 @@ const OptionRow rows[] = {
      [](const Options& o) { return printed_number(o.eye_distance); }, false},
     {"plane", 0, "D", "the projection plane's distance, below the eye's (a fifth of the eye's)",
      "The projection plane's distance from the middle, less than the eye's\n"
-     "(default a fifth of the eye's: 2000).",
+     "(default a fifth of the eye's, given or not: 2000); given alone, the eye keeps\n"
+     "its default.",
      Request::draw,
      [](std::string_view t, Options& o) {
          o.given.plane = true;
