@@ -461,3 +461,44 @@ TEST(SurfaceLimits, EveryPieceOfAdviceDrawsWhenFollowed)
         EXPECT_TRUE(read_png(out).ok) << shown(arguments);
     }
 }
+
+// What the program says of heights it cannot fit and of a file whose kind --format gives:
+// one line and its status, and the file written only when drawn, as the kind asked for.
+TEST(SurfaceLimits, HeightsTooCloseAreSaidAndFormatWinsOverTheName)
+{
+    const std::string folder = scratch_dir();
+    struct Case {
+        Arguments arguments;  // -o folder/FILE first
+        std::string file;     // the output's name
+        int status;
+        std::string message;
+        bool png;  // the file is a PNG; else no file is left
+    };
+    const std::string too_close =
+        "surface: the heights lie too close together to draw: they differ by so few of the "
+        "smallest floats that fitting them would scale them past the largest\n";
+    const Case cases[] = {
+        {{"1e-45*sin(x)"}, "a.png", 2, too_close, false},
+        {{"1e-40*sin(x)*cos(y)"}, "b.png", 2, too_close, false},
+        {{"--z-scale=1e38", "1e-40*sin(x)"}, "c.png", 0, "", true},  // drawn as asked
+        {{"1e-30*sin(x)"}, "d.png", 0, "", true},
+        {{"--format=png", "x*y"}, "foo.dat", 0, "", true},
+        {{"--z-offset=8", "x*y"},
+         "e.png",
+         2,
+         "surface: --z-offset=8 shifts the heights of --z-scale=K: fitted heights "
+         "(--z-scale=fit, the default) choose their own shift; give --z-scale=1 to draw z - 8 "
+         "as it is\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder + "/" + c.file;
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        EXPECT_EQ(run.status, c.status) << shown(arguments);
+        EXPECT_EQ(run.output, c.message) << shown(arguments);
+        EXPECT_EQ(read_png(out).ok, c.png) << shown(arguments);
+        EXPECT_TRUE(c.png || access(out.c_str(), F_OK) != 0) << shown(arguments) << " left a file";
+    }
+}
