@@ -42,7 +42,9 @@ std::string check_options(const Options& o, Family drawn);
 // the point's side of the eye, and the point is drawn where it lies in perspective. (Points
 // between the plane and the eye need nothing more: the same rays, met nearer the eye.) Empty
 // when it does; else one line saying how far the eye must go: a distance beyond every
-// corner, so that it holds from every side. Heights fitted to a z_scale past the floats'
+// corner (of the rectangle, or of the whole box where that would not clear the heights), so
+// that it holds from every side; where the heights alone reach past, that distance for the
+// box or the ways to draw them lower. Heights fitted to a z_scale past the floats'
 // range (they differ by a few of the smallest floats) are refused as too close together.
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights);
 
