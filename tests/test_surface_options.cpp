@@ -163,7 +163,7 @@ TEST(SurfaceOptions, HelpAndVersionAreRequests)
 // whatever the order; a word quoted in a message cut to a stated length.
 TEST(SurfaceOptions, OptionsTakenTogetherAreReadOrRefusedOnOneLine)
 {
-    const std::string long_number(128 * 1024, '7');  // 128 KB of one number's digits
+    const std::string long_number(std::size_t{128} * 1024, '7');  // 128 KB of one number's digits
     std::string accented = "a";
     for (int i = 0; i < 100; ++i) accented += "\xc3\xa9";  // e acute, two bytes each
     const std::string accented_quoted = joined({"'", accented.substr(0, 79), "...'"});  // 39
