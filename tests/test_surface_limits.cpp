@@ -502,3 +502,37 @@ TEST(SurfaceLimits, HeightsTooCloseAreSaidAndFormatWinsOverTheName)
         EXPECT_TRUE(c.png || access(out.c_str(), F_OK) != 0) << shown(arguments) << " left a file";
     }
 }
+
+// Too many points to sample: the step the refusal advises brings them within the limit, for
+// either family and for curves near the most (the picture itself, near a billion points, is
+// not drawn here).
+TEST(SurfaceLimits, TheAdvisedStepBringsThePointsWithinTheLimit)
+{
+    struct Case {
+        Arguments arguments;
+        Family drawn;
+    };
+    const Case cases[] = {
+        {{"-s", "1e-6", "x"}, Family::constant_y},
+        {{"-x", "0:1e4", "-s", "0.001", "x"}, Family::constant_y},  // its curves run along x
+        {{"-y", "0:1e4", "-s", "0.001", "x"}, Family::constant_x},
+        {{"-n", "10000000", "x"}, Family::constant_y},
+        {{"-x", "1e6:1.0001e6", "-s", "4e-6", "x"}, Family::constant_y},
+    };
+    for (const Case& c : cases) {
+        Arguments words = c.arguments;
+        words.insert(words.begin(), "surface");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+        ASSERT_EQ(parsed.request, Request::draw) << shown(c.arguments) << ": " << parsed.message;
+        const std::string refusal = check_options(parsed.options, c.drawn);
+        const std::size_t step = refusal.find("give --step=");
+        ASSERT_NE(step, std::string::npos) << shown(c.arguments) << ": " << refusal;
+        const float advised = std::stof(refusal.substr(step + 12));
+        parsed.options.sample_step = advised;
+        EXPECT_EQ(check_options(parsed.options, c.drawn), "")
+            << shown(c.arguments) << " with --step=" << advised << ", the advice of " << refusal;
+    }
+}

@@ -96,9 +96,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
     const std::string folder = scratch_file("folder.png");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
-    const std::string too_many =
-        " points to sample, more than the limit of 1000000000: give a larger --step or fewer "
-        "--curves\n";
+    const std::string too_many = " points to sample, more than the limit of 1000000000: give ";
     const Case cases[] = {
         // The expression.
         {{"sin(x*y))"}, "surface: expression: unexpected ')' at column 9\nsin(x*y))\n        ^\n"},
@@ -220,9 +218,11 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: --curves=16777216 is too many for --y-range=4e-40:6e-40 (-1e-40:1e-40 about "
          "its middle): the step between curves does not move -1e-40\n"},
         {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
-         "surface: about 1.02e+09" + too_many},
-        {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
-        {{"-n", "10000000", "x"}, "surface: about 6.42e+09" + too_many},  // 641 points a curve
+         "surface: about 1.02e+09" + too_many + "--step=0.00205 or larger, or fewer --curves\n"},
+        {{"-s", "1e-6", "x"},
+         "surface: about 1.02e+09" + too_many + "--step=2.05e-06 or larger, or fewer --curves\n"},
+        {{"-n", "10000000", "x"},  // 641 points a curve
+         "surface: about 6.42e+09" + too_many + "--step=0.205 or larger, or fewer --curves\n"},
         // Sizes, colours, view, scale.
         {{"--size=63x48", "x"}, "surface: --size: '63x48' " + size_bounds},
         {{"--size=3840x2161", "x"}, "surface: --size: '3840x2161' " + size_bounds},

@@ -78,17 +78,57 @@ double estimated_points(const Options& o, const Range& along)
     return (double(o.curve_count) + 2.0) * points_per_curve;
 }
 
-std::string check_point_count(const Options& o, Family drawn, const Range& along)
+constexpr double suggestion_digits = 3;    // significant digits of a suggested distance
+constexpr double largest_distance = 1e37;  // farthest corner a suggestion is made for: an
+                                           // --eye beyond it is still a float
+// How much nearer than the eye, of its distance, every point must be: more than the eye's
+// position and the view's unit direction are off by when held as floats.
+constexpr double eye_room = 1e-6;
+
+// A short number above `distance` (> 0): its first three significant digits, the last one up
+// ("142000", "7.15"): a thousandth or more above it.
+std::string just_beyond(double distance)
+{
+    const double exponent = std::floor(std::log10(distance)) - (suggestion_digits - 1);
+    const double unit = std::pow(10.0, exponent);
+    const double above = (std::floor(distance / unit) + 1.0) * unit;
+    const int decimals = exponent < 0.0 ? int(-exponent) : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, above);
+    return text;
+}
+
+// Whether the family `drawn` has at most kept_point_limit points.
+bool within_point_limit(const Options& o, Family drawn)
 {
     const FamilySize size = family_size(surface_settings(o), drawn, kept_point_limit);
-    if (size.curves != 0 && size.points_per_curve != 0 &&
-        size.curves * size.points_per_curve <= kept_point_limit)
-        return {};
+    return size.curves != 0 && size.points_per_curve != 0 &&
+           size.curves * size.points_per_curve <= kept_point_limit;
+}
+
+std::string check_point_count(const Options& o, Family drawn, const Range& along)
+{
+    if (within_point_limit(o, drawn)) return {};
+    // The step that brings the curves' points within the limit, when one does: the
+    // estimate's points per curve, at most the limit over the curves, doubled while floats'
+    // rounding of the steps along the curve still gives more.
+    constexpr int most_doublings = 8;
+    const double curves = double(o.curve_count) + 2.0;
+    const double points_per_curve = double(kept_point_limit) / curves - 2.0;
+    std::string step_advice;
+    double step = (double(along.max) - along.min) / points_per_curve;
+    for (int i = 0; points_per_curve >= 1.0 && i < most_doublings; ++i, step *= 2.0) {
+        Options larger = o;
+        larger.sample_step = std::strtof(just_beyond(step).c_str(), nullptr);
+        if (!within_point_limit(larger, drawn)) continue;
+        step_advice = "--step=" + number(larger.sample_step) + " or larger, or ";
+        break;
+    }
     char text[200];
     std::snprintf(text, sizeof text,
-                  "about %.3g points to sample, more than the limit of %lld: "
-                  "give a larger --step or fewer --curves",
-                  estimated_points(o, along), static_cast<long long>(kept_point_limit));
+                  "about %.3g points to sample, more than the limit of %lld: give %sfewer --curves",
+                  estimated_points(o, along), static_cast<long long>(kept_point_limit),
+                  step_advice.empty() ? "a larger --step or " : step_advice.c_str());
     return text;
 }
 
@@ -112,26 +152,6 @@ std::string check_output(const std::string& path)
         return "--output: cannot write into the folder " + quoted_argument(folder) + ": " +
                std::strerror(errno);
     return {};
-}
-
-constexpr double suggestion_digits = 3;    // significant digits of a suggested distance
-constexpr double largest_distance = 1e37;  // farthest corner a suggestion is made for: an
-                                           // --eye beyond it is still a float
-// How much nearer than the eye, of its distance, every point must be: more than the eye's
-// position and the view's unit direction are off by when held as floats.
-constexpr double eye_room = 1e-6;
-
-// A short number above `distance` (> 0): its first three significant digits, the last one up
-// ("142000", "7.15"): a thousandth or more above it.
-std::string just_beyond(double distance)
-{
-    const double exponent = std::floor(std::log10(distance)) - (suggestion_digits - 1);
-    const double unit = std::pow(10.0, exponent);
-    const double above = (std::floor(distance / unit) + 1.0) * unit;
-    const int decimals = exponent < 0.0 ? int(-exponent) : 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, above);
-    return text;
 }
 
 // A distance for a message in 3 significant digits: in full from a ten-thousandth up to a
