@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -534,5 +535,54 @@ TEST(SurfaceLimits, TheAdvisedStepBringsThePointsWithinTheLimit)
         parsed.options.sample_step = advised;
         EXPECT_EQ(check_options(parsed.options, c.drawn), "")
             << shown(c.arguments) << " with --step=" << advised << ", the advice of " << refusal;
+    }
+}
+
+// The default eye follows the rectangle's half diagonal: exactly eggcrate's 10000 and 2000
+// at -5:5, in proportion below, 1414 times it above; an eye or plane given is kept and the
+// other follows it (the plane a fifth of the eye, the eye its default).
+TEST(SurfaceLimits, TheDefaultEyeFollowsTheRectanglesSize)
+{
+    constexpr double exact = 0.0, close = 1e-6;  // relative tolerances
+    struct Case {
+        Arguments arguments;
+        double eye, plane, tolerance;
+    };
+    const Case cases[] = {
+        {{"x"}, 10000.0, 2000.0, exact},
+        {{"-x", "100:110", "-y", "-1e3:-990", "x"}, 10000.0, 2000.0, exact},  // about its middle
+        {{"-x", "0:0.05", "-y", "0:0.05", "x"}, 50.0, 10.0, close},
+        {{"-x", "-2.5:2.5", "-y", "-2.5:2.5", "x"}, 5000.0, 1000.0, close},
+        {{"-x", "0:1000", "-y", "0:1000", "x"},
+         1414.0 * 500.0 * std::sqrt(2.0),
+         1414.0 * 100.0 * std::sqrt(2.0),
+         close},
+        {{"-x", "-5:5", "-y", "-5.001:5.001", "x"}, 10000.0, 2000.0, exact},  // 1414 x is less
+        {{"-x", "0:1000", "-y", "0:1000", "--plane=1e5", "x"},
+         1414.0 * 500.0 * std::sqrt(2.0),
+         1e5,
+         close},
+        {{"--eye=5000", "x"}, 5000.0, 1000.0, exact},
+        {{"--eye=5000", "--plane=100", "x"}, 5000.0, 100.0, exact},
+        {{"-x", "-1e-44:1e-44", "-y", "-1e-44:1e-44", "x"},
+         10000.0,
+         2000.0,
+         exact},                                              // a fifth would be no float
+        {{"-x", "-1e37:1e37", "x"}, 10000.0, 2000.0, exact},  // the eye would be no float
+    };
+    for (const Case& c : cases) {
+        Arguments words = c.arguments;
+        words.insert(words.begin(), "surface");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+        ASSERT_EQ(parsed.request, Request::draw) << shown(c.arguments) << ": " << parsed.message;
+        apply_eye_default(parsed.options);
+        const Options& o = parsed.options;
+        EXPECT_NEAR(o.eye_distance, c.eye, c.eye * c.tolerance)
+            << shown(c.arguments) << ": the eye";
+        EXPECT_NEAR(o.plane_distance, c.plane, c.plane * c.tolerance)
+            << shown(c.arguments) << ": the plane";
     }
 }
