@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "programs/surface/check.h"
 #include "programs/surface/colours.h"
 #include "programs/surface/option_values.h"
 #include "programs/surface/writers.h"
@@ -167,6 +168,15 @@ std::string read_band(std::string_view text, Options& o)
     return {};
 }
 
+// Whether the eye is left out of the redraw line: 10000, and 10000 its default for the
+// rectangle too, so that it reads back as it is whether or not the default is applied (any
+// other eye is printed, and the plane with it, both read back as given).
+bool eye_is_default(const Options& o)
+{
+    return o.eye_distance == defaults.eye_distance &&
+           default_eye(o.x_range, o.y_range) == defaults.eye_distance;
+}
+
 // A request that reads nothing: help, version.
 std::string read_nothing(std::string_view, Options&)
 {
@@ -224,8 +234,7 @@ const OptionRow rows[] = {
          o.given.eye = true;
          return read_positive(t, o.eye_distance);
      },
-     [](const Options& o) { return o.eye_distance == defaults.eye_distance; },
-     [](const Options& o) { return printed_number(o.eye_distance); }, false},
+     eye_is_default, [](const Options& o) { return printed_number(o.eye_distance); }, false},
     {"plane", 0, "D", "the projection plane's distance, below the eye's (a fifth of the eye's)",
      "The projection plane's distance from the middle, less than the eye's\n"
      "(default a fifth of the eye's, given or not: 2000); given alone, the eye keeps\n"
@@ -235,7 +244,9 @@ const OptionRow rows[] = {
          o.given.plane = true;
          return read_positive(t, o.plane_distance);
      },
-     [](const Options& o) { return o.plane_distance == defaults.plane_distance; },
+     [](const Options& o) {
+         return o.plane_distance == defaults.plane_distance && eye_is_default(o);
+     },
      [](const Options& o) { return printed_number(o.plane_distance); }, false},
     {"curves", 'n', "N", "steps between the curves across the rectangle (100)",
      "The number of steps between the curves across the rectangle, a whole number\n"
