@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "expr/number_text.h"
+#include "platform/escape.h"
 
 namespace expr {
 namespace {
@@ -275,15 +276,10 @@ bool is_continuation_byte(char c)
 
 constexpr std::size_t longest_quoted = 32;  // characters of a token a message quotes at most
 
-// A token as a message quotes it: in quotes, cut after longest_quoted characters with "...".
+// A token as a message quotes it (quoted_word), at most longest_quoted characters of it.
 std::string quoted(std::string_view spelling)
 {
-    std::size_t characters = 0, end = 0;
-    while (end < spelling.size()) {
-        if (!is_continuation_byte(spelling[end]) && ++characters > longest_quoted) break;
-        ++end;
-    }
-    return "'" + std::string(spelling.substr(0, end)) + (end < spelling.size() ? "...'" : "'");
+    return quoted_word(spelling, longest_quoted);
 }
 
 // Recursive descent over the grammar

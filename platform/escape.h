@@ -9,3 +9,8 @@
 // backslash is written \\, so that the escapes cannot be mistaken. Everything else, UTF-8
 // letters among it, stays as it is.
 std::string escape_controls(std::string_view text);
+
+// A word the user gave, as an error line quotes it: in single quotes, cut after `longest`
+// characters (UTF-8 characters counted, never cut inside one) with "..." before the closing
+// quote, so that a line stays short whatever was given.
+std::string quoted_word(std::string_view text, std::size_t longest);

@@ -11,13 +11,14 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-// The axes alone, at a fixed scale: the surface drawn black on black.
+// The axes alone, at a fixed scale and eye (the default eye follows the rectangle's size):
+// the surface drawn black on black.
 Picture axes_for(const std::string& x_range, const std::string& y_range, const std::string& name)
 {
     const std::string out = scratch_dir() + "/" + name + ".png";
-    const Arguments arguments = {"--axes", "--scale=20", "--top=black", "--under=black",
-                                 "-x",     x_range,      "-y",          y_range,
-                                 "-o",     out,          "x*y/10"};
+    const Arguments arguments = {"--axes",        "--scale=20", "--eye=10000", "--top=black",
+                                 "--under=black", "-x",         x_range,       "-y",
+                                 y_range,         "-o",         out,           "x*y/10"};
     const ChildResult run = run_program("surface", {}, arguments);
     EXPECT_EQ(run.status, 0) << x_range << " " << y_range << ": " << run.output;
     return read_png(out);

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -301,10 +304,10 @@ TEST(SurfaceLimits, MessagesBlameOnlyOptionsThatWereGiven)
         {{"-x", "-1e-44:1e-44", "-n", "50", "x"},
          "surface: --curves=50 is too many for --x-range=-1e-44:1e-44: the step between "
          "curves does not move -1e-44\n"},
-        // A suggested eye in a few digits however far it lies.
+        // A suggested eye in a few digits however far it lies, beyond the fitted heights too.
         {{"-x", "-1e36:1e36", "--eye=10000", "x"},
          "surface: the surface reaches past the eye at distance 10000 from the origin; the "
-         "rectangle alone does: give --eye beyond 1e+36\n"},
+         "rectangle alone does: give --eye beyond 1.12e+36\n"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_program("surface", {}, c.arguments);
@@ -329,4 +332,257 @@ TEST(SurfaceLimits, APictureThatCannotBeWrittenSaysSoAsTheProgram)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "surface: cannot write a.png: File too large\n");
     EXPECT_EQ(files_in(folder), 0);
+}
+
+namespace {
+
+// The options a refusal's advice names, as words to add: the first way after "give" (up to
+// ", or"), each "--NAME=VALUE" in it and "--eye beyond D" as --eye=D. Empty: none.
+Arguments advised_options(const std::string& refusal)
+{
+    const std::size_t give = refusal.rfind("give --");
+    if (give == std::string::npos) return {};
+    std::string first = refusal.substr(give + 5);
+    first = first.substr(0, std::min(first.find(", or"), first.find('\n')));
+    Arguments words;
+    std::size_t at = 0;
+    while ((at = first.find("--", at)) != std::string::npos) {
+        const std::size_t end = std::min(first.find(' ', at), first.find(", ", at));
+        const std::string word = first.substr(at, end - at);
+        if (word == "--eye" && first.compare(end, 8, " beyond ") == 0) {
+            const std::size_t number = end + 8;
+            const std::size_t number_end = std::min(first.find(' ', number), first.size());
+            words.push_back("--eye=" + first.substr(number, number_end - number));
+            at = number_end;
+            continue;
+        }
+        if (word.find('=') != std::string::npos) words.push_back(word);
+        at = end == std::string::npos ? first.size() : end;
+    }
+    return words;
+}
+
+// The command line with a refusal's advice followed: its advised options put in before the
+// last word (the expression or --data, whichever ends it), later than those they mend; a
+// misspelt option named in full; an expression read as options put after "--". Nullopt
+// when it advises nothing this knows how to follow.
+std::optional<Arguments> advice_followed(Arguments arguments, const std::string& refusal)
+{
+    if (const std::size_t mean = refusal.find("; did you mean --"); mean != std::string::npos) {
+        const std::size_t quote = refusal.find('\'');
+        const std::string word =
+            refusal.substr(quote + 1, refusal.find('\'', quote + 1) - quote - 1);
+        const std::size_t name = mean + 15;
+        const std::string full = refusal.substr(name, refusal.find_first_of("?, ", name) - name);
+        for (std::string& a : arguments)
+            if (a == word)
+                a = full + (word.find('=') == std::string::npos ? "" : word.substr(word.find('=')));
+        return arguments;
+    }
+    if (refusal.find("put it after --") != std::string::npos) {
+        arguments.insert(arguments.end() - 1, "--");
+        return arguments;
+    }
+    const Arguments advised = advised_options(refusal);
+    if (advised.empty()) return std::nullopt;
+    arguments.insert(arguments.end() - 1, advised.begin(), advised.end());
+    return arguments;
+}
+
+}  // namespace
+
+// Every piece of advice the program gives, followed as the user would (each round's advice
+// added to the command line), draws the picture within a few rounds, no refusal coming
+// back; cases the defaults once refused draw at once.
+TEST(SurfaceLimits, EveryPieceOfAdviceDrawsWhenFollowed)
+{
+    constexpr int most_rounds = 3;  // a refusal, the one it may lead to, and the picture
+    const std::string folder = scratch_dir();
+    // 100 x 100 cells of one second of arc at 45 degrees north: a rectangle of 0.03 units.
+    const std::string seconds_grid = folder + "/seconds.asc";
+    {
+        std::ofstream grid(seconds_grid);
+        grid << "ncols 100\nnrows 100\nxllcorner 10\nyllcorner 45\ncellsize 0.000277777778\n";
+        for (int r = 0; r < 100; ++r) {
+            for (int c = 0; c < 100; ++c) grid << 100 + r % 9 + c % 7 << ' ';
+            grid << '\n';
+        }
+    }
+    struct Case {
+        Arguments arguments;
+        std::string first_advice;  // a part of the first refusal; empty: drawn at once
+    };
+    const Case cases[] = {
+        // The default eye follows small rectangles down; --plane alone keeps it.
+        {{"-x", "0:0.05", "-y", "0:0.05", "x*y"}, ""},
+        {{"-x", "1e-30:2e-30", "-y", "1e-30:2e-30", "x"}, ""},
+        {{"--data=" + seconds_grid}, ""},
+        {{"-x", "0:1000", "-y", "0:1000", "--plane=1e5", "x*y"}, ""},
+        // The distances floats need, for a rectangle too far out for the default eye.
+        {{"-x", "0:1e30", "x*y"}, "give --plane="},
+        {{"-x", "-1e36:1e36", "x"}, "give --eye beyond 1.12e+36"},
+        {{"--eye=1e8", "x*y/5"}, "give --eye="},
+        {{"--size=3840x2160", "--eye=1e7", "--plane=2000", "x*y/5"}, "give --eye="},
+        {{"--eye=3e38", "--plane=1e38", "x*y/5"}, "give --eye="},
+        {{"--view=1e36,0,0", "x"}, "give --view=1,0,0"},
+        // Heights past the eye, as given or fitted.
+        {{"--eye=100", "--plane=50", "--z-scale=1000", "sin(x)*cos(y)"}, "--eye beyond 1000"},
+        {{"-x", "-1e36:1e36", "--eye=1e36", "x"}, "--eye beyond 1.12e+36"},
+        {{"--z-scale=1e38", "x"}, "give --z-scale=fit"},
+        {{"--z-offset=8", "x*y"}, "give --z-scale=1"},
+        // The command line's own words.
+        {{"--zscale=2", "x*y"}, "did you mean --z-scale?"},
+        {{"--ax", "x*y"}, "did you mean --axes?"},
+        {{"-x^2"}, "put it after --"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = folder + "/advised-" + std::to_string(++n) + ".png";
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"-o", out});
+        std::string refusals;
+        ChildResult run = run_program("surface", {}, arguments);
+        if (!c.first_advice.empty()) {
+            EXPECT_NE(run.output.find(c.first_advice), std::string::npos)
+                << shown(arguments) << "\nexpected advice: " << c.first_advice
+                << "\ngot: " << run.output;
+        }
+        for (int round = 1; run.status != 0 && round < most_rounds; ++round) {
+            refusals += run.output;
+            const std::optional<Arguments> followed = advice_followed(arguments, run.output);
+            if (!followed) break;
+            arguments = *followed;
+            run = run_program("surface", {}, arguments);
+            EXPECT_TRUE(run.status == 0 || refusals.find(run.output) == std::string::npos)
+                << shown(arguments) << ": the same refusal again: " << run.output;
+        }
+        EXPECT_EQ(run.status, 0) << shown(c.arguments) << "\nfollowed: " << shown(arguments)
+                                 << "\nrefusals:\n"
+                                 << refusals << run.output;
+        EXPECT_TRUE(read_png(out).ok) << shown(arguments);
+    }
+}
+
+// What the program says of heights it cannot fit and of a file whose kind --format gives:
+// one line and its status, and the file written only when drawn, as the kind asked for.
+TEST(SurfaceLimits, HeightsTooCloseAreSaidAndFormatWinsOverTheName)
+{
+    const std::string folder = scratch_dir();
+    struct Case {
+        Arguments arguments;  // -o folder/FILE first
+        std::string file;     // the output's name
+        int status;
+        std::string message;
+        bool png;  // the file is a PNG; else no file is left
+    };
+    const std::string too_close =
+        "surface: the heights lie too close together to draw: they differ by so few of the "
+        "smallest floats that fitting them would scale them past the largest\n";
+    const Case cases[] = {
+        {{"1e-45*sin(x)"}, "a.png", 2, too_close, false},
+        {{"1e-40*sin(x)*cos(y)"}, "b.png", 2, too_close, false},
+        {{"--z-scale=1e38", "1e-40*sin(x)"}, "c.png", 0, "", true},  // drawn as asked
+        {{"1e-30*sin(x)"}, "d.png", 0, "", true},
+        {{"--format=png", "x*y"}, "foo.dat", 0, "", true},
+        {{"--z-offset=8", "x*y"},
+         "e.png",
+         2,
+         "surface: --z-offset=8 shifts the heights of --z-scale=K: fitted heights "
+         "(--z-scale=fit, the default) choose their own shift; give --z-scale=1 to draw z - 8 "
+         "as it is\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder + "/" + c.file;
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"-o", out});
+        const ChildResult run = run_program("surface", {}, arguments);
+        EXPECT_EQ(run.status, c.status) << shown(arguments);
+        EXPECT_EQ(run.output, c.message) << shown(arguments);
+        EXPECT_EQ(read_png(out).ok, c.png) << shown(arguments);
+        EXPECT_TRUE(c.png || access(out.c_str(), F_OK) != 0) << shown(arguments) << " left a file";
+    }
+}
+
+// Too many points to sample: the step the refusal advises brings them within the limit, for
+// either family and for curves near the most (the picture itself, near a billion points, is
+// not drawn here).
+TEST(SurfaceLimits, TheAdvisedStepBringsThePointsWithinTheLimit)
+{
+    struct Case {
+        Arguments arguments;
+        Family drawn;
+    };
+    const Case cases[] = {
+        {{"-s", "1e-6", "x"}, Family::constant_y},
+        {{"-x", "0:1e4", "-s", "0.001", "x"}, Family::constant_y},  // its curves run along x
+        {{"-y", "0:1e4", "-s", "0.001", "x"}, Family::constant_x},
+        {{"-n", "10000000", "x"}, Family::constant_y},
+        {{"-x", "1e6:1.0001e6", "-s", "4e-6", "x"}, Family::constant_y},
+    };
+    for (const Case& c : cases) {
+        Arguments words = c.arguments;
+        words.insert(words.begin(), "surface");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+        ASSERT_EQ(parsed.request, Request::draw) << shown(c.arguments) << ": " << parsed.message;
+        const std::string refusal = check_options(parsed.options, c.drawn);
+        const std::size_t step = refusal.find("give --step=");
+        ASSERT_NE(step, std::string::npos) << shown(c.arguments) << ": " << refusal;
+        const float advised = std::stof(refusal.substr(step + 12));
+        parsed.options.sample_step = advised;
+        EXPECT_EQ(check_options(parsed.options, c.drawn), "")
+            << shown(c.arguments) << " with --step=" << advised << ", the advice of " << refusal;
+    }
+}
+
+// The default eye follows the rectangle's half diagonal: exactly eggcrate's 10000 and 2000
+// at -5:5, in proportion below, 1414 times it above; an eye or plane given is kept and the
+// other follows it (the plane a fifth of the eye, the eye its default).
+TEST(SurfaceLimits, TheDefaultEyeFollowsTheRectanglesSize)
+{
+    constexpr double exact = 0.0, close = 1e-6;  // relative tolerances
+    struct Case {
+        Arguments arguments;
+        double eye, plane, tolerance;
+    };
+    const Case cases[] = {
+        {{"x"}, 10000.0, 2000.0, exact},
+        {{"-x", "100:110", "-y", "-1e3:-990", "x"}, 10000.0, 2000.0, exact},  // about its middle
+        {{"-x", "0:0.05", "-y", "0:0.05", "x"}, 50.0, 10.0, close},
+        {{"-x", "-2.5:2.5", "-y", "-2.5:2.5", "x"}, 5000.0, 1000.0, close},
+        {{"-x", "0:1000", "-y", "0:1000", "x"},
+         1414.0 * 500.0 * std::sqrt(2.0),
+         1414.0 * 100.0 * std::sqrt(2.0),
+         close},
+        {{"-x", "-5:5", "-y", "-5.001:5.001", "x"}, 10000.0, 2000.0, exact},  // 1414 x is less
+        {{"-x", "0:1000", "-y", "0:1000", "--plane=1e5", "x"},
+         1414.0 * 500.0 * std::sqrt(2.0),
+         1e5,
+         close},
+        {{"--eye=5000", "x"}, 5000.0, 1000.0, exact},
+        {{"--eye=5000", "--plane=100", "x"}, 5000.0, 100.0, exact},
+        {{"-x", "-1e-44:1e-44", "-y", "-1e-44:1e-44", "x"},
+         10000.0,
+         2000.0,
+         exact},                                              // a fifth would be no float
+        {{"-x", "-1e37:1e37", "x"}, 10000.0, 2000.0, exact},  // the eye would be no float
+    };
+    for (const Case& c : cases) {
+        Arguments words = c.arguments;
+        words.insert(words.begin(), "surface");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+        ASSERT_EQ(parsed.request, Request::draw) << shown(c.arguments) << ": " << parsed.message;
+        apply_eye_default(parsed.options);
+        const Options& o = parsed.options;
+        EXPECT_NEAR(o.eye_distance, c.eye, c.eye * c.tolerance)
+            << shown(c.arguments) << ": the eye";
+        EXPECT_NEAR(o.plane_distance, c.plane, c.plane * c.tolerance)
+            << shown(c.arguments) << ": the plane";
+    }
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "programs/surface/check.h"
 #include "programs/surface/command_line.h"
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
@@ -57,11 +58,22 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
         {{"surface", "--data=pts.txt", "--data-format=columns", "--band=elevation"},
          {3.0f, 1.0f, 0.5f},
          std::nullopt},
+        // The eye and plane as drawn: the default following the rectangle, or either given.
+        {{"surface", "-x", "0:0.05", "-y", "0:0.05", "x*y"}, {3.0f, 1.0f, 0.5f}, std::nullopt},
+        {{"surface", "-x", "0:0.05", "-y", "0:0.05", "--eye=10000", "--plane=100", "x*y"},
+         {3.0f, 1.0f, 0.5f},
+         std::nullopt},
+        {{"surface", "--eye=20000", "--plane=2000", "x*y"}, {3.0f, 1.0f, 0.5f}, std::nullopt},
+        {{"surface", "--eye=20000", "x*y"}, {3.0f, 1.0f, 0.5f}, std::nullopt},
+        {{"surface", "-x", "0:1000", "-y", "0:1000", "--plane=1e5", "x*y"},
+         {3.0f, 1.0f, 0.5f},
+         std::nullopt},
     };
     for (const RoundTrip& c : cases) {
         const ParsedCommandLine start = parse_words(c.words);
         ASSERT_EQ(start.request, Request::draw) << start.message;
         Options want = start.options;
+        apply_eye_default(want);  // as the program draws it
         want.view = c.view;
         want.scale = c.scale;
         want.output.clear();
@@ -69,8 +81,9 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
         const std::vector<std::string> words = shell_words(line);
         ASSERT_FALSE(words.empty());
         EXPECT_EQ(words[0], "surface") << line;
-        const ParsedCommandLine again = parse_words(words);
+        ParsedCommandLine again = parse_words(words);
         ASSERT_EQ(again.request, Request::draw) << line << ": " << again.message;
+        apply_eye_default(again.options);
         EXPECT_TRUE(same_settings(again.options, want))
             << "printed:           " << line
             << "\nread back, printed: " << redraw_command(again.options);

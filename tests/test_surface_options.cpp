@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/surface/colours.h"
+#include "programs/surface/option_values.h"
 #include "programs/surface/options.h"
 
 namespace {
@@ -16,6 +18,14 @@ ParsedCommandLine parse(std::vector<std::string> words)
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return parse_command_line(int(words.size()), argv.data());
+}
+
+// The texts one after another (as + would, without GCC's false alarm over long ones).
+std::string joined(std::initializer_list<std::string_view> texts)
+{
+    std::string all;
+    for (const std::string_view t : texts) all.append(t);
+    return all;
 }
 
 std::string shown(const std::vector<std::string>& words)
@@ -147,4 +157,58 @@ TEST(SurfaceOptions, HelpAndVersionAreRequests)
     for (std::size_t start = 0, end; (end = help_text().find('\n', start)) != std::string::npos;
          start = end + 1)
         EXPECT_LE(end - start, 80u) << help_text().substr(start, end - start);
+}
+
+// Options taken together: one refused on one line saying why, or read as the help says
+// whatever the order; a word quoted in a message cut to a stated length.
+TEST(SurfaceOptions, OptionsTakenTogetherAreReadOrRefusedOnOneLine)
+{
+    const std::string long_number(std::size_t{128} * 1024, '7');  // 128 KB of one number's digits
+    std::string accented = "a";
+    for (int i = 0; i < 100; ++i) accented += "\xc3\xa9";  // e acute, two bytes each
+    const std::string accented_quoted = joined({"'", accented.substr(0, 79), "...'"});  // 39
+    struct Case {
+        std::vector<std::string> words;
+        std::string fault;  // the message; empty: read, with `output` as the file
+        std::string output;
+    };
+    const std::string offset_refused =
+        "--z-offset=8 shifts the heights of --z-scale=K: fitted heights (--z-scale=fit, the "
+        "default) choose their own shift; give --z-scale=1 to draw z - 8 as it is";
+    const Case cases[] = {
+        // --z-offset takes --z-scale=K, before or after it; fitted heights refuse it.
+        {{"--z-offset=8", "x*y"}, offset_refused, ""},
+        {{"--z-scale=3", "--z-offset=8", "--z-scale=fit", "x*y"}, offset_refused, ""},
+        {{"--z-offset=0", "x*y"},
+         "--z-offset=0 shifts the heights of --z-scale=K: fitted heights (--z-scale=fit, the "
+         "default) choose their own shift; give --z-scale=1 to draw z - 0 as it is",
+         ""},
+        {{"--z-offset=8", "--z-scale=2", "x*y"}, "", ""},
+        // --format says the kind whatever the name, before or after -o.
+        {{"--format=png", "-o", "foo.dat", "x"}, "", "foo.dat"},
+        {{"-o", "plot", "--format=svg", "x"}, "", "plot"},
+        {{"-o", "foo.dat", "x"},
+         "--output: 'foo.dat' is no kind of picture surface writes: give a name ending in .png, "
+         ".svg, .pdf, or - for a PNG on standard output",
+         ""},
+        // A word quoted in a message: at most longest_quoted bytes, cut between characters.
+        {{joined({"--eye=", long_number}), "x"},
+         joined(
+             {"--eye: '", long_number.substr(0, longest_quoted), "...' is not a positive number"}),
+         ""},
+        {{joined({"--top=", accented}), "x"},
+         "--top: " + accented_quoted + " is not a colour: 0-15 or one of " + colour_names() +
+             ", or height",
+         ""},
+        {{joined({"--", long_number}), "x"},
+         joined({"unknown option '--", long_number.substr(0, longest_quoted - 2),
+                 "...' (surface --help lists them)"}),
+         ""},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = parse(c.words);
+        const std::string got = p.request == Request::fault ? p.message : "";
+        EXPECT_EQ(got, c.fault) << shown(c.words).substr(0, 200);
+        EXPECT_TRUE(!c.fault.empty() || p.options.output == c.output) << shown(c.words);
+    }
 }

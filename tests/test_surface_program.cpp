@@ -96,9 +96,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
     const std::string folder = scratch_file("folder.png");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
-    const std::string too_many =
-        " points to sample, more than the limit of 1000000000: give a larger --step or fewer "
-        "--curves\n";
+    const std::string too_many = " points to sample, more than the limit of 1000000000: give ";
     const Case cases[] = {
         // The expression.
         {{"sin(x*y))"}, "surface: expression: unexpected ')' at column 9\nsin(x*y))\n        ^\n"},
@@ -161,7 +159,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "and the eye\n"},
         // Corners of the surface's box (its heights as drawn) at or behind the eye, seen from
         // the view: where the rectangle alone reaches past, an eye beyond every corner of it;
-        // where the heights do, the ways to draw them lower or fewer.
+        // where the heights do, an eye beyond every corner of the box (when a float holds
+        // it) or the ways to draw them lower or fewer.
         {{"-x", "100000:100010", "--eye=5", "--plane=1", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 5 from the origin; the "
          "rectangle alone does: give --eye beyond 7.08\n"},
@@ -173,13 +172,16 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "rectangle alone does: give --eye beyond 7.08\n"},
         {{"--eye=100", "--plane=50", "--z-scale=1000", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 100 from the origin; give "
-         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+         "--eye beyond 1000, or --z-scale=fit (the default), a smaller --z-scale, or "
+         "--clip=MIN:MAX\n"},
         {{"--eye=100", "--plane=50", "--z-scale=-1000", "sin(x)*cos(y)"},
          "surface: the surface reaches past the eye at distance 100 from the origin; give "
-         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+         "--eye beyond 1000, or --z-scale=fit (the default), a smaller --z-scale, or "
+         "--clip=MIN:MAX\n"},
         {{"--view=0,0,-1", "--eye=50", "--plane=10", "--z-scale=1", "x*x+y*y-60"},
          "surface: the surface reaches past the eye at distance 50 from the origin; give "
-         "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
+         "--eye beyond 60.5, or --z-scale=fit (the default), a smaller --z-scale, or "
+         "--clip=MIN:MAX\n"},
         {{"--z-scale=1e38", "x"},
          "surface: the surface reaches past the eye at distance 10000 from the origin; give "
          "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX\n"},
@@ -216,9 +218,11 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
          "surface: --curves=16777216 is too many for --y-range=4e-40:6e-40 (-1e-40:1e-40 about "
          "its middle): the step between curves does not move -1e-40\n"},
         {{"--view=1,3,0.5", "-x", "0:1e4", "-s", "0.001", "x"},
-         "surface: about 1.02e+09" + too_many},
-        {{"-s", "1e-6", "x"}, "surface: about 1.02e+09" + too_many},
-        {{"-n", "10000000", "x"}, "surface: about 6.42e+09" + too_many},  // 641 points a curve
+         "surface: about 1.02e+09" + too_many + "--step=0.00205 or larger, or fewer --curves\n"},
+        {{"-s", "1e-6", "x"},
+         "surface: about 1.02e+09" + too_many + "--step=2.05e-06 or larger, or fewer --curves\n"},
+        {{"-n", "10000000", "x"},  // 641 points a curve
+         "surface: about 6.42e+09" + too_many + "--step=0.205 or larger, or fewer --curves\n"},
         // Sizes, colours, view, scale.
         {{"--size=63x48", "x"}, "surface: --size: '63x48' " + size_bounds},
         {{"--size=3840x2161", "x"}, "surface: --size: '3840x2161' " + size_bounds},

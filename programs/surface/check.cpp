@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/replace_file.h"
+#include "programs/surface/option_values.h"
 #include "programs/surface/writers.h"
 
 namespace {
@@ -78,47 +79,6 @@ double estimated_points(const Options& o, const Range& along)
     return (double(o.curve_count) + 2.0) * points_per_curve;
 }
 
-std::string check_point_count(const Options& o, Family drawn, const Range& along)
-{
-    const FamilySize size = family_size(surface_settings(o), drawn, kept_point_limit);
-    if (size.curves != 0 && size.points_per_curve != 0 &&
-        size.curves * size.points_per_curve <= kept_point_limit)
-        return {};
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "about %.3g points to sample, more than the limit of %lld: "
-                  "give a larger --step or fewer --curves",
-                  estimated_points(o, along), static_cast<long long>(kept_point_limit));
-    return text;
-}
-
-// The folder the output file goes into (that of the file its links name) must exist and
-// take new files: the picture is written beside the file and then moved over it, which
-// must be allowed too, all before anything is drawn.
-std::string check_output(const std::string& path)
-{
-    if (path.empty()) return {};
-    if (path == standard_output_name)
-        return isatty(STDOUT_FILENO) ? "--output: '-' writes the PNG to the standard output, "
-                                       "a terminal: send it to a file or a program"
-                                     : "";
-    struct stat file {};
-    if (path.ends_with('/') || (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)))
-        return "--output: '" + path + "' is a folder, not a file";
-    const std::string written = file_named(path).value_or(path);
-    const std::size_t slash = written.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : written.substr(0, slash);
-    struct stat holder {};
-    const bool no_folder = stat(folder.c_str(), &holder) == 0 && !S_ISDIR(holder.st_mode);
-    if (no_folder || access(folder.c_str(), W_OK | X_OK) != 0)
-        return "--output: cannot write into the folder '" + folder +
-               "': " + std::strerror(no_folder ? ENOTDIR : errno);
-    if (std::string why = check_replaceable(path); !why.empty()) return "--output: " + why;
-    return {};
-}
-
 constexpr double suggestion_digits = 3;    // significant digits of a suggested distance
 constexpr double largest_distance = 1e37;  // farthest corner a suggestion is made for: an
                                            // --eye beyond it is still a float
@@ -137,6 +97,67 @@ std::string just_beyond(double distance)
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, above);
     return text;
+}
+
+// Whether the family `drawn` has at most kept_point_limit points.
+bool within_point_limit(const Options& o, Family drawn)
+{
+    const FamilySize size = family_size(surface_settings(o), drawn, kept_point_limit);
+    return size.curves != 0 && size.points_per_curve != 0 &&
+           size.curves * size.points_per_curve <= kept_point_limit;
+}
+
+std::string check_point_count(const Options& o, Family drawn, const Range& along)
+{
+    if (within_point_limit(o, drawn)) return {};
+    // The step that brings the curves' points within the limit, when one does: the
+    // estimate's points per curve, at most the limit over the curves, doubled while floats'
+    // rounding of the steps along the curve still gives more.
+    constexpr int most_doublings = 8;
+    const double curves = double(o.curve_count) + 2.0;
+    const double points_per_curve = double(kept_point_limit) / curves - 2.0;
+    std::string step_advice;
+    double step = (double(along.max) - along.min) / points_per_curve;
+    for (int i = 0; points_per_curve >= 1.0 && i < most_doublings; ++i, step *= 2.0) {
+        Options larger = o;
+        larger.sample_step = std::strtof(just_beyond(step).c_str(), nullptr);
+        if (!within_point_limit(larger, drawn)) continue;
+        step_advice = "--step=" + number(larger.sample_step) + " or larger, or ";
+        break;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "about %.3g points to sample, more than the limit of %lld: give %sfewer --curves",
+                  estimated_points(o, along), static_cast<long long>(kept_point_limit),
+                  step_advice.empty() ? "a larger --step or " : step_advice.c_str());
+    return text;
+}
+
+// The folder the output file goes into (that of the file its links name) must exist and
+// take new files: the picture is written beside the file and then moved over it, which
+// must be allowed too, all before anything is drawn.
+std::string check_output(const std::string& path)
+{
+    if (path.empty()) return {};
+    if (path == standard_output_name)
+        return isatty(STDOUT_FILENO) ? "--output: '-' writes the PNG to the standard output, "
+                                       "a terminal: send it to a file or a program"
+                                     : "";
+    struct stat file {};
+    if (path.ends_with('/') || (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)))
+        return "--output: " + quoted_argument(path) + " is a folder, not a file";
+    const std::string written = file_named(path).value_or(path);
+    const std::size_t slash = written.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : written.substr(0, slash);
+    struct stat holder {};
+    const bool no_folder = stat(folder.c_str(), &holder) == 0 && !S_ISDIR(holder.st_mode);
+    if (no_folder || access(folder.c_str(), W_OK | X_OK) != 0)
+        return "--output: cannot write into the folder " + quoted_argument(folder) + ": " +
+               std::strerror(no_folder ? ENOTDIR : errno);
+    if (std::string why = check_replaceable(path); !why.empty()) return "--output: " + why;
+    return {};
 }
 
 // A distance for a message in 3 significant digits: in full from a ten-thousandth up to a
@@ -381,16 +402,32 @@ Range about_middle(const Range& r)
     return {float(r.min - m), float(r.max - m)};
 }
 
+double default_eye(const Range& x_range, const Range& y_range)
+{
+    const Options d;
+    const auto half_diagonal = [](const Range& x, const Range& y) {
+        const Range mx = about_middle(x), my = about_middle(y);
+        return std::hypot(double(mx.max), double(my.max));
+    };
+    const double size = half_diagonal(x_range, y_range);
+    const double default_size = half_diagonal(d.x_range, d.y_range);
+    if (size < default_size) {
+        const double shrunk = double(d.eye_distance) * (size / default_size);
+        // Only while the plane a fifth of it is a normal float: nearer, floats cannot draw.
+        const bool plane_normal = float(shrunk * (double(d.plane_distance) / d.eye_distance)) >=
+                                  std::numeric_limits<float>::min();
+        return plane_normal ? shrunk : d.eye_distance;
+    }
+    const double grown = default_eye_per_size * size;
+    return grown > d.eye_distance && grown < largest_distance ? grown : d.eye_distance;
+}
+
 void apply_eye_default(Options& o)
 {
-    if (o.given.eye || o.given.plane) return;
     const Options d;
-    const Range x = about_middle(o.x_range), y = about_middle(o.y_range);
-    const double half_diagonal = std::hypot(double(x.max), double(y.max));
-    const double eye = default_eye_per_size * half_diagonal;
-    if (!(eye > d.eye_distance) || !(eye < 1e37)) return;
+    const double eye = o.given.eye ? o.eye_distance : default_eye(o.x_range, o.y_range);
     o.eye_distance = float(eye);
-    o.plane_distance = float(eye * (double(d.plane_distance) / d.eye_distance));
+    if (!o.given.plane) o.plane_distance = float(eye * (double(d.plane_distance) / d.eye_distance));
 }
 
 SurfaceSettings surface_settings(const Options& o)
@@ -414,10 +451,14 @@ SurfaceSettings surface_settings(const Options& o)
 
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights)
 {
+    if (!std::isfinite(o.z_scale))  // only a fit makes one: a given --z-scale is finite
+        return "the heights lie too close together to draw: they differ by so few of the "
+               "smallest floats that fitting them would scale them past the largest";
     const double z_scale = o.z_scale, z_offset = o.z_offset;
     double farthest_along = -std::numeric_limits<double>::infinity();  // of the corners, seen
     double flat_along = farthest_along;  // of the rectangle's corners, at height 0
-    double farthest = 0.0;  // of the rectangle's corners from the origin, any way the eye lies
+    double farthest = 0.0;      // of the rectangle's corners from the origin, any way the eye lies
+    double farthest_box = 0.0;  // of the box's corners, the heights as drawn
     const Range xs = about_middle(o.x_range), ys = about_middle(o.y_range);
     for (const double x : {xs.min, xs.max})
         for (const double y : {ys.min, ys.max}) {
@@ -425,18 +466,31 @@ std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBoun
             flat_along = std::max(flat_along, along);
             farthest = std::max(farthest, std::sqrt(x * x + y * y));
             for (const double z :
-                 {(heights.lowest - z_offset) * z_scale, (heights.highest - z_offset) * z_scale})
+                 {(heights.lowest - z_offset) * z_scale, (heights.highest - z_offset) * z_scale}) {
                 farthest_along = std::max(farthest_along, along + double(toward_eye.z) * z);
+                farthest_box = std::max(farthest_box, std::sqrt(x * x + y * y + z * z));
+            }
         }
     const double eye = double(o.eye_distance) * (1.0 - eye_room);
     if (farthest_along < eye) return {};
     const std::string what = "the surface reaches past the eye at distance " +
                              number(o.eye_distance) + " from the origin; ";
+    // An eye beyond every corner of the box, from any side; none past largest_distance.
+    const std::string eye_beyond_box =
+        farthest_box <= largest_distance
+            ? "--eye beyond " + short_distance(std::stod(just_beyond(farthest_box)))
+            : "";
     if (flat_along < eye)  // the heights reach past: draw them lower, or fewer of them
-        return what + "give --z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX";
+        return what + "give " + (eye_beyond_box.empty() ? "" : eye_beyond_box + ", or ") +
+               "--z-scale=fit (the default), a smaller --z-scale, or --clip=MIN:MAX";
     if (!(farthest <= largest_distance)) return what + "the ranges lie too far out for any --eye";
-    return what + "the rectangle alone does: give --eye beyond " +
-           short_distance(std::stod(just_beyond(farthest)));
+    // Beyond the rectangle's corners, when that clears the heights too; else the box's.
+    const double past_rectangle = std::stod(just_beyond(farthest));
+    const bool clears_heights = farthest_along < past_rectangle * (1.0 - eye_room);
+    if (clears_heights || eye_beyond_box.empty())
+        return what + "the rectangle alone does: give --eye beyond " +
+               short_distance(past_rectangle);
+    return what + "the rectangle alone does: give " + eye_beyond_box;
 }
 
 std::string check_options(const Options& o, Family drawn)

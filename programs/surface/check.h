@@ -13,10 +13,14 @@
 float middle(const Range& r);
 Range about_middle(const Range& r);  // r - middle(r)
 
-// Eye and plane that were not given moved out with a rectangle larger than the default view
-// suits: the eye default_eye_per_size times the half diagonal of the rectangle away when that
-// is beyond the default, the plane a fifth of the eye's distance.
-constexpr double default_eye_per_size = 1414.0;  // 10000 for the default -5:5 square
+// The default eye follows the rectangle's half diagonal (about its middle): 10000 for the
+// default -5:5 square, in proportion below it, and default_eye_per_size times it where that
+// is beyond 10000 (10000 between). A rectangle so small that a fifth of the eye would be no
+// normal float, or so large that the eye would lie past 1e37, keeps 10000.
+constexpr double default_eye_per_size = 1414.0;
+double default_eye(const Range& x_range, const Range& y_range);
+// The eye, when not given, at default_eye; the plane, when not given, a fifth of the eye,
+// given or not.
 void apply_eye_default(Options& o);
 
 // The ranges about their middles, the curves, the step and the heights drawn.
@@ -38,7 +42,10 @@ std::string check_options(const Options& o, Family drawn);
 // the point's side of the eye, and the point is drawn where it lies in perspective. (Points
 // between the plane and the eye need nothing more: the same rays, met nearer the eye.) Empty
 // when it does; else one line saying how far the eye must go: a distance beyond every
-// corner, so that it holds from every side.
+// corner (of the rectangle, or of the whole box where that would not clear the heights), so
+// that it holds from every side; where the heights alone reach past, that distance for the
+// box or the ways to draw them lower. Heights fitted to a z_scale past the floats'
+// range (they differ by a few of the smallest floats) are refused as too close together.
 std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBounds& heights);
 
 // What the precision of the projection depends on: the view, the distances, the box the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "programs/surface/check.h"
 #include "programs/surface/colours.h"
 #include "programs/surface/option_values.h"
 #include "programs/surface/writers.h"
@@ -108,12 +109,10 @@ std::string read_size(std::string_view text, Options& o)
     return {};
 }
 
+// Any name: --format, before or after it, may say the kind (checked once all are read).
 std::string read_output(std::string_view text, Options& o)
 {
     if (text.empty()) return "is no file name";
-    if (!writer_for(text))
-        return "is no kind of picture surface writes: give a name ending in " + writer_endings() +
-               ", or - for a PNG on standard output";
     o.output = text;
     return {};
 }
@@ -169,6 +168,15 @@ std::string read_band(std::string_view text, Options& o)
     return {};
 }
 
+// Whether the eye is left out of the redraw line: 10000, and 10000 its default for the
+// rectangle too, so that it reads back as it is whether or not the default is applied (any
+// other eye is printed, and the plane with it, both read back as given).
+bool eye_is_default(const Options& o)
+{
+    return o.eye_distance == defaults.eye_distance &&
+           default_eye(o.x_range, o.y_range) == defaults.eye_distance;
+}
+
 // A request that reads nothing: help, version.
 std::string read_nothing(std::string_view, Options&)
 {
@@ -202,11 +210,13 @@ const OptionRow rows[] = {
      },
      false},
     {"eye", 0, "D",
-     "the eye's distance from the rectangle's middle (10000, or 1414 times its half diagonal "
-     "where that is more)",
+     "the eye's distance from the rectangle's middle (10000 for -5:5, in proportion to the "
+     "half diagonal below it, 1414 times it where that is more)",
      "The eye's distance from the middle of the rectangle, which the view looks at\n"
-     "(default 10000, or 1414 times the rectangle's half diagonal where that is\n"
-     "more; the plane then a fifth of it): a rectangle far from the origin is drawn\n"
+     "(default 10000 for the \\-5:5 square, in proportion to the rectangle's half\n"
+     "diagonal for a smaller one, and 1414 times the half diagonal where that is more;\n"
+     "the plane, unless given, a fifth of the eye's, given or not): a rectangle far\n"
+     "from the origin is drawn\n"
      "as the same rectangle about it.\n"
      "The whole surface must lie in front of the eye: every corner of the box it\n"
      "fills (the rectangle, from the lowest to the highest height as drawn) nearer\n"
@@ -224,17 +234,19 @@ const OptionRow rows[] = {
          o.given.eye = true;
          return read_positive(t, o.eye_distance);
      },
-     [](const Options& o) { return o.eye_distance == defaults.eye_distance; },
-     [](const Options& o) { return printed_number(o.eye_distance); }, false},
+     eye_is_default, [](const Options& o) { return printed_number(o.eye_distance); }, false},
     {"plane", 0, "D", "the projection plane's distance, below the eye's (a fifth of the eye's)",
      "The projection plane's distance from the middle, less than the eye's\n"
-     "(default a fifth of the eye's: 2000).",
+     "(default a fifth of the eye's, given or not: 2000); given alone, the eye keeps\n"
+     "its default.",
      Request::draw,
      [](std::string_view t, Options& o) {
          o.given.plane = true;
          return read_positive(t, o.plane_distance);
      },
-     [](const Options& o) { return o.plane_distance == defaults.plane_distance; },
+     [](const Options& o) {
+         return o.plane_distance == defaults.plane_distance && eye_is_default(o);
+     },
      [](const Options& o) { return printed_number(o.plane_distance); }, false},
     {"curves", 'n', "N", "steps between the curves across the rectangle (100)",
      "The number of steps between the curves across the rectangle, a whole number\n"
@@ -340,9 +352,13 @@ const OptionRow rows[] = {
     {"z-offset", 0, "C", "C of --z-scale=K (0)",
      "C of\n"
      ".BI \\-\\-z\\-scale= K\n"
-     "(default 0).",
-     Request::draw, [](std::string_view t, Options& o) { return read_real(t, o.z_offset); },
-     [](const Options& o) { return o.z_fit || o.z_offset == 0.0f; },
+     "(default 0); not with fitted heights, which choose their own.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         o.given.z_offset = true;
+         return read_real(t, o.z_offset);
+     },
+     [](const Options& o) { return o.z_offset == 0.0f; },  // fitted, it is refused
      [](const Options& o) { return printed_number(o.z_offset); }, false},
     {"clip", 0, "MIN:MAX", "leave out heights outside MIN..MAX (poles: found alone)",
      "Heights outside MIN to MAX are left out like heights that are not finite,\n"
@@ -468,9 +484,9 @@ const OptionRow rows[] = {
      "says; with\n"
      ".BR \\- ,\n"
      "it writes the PNG to the standard output (which must not be a terminal).\n"
-     "The kind of file follows its name (or\n"
-     ".BR \\-\\-format ):\n"
-     "a name that does not end in\n"
+     "The kind of file follows its name, or\n"
+     ".B \\-\\-format\n"
+     "whatever the name; without it, a name that does not end in\n"
      ".B .png\n"
      ",\n"
      ".B .svg\n"

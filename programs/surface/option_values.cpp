@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "expr/number_text.h"
+#include "platform/escape.h"
 #include "programs/surface/colours.h"
 
 std::optional<float> real_from_text(std::string_view text)
@@ -47,4 +48,9 @@ std::string printed_colour(int index)
     std::size_t start = 0;
     for (int i = 0; i < index; ++i) start = names.find(", ", start) + 2;
     return names.substr(start, names.find(", ", start) - start);
+}
+
+std::string quoted_argument(std::string_view text)
+{
+    return quoted_word(text, longest_quoted);
 }

@@ -10,6 +10,8 @@
 #include "expr/expr.h"
 #include "programs/surface/colours.h"
 #include "programs/surface/option_table.h"
+#include "programs/surface/option_values.h"
+#include "programs/surface/writers.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ std::string unknown_option(std::string_view word)
         best = d;
         nearest.push_back("--" + std::string(full));
     }
-    const std::string start = "unknown option '" + std::string(word) + "'";
+    const std::string start = "unknown option " + quoted_argument(word);
     for (const OptionRow& r : option_rows())
         if (without_hyphens(name) == without_hyphens(r.name))  // --zscale, --xrange
             return start + "; did you mean --" + r.name + "?";
@@ -180,7 +182,7 @@ std::string quoted_words(int first, int argc, char** argv)
     std::string words;
     for (int i = first; i < argc; ++i) {
         if (i - first == words_named) return words + " ...";
-        words += (words.empty() ? "'" : " '") + std::string(argv[i]) + "'";
+        words += (words.empty() ? "" : " ") + quoted_argument(argv[i]);
     }
     return words;
 }
@@ -209,10 +211,10 @@ std::string expression_as_options(int argc, char** argv)
         }
         expr::Error error;
         if (word.size() > 2 && word[0] == '-' && word[1] != '-' && expr::compile(word, error))
-            return "; '" + std::string(word) +
-                   "' is an expression read as options: put it after -- (surface [OPTION]... "
-                   "-- '" +
-                   std::string(word) + "')";
+            return "; " + quoted_argument(word) +
+                   " is an expression read as options: put it after -- (surface [OPTION]... "
+                   "-- " +
+                   quoted_argument(word) + ")";
     }
     return {};
 }
@@ -267,14 +269,23 @@ ParsedCommandLine parse_command_line(int argc, char** argv)
         }
         const std::string_view value = optarg ? optarg : "";
         if (std::string why = row.read(value, o); !why.empty())
-            return option_fault(option_name(code) + ": '" + std::string(value) + "' " + why);
+            return option_fault(option_name(code) + ": " + quoted_argument(value) + " " + why);
     }
     if (o.axes && !o.given.box) o.box = false;  // the axes through the middle, not the box
+    if (o.given.z_offset && o.z_fit)
+        return fault("--z-offset=" + printed_number(o.z_offset) +
+                     " shifts the heights of --z-scale=K: fitted heights (--z-scale=fit, the "
+                     "default) choose their own shift; give --z-scale=1 to draw z - " +
+                     printed_number(o.z_offset) + " as it is");
+    if (!o.output.empty() && o.format.empty() && !writer_for(o.output))
+        return fault("--output: " + quoted_argument(o.output) +
+                     " is no kind of picture surface writes: give a name ending in " +
+                     writer_endings() + ", or - for a PNG on standard output");
     const int expressions = argc - optind;
     if (!o.data.empty()) {
         if (expressions > 0)
-            return fault("--data gives the heights: no expression too (got '" +
-                         std::string(argv[optind]) + "')");
+            return fault("--data gives the heights: no expression too (got " +
+                         quoted_argument(argv[optind]) + ")");
         return parsed;
     }
     if (o.z_range) return fault("--z-range maps a PNG tile's grey levels: it needs --data");

@@ -22,10 +22,11 @@ enum class DataFormat {
     columns,    // x y z: one point a line
 };
 
-// Which of the options whose defaults a grid of heights sets the command line gave.
+// Which of the options whose defaults a grid of heights sets the command line gave, and
+// --z-offset, which only --z-scale=K takes.
 struct Given {
     bool x_range = false, y_range = false, curves = false, step = false, z_scale = false;
-    bool box = false, eye = false, plane = false;
+    bool box = false, eye = false, plane = false, z_offset = false;
     bool operator==(const Given&) const = default;
 };
 
