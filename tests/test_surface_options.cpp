@@ -166,7 +166,8 @@ TEST(SurfaceOptions, OptionsTakenTogetherAreReadOrRefusedOnOneLine)
     const std::string long_number(std::size_t{128} * 1024, '7');  // 128 KB of one number's digits
     std::string accented = "a";
     for (int i = 0; i < 100; ++i) accented += "\xc3\xa9";  // e acute, two bytes each
-    const std::string accented_quoted = joined({"'", accented.substr(0, 79), "...'"});  // 39
+    // 80 characters: the a and 79 e's, 159 bytes, never half of one
+    const std::string accented_quoted = joined({"'", accented.substr(0, 1 + 79 * 2), "...'"});
     struct Case {
         std::vector<std::string> words;
         std::string fault;  // the message; empty: read, with `output` as the file
