@@ -6,6 +6,22 @@
 #include <string>
 #include <vector>
 
+// Whether this build runs under AddressSanitizer, whose shadow memory takes more address
+// space than any limit a test sets: tests of running out of memory skip there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool under_address_sanitizer = true;
+#else
+constexpr bool under_address_sanitizer = false;
+#endif
+#else
+constexpr bool under_address_sanitizer = false;
+#endif
+constexpr char address_sanitizer_skip[] =
+    "AddressSanitizer's shadow memory takes more address space than any limit";
+
 // Opens the image screen on a scratch file, so that drawing works without a display.
 void open_test_screen();
 

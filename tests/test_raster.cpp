@@ -508,13 +508,7 @@ TEST_F(Rasters, ReachNoNetworkAndReadNoFileNotNamed)
 // status 1, not that GDAL is missing.
 TEST_F(Rasters, GdalWithoutMemoryToLoadIsSaidSo)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
-#endif
-#endif
+    if (under_address_sanitizer) GTEST_SKIP() << address_sanitizer_skip;
     constexpr rlim_t limit = rlim_t(120) << 20;  // bytes of address space: surface, not GDAL
     const std::string out = scratch("unloaded.png");
     const std::string tif = scratch("a.tif");

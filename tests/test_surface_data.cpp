@@ -473,13 +473,7 @@ TEST(SurfaceData, XYZColumnsDrawAsTheirGrid)
 // what the line would take, blanks, a comment or numbers read to their result.
 TEST(SurfaceData, AnEndlessLineNeedsNoMoreMemoryThanItsValues)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
-#endif
-#endif
+    if (under_address_sanitizer) GTEST_SKIP() << address_sanitizer_skip;
     constexpr rlim_t limit = rlim_t(300) << 20;  // bytes of address space; the text is 400 MB
     struct Case {
         const char* what;

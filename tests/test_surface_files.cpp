@@ -273,13 +273,7 @@ TEST(SurfaceFiles, AnOutputThatCannotBeReplacedIsFoundBeforeDrawing)
 // start to above what it needs: every run either draws (0) or ends so; none leaves a file.
 TEST(SurfaceFiles, RunningOutOfMemoryAnywhereIsStatusOneSayingSo)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit";
-#endif
-#endif
+    if (under_address_sanitizer) GTEST_SKIP() << address_sanitizer_skip;
     const std::string dir = case_folder("memory");
     const std::string grid = dir + "/grid.txt";
     {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "command_words.h"
 #include "data/grid.h"
 #include "programs/surface/check.h"
 #include "programs/surface/grid_input.h"
@@ -523,10 +524,7 @@ TEST(SurfaceLimits, TheAdvisedStepBringsThePointsWithinTheLimit)
     for (const Case& c : cases) {
         Arguments words = c.arguments;
         words.insert(words.begin(), "surface");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+        ParsedCommandLine parsed = parse_words(words);
         ASSERT_EQ(parsed.request, Request::draw) << shown(c.arguments) << ": " << parsed.message;
         const std::string refusal = check_options(parsed.options, c.drawn);
         const std::size_t step = refusal.find("give --step=");
@@ -573,10 +571,7 @@ TEST(SurfaceLimits, TheDefaultEyeFollowsTheRectanglesSize)
     for (const Case& c : cases) {
         Arguments words = c.arguments;
         words.insert(words.begin(), "surface");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+        ParsedCommandLine parsed = parse_words(words);
         ASSERT_EQ(parsed.request, Request::draw) << shown(c.arguments) << ": " << parsed.message;
         apply_eye_default(parsed.options);
         const Options& o = parsed.options;
