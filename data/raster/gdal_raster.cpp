@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "data/raster.h"
+#include "platform/escape.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ constexpr float missing = std::numeric_limits<float>::quiet_NaN();
 constexpr std::string_view memory_file_system = "/vsimem/";  // GDAL's scratch, kept open
 constexpr std::size_t vrt_sniff_bytes = 1024;                // the start GDAL's VRT driver looks at
 constexpr std::string_view vrt_root = "<VRTDataset";
-constexpr int max_mosaic_depth = 8;              // mosaics of mosaics, cycles stopped by it
-constexpr std::size_t shown_name_bytes = 200;    // of a file's name quoted in a message
-constexpr std::int64_t values_a_read = 1 << 20;  // cells read at a time when not decimated
+constexpr int max_mosaic_depth = 8;                 // mosaics of mosaics, cycles stopped by it
+constexpr std::size_t shown_name_characters = 200;  // of a file's name quoted in a message
+constexpr std::int64_t values_a_read = 1 << 20;     // cells read at a time when not decimated
 // GDAL's block cache: room for two rows of the band's blocks, within these bounds.
 constexpr std::int64_t min_cache_bytes = std::int64_t(16) << 20;
 constexpr std::int64_t max_cache_bytes = std::int64_t(256) << 20;
@@ -104,9 +105,7 @@ std::string last_error(const char* otherwise)
 
 std::string shown(const std::string& name)  // a name quoted, cut short when long
 {
-    return "'" +
-           (name.size() <= shown_name_bytes ? name : name.substr(0, shown_name_bytes) + "...") +
-           "'";
+    return quoted_word(name, shown_name_characters);
 }
 
 // A file system of GDAL's other than the local disk and memory (/vsicurl/, /vsis3/,
