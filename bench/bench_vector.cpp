@@ -15,7 +15,7 @@
 #include "gfx/graphics.h"
 #include "programs/open_graphics.h"
 #include "programs/surface/check.h"
-#include "programs/surface/height_fit.h"
+#include "programs/surface/heights_drawn.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
 #include "programs/surface/writers.h"
@@ -46,14 +46,8 @@ bool draw_file(const std::string& scale, const std::string& path)
     apply_eye_default(o);
     if (!check_options(o, curve_order(view_state.view_dir).family).empty()) return false;
     KeptSurface surface({expression_heights, &*program}, surface_settings(o));
-    const Family drawn = curve_order(view_state.view_dir).family;
-    const HeightBounds bounds = surface.height_bounds(drawn);  // sampled here
-    const HeightFit fit = fit_heights(bounds.lowest, bounds.highest, o.x_range, o.y_range);
-    o.z_fit = false;
-    o.z_scale = fit.scale;
-    o.z_offset = fit.offset;
-    const SurfaceSettings& s = surface.settings();
-    surface.set_heights_drawn(fit.offset, fit.scale, s.clip_min, s.clip_max);
+    bool clipped_poles = false;  // x*y has none
+    fit_heights_drawn(o, surface, curve_order(view_state.view_dir).family, clipped_poles);
     set_screen_size(o.width, o.height);
     select_screen(output_screen(o.output, o.format).c_str());
     if (open_graphics() != 1) return false;

@@ -24,7 +24,7 @@
 #include "programs/surface/check.h"
 #include "programs/surface/colours.h"
 #include "programs/surface/grid_input.h"
-#include "programs/surface/height_fit.h"
+#include "programs/surface/heights_drawn.h"
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
@@ -211,37 +211,6 @@ void report_skipped(const PointCounts& counts, const Options& o)
         (counts.skipped == 1 ? " point " : " points ") +
         (o.data.empty() ? "where the function is not finite"
                         : "in cells of the grid with a missing value"));
-}
-
-constexpr std::int64_t pole_sample = 1 << 20;  // heights the search for poles looks at, about
-
-// With --z-scale=fit, the heights' shift and scale from the heights sampled, and, when no
-// --clip is given and the heights would reach past the eye as they are, a clip round their
-// poles if they have any (pole_clip). Then the heights are drawn so.
-void fit_heights_drawn(Options& o, KeptSurface& surface, Family family, bool& clipped_poles)
-{
-    clipped_poles = false;
-    if (!o.z_fit) return;
-    o.z_fit = false;
-    if (!o.clip) {
-        const HeightBounds all = surface.height_bounds(family);
-        Options as_sampled = o;
-        as_sampled.z_scale = 1.0f;
-        as_sampled.z_offset = 0.0f;
-        if (!check_eye(as_sampled, view_state.view_dir, all).empty()) {
-            const std::int64_t finite = surface.counts(family).finite;
-            const auto every = std::size_t(std::max<std::int64_t>(1, finite / pole_sample));
-            o.clip = pole_clip(surface.finite_heights(family, every), all.lowest, all.highest);
-            clipped_poles = o.clip.has_value();
-        }
-    }
-    if (o.clip) surface.set_heights_drawn(0.0f, 1.0f, o.clip->min, o.clip->max);
-    const HeightBounds drawn = surface.height_bounds(family);
-    const HeightFit fit = fit_heights(drawn.lowest, drawn.highest, o.x_range, o.y_range);
-    o.z_scale = fit.scale;
-    o.z_offset = fit.offset;
-    const SurfaceSettings& s = surface.settings();
-    surface.set_heights_drawn(fit.offset, fit.scale, s.clip_min, s.clip_max);
 }
 
 // One line when heights were left out by the clip: the one given, or the one round poles.
