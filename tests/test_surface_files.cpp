@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -97,6 +98,16 @@ std::function<void()> both(const std::function<void()>& a, const std::function<v
         if (a) a();
         if (b) b();
     };
+}
+
+// The lines of `output` that surface wrote ("surface: " first), without their newlines.
+std::vector<std::string> lines_of_surface(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("surface: ")) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace
@@ -320,10 +331,20 @@ TEST(SurfaceFiles, RunningOutOfMemoryAnywhereIsStatusOneSayingSo)
             if (run.status == not_started &&
                 run.output.find("error while loading shared libraries") != std::string::npos)
                 continue;
+            // GDAL's own fault, beyond surface's reach: a mutex it cannot allocate, which it
+            // says and then uses (SIGSEGV)
+            constexpr int gdal_crashed = 128 + SIGSEGV;
+            if (run.status == gdal_crashed &&
+                run.output.find("CPLCreateMutexInternal() failed") != std::string::npos)
+                continue;
             ++ran_out;
             EXPECT_EQ(run.status, 1) << what << ": " << run.output;
-            EXPECT_NE(run.output.find("memory"), std::string::npos) << what << ": " << run.output;
-            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << what;
+            // surface's one line, last; a library GDAL loads (GnuTLS) may write a line of its
+            // own before it as its start-up fails
+            const std::vector<std::string> ours = lines_of_surface(run.output);
+            ASSERT_EQ(ours.size(), 1u) << what << ": " << run.output;
+            EXPECT_NE(ours[0].find("memory"), std::string::npos) << what << ": " << run.output;
+            EXPECT_TRUE(run.output.ends_with(ours[0] + "\n")) << what << ": " << run.output;
             EXPECT_NE(access(c.arguments.back().c_str(), F_OK), 0) << what << ": a file is left";
         }
         EXPECT_GT(ran_out, 0) << shown(c.arguments) << ": no limit was low enough";
