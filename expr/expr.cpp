@@ -269,11 +269,6 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool is_continuation_byte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
-}
-
 constexpr std::size_t longest_quoted = 32;  // characters of a token a message quotes at most
 
 // A token as a message quotes it (quoted_word), at most longest_quoted characters of it.
@@ -333,7 +328,7 @@ private:
             token = Token::symbol;
         } else {
             ++position;
-            while (position < text.size() && is_continuation_byte(text[position])) ++position;
+            while (position < text.size() && continues_character(text[position])) ++position;
             token = Token::symbol;
             unexpected();
         }
@@ -601,7 +596,7 @@ int column_of(std::string_view text, std::size_t offset)
 {
     const std::string_view before = text.substr(0, std::min(offset, text.size()));
     return 1 + int(std::count_if(before.begin(), before.end(),
-                                 [](char c) { return !is_continuation_byte(c); }));
+                                 [](char c) { return !continues_character(c); }));
 }
 
 }  // namespace
@@ -661,7 +656,7 @@ std::string error_report(std::string_view text, const Error& error)
     // where it is cut. A character starts at every byte that continues none (and the text's
     // first byte belongs to the first).
     const auto characters = int(
-        std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(c); }));
+        std::count_if(text.begin(), text.end(), [](char c) { return !continues_character(c); }));
     int first = 1, last = std::max(characters, 1);  // the characters shown
     if (characters > report_window) {
         first = std::clamp(error.column - report_window / 2, 1, characters - report_window + 2);
@@ -671,7 +666,7 @@ std::string error_report(std::string_view text, const Error& error)
     std::string line(first > 1 ? cut : ""), caret(first > 1 ? cut.size() : 0, ' ');
     int column = 0, placed = 0;  // the character a byte belongs to; the caret's spaces
     for (const char c : text) {
-        const bool starts = !is_continuation_byte(c);
+        const bool starts = !continues_character(c);
         column += starts;
         if (std::max(column, 1) < first || column > last) continue;
         line += is_space(c) && c != '\t' ? ' ' : c;

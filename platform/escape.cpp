@@ -61,12 +61,9 @@ std::string escape_controls(std::string_view text)
 
 std::string quoted_word(std::string_view text, std::size_t longest)
 {
-    constexpr unsigned char continuation_mask = 0xc0, continuation = 0x80;  // 10xxxxxx
     std::size_t characters = 0, end = 0;
     for (; end < text.size(); ++end)
-        if ((static_cast<unsigned char>(text[end]) & continuation_mask) != continuation &&
-            ++characters > longest)
-            break;
+        if (!continues_character(text[end]) && ++characters > longest) break;
     std::string quoted;
     quoted.reserve(end + sizeof "'...'");
     quoted += '\'';

@@ -50,13 +50,13 @@ constexpr double pole_latitude = 90.0;         // degrees
 constexpr int esri_header_lines = 6;           // key and value, before an ESRI grid's cells
 constexpr std::size_t esri_count_digits = 18;  // more: beyond any count, not read as one
 
-// GDAL's messages go quietly to its last error, but for its allocations failing: those it
-// would end the program for (abort() after a fatal error) are thrown as std::bad_alloc,
-// which read() turns into RasterRead::no_memory.
 // Whether GDAL said that memory ran out since the handler was pushed: an error of its own
 // number for it, or a block it could not allocate (its reads then fail with another number).
 bool gdal_ran_out_of_memory = false;  // false: it has not
 
+// GDAL's messages go quietly to its last error, but for its allocations failing: those it
+// would end the program for (abort() after a fatal error) are thrown as std::bad_alloc,
+// which read() turns into RasterRead::no_memory; the others noted in gdal_ran_out_of_memory.
 void CPL_STDCALL quiet_or_out_of_memory(CPLErr level, CPLErrorNum number, const char* message)
 {
     const std::string_view text = message ? message : "";

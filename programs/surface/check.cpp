@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr std::string_view standard_stream_name = "-";  // --data=-, -o -: standard input, output
+
 // A float in the fewest digits that read back to it ("0.01", "1e+06").
 std::string number(float value)
 {
@@ -131,6 +133,17 @@ std::string check_point_count(const Options& o, Family drawn, const Range& along
                   estimated_points(o, along), static_cast<long long>(kept_point_limit),
                   step_advice.empty() ? "a larger --step or " : step_advice.c_str());
     return text;
+}
+
+// The file behind a name as stat tells it (the standard stream `standard` for "-"); nullopt
+// when it is no regular file, or none yet.
+std::optional<struct stat> regular_file(const std::string& name, int standard)
+{
+    struct stat about {};
+    const int got =
+        name == standard_stream_name ? fstat(standard, &about) : stat(name.c_str(), &about);
+    if (got != 0 || !S_ISREG(about.st_mode)) return std::nullopt;
+    return about;
 }
 
 // The folder the output file goes into (that of the file its links name) must exist and
@@ -491,6 +504,21 @@ std::string check_eye(const Options& o, const Vec3& toward_eye, const HeightBoun
         return what + "the rectangle alone does: give --eye beyond " +
                short_distance(past_rectangle);
     return what + "the rectangle alone does: give " + eye_beyond_box;
+}
+
+std::string check_output_not_data(const Options& o)
+{
+    if (o.data.empty() || o.output.empty()) return "";
+    const std::optional<struct stat> read = regular_file(o.data, STDIN_FILENO);
+    const std::optional<struct stat> written = regular_file(o.output, STDOUT_FILENO);
+    if (!read || !written || read->st_dev != written->st_dev || read->st_ino != written->st_ino)
+        return "";
+    const auto named = [](const std::string& name, const char* stream) {
+        return name == standard_stream_name ? std::string(stream) : "'" + name + "'";
+    };
+    return "--output: " + named(o.output, "the standard output") + " is the file --data reads (" +
+           named(o.data, "the standard input") +
+           "): the picture would replace its heights; write it to another file";
 }
 
 std::string check_options(const Options& o, Family drawn)

@@ -27,6 +27,11 @@ void apply_eye_default(Options& o);
 SurfaceSettings surface_settings(const Options& o);
 std::string range_text(const Range& r);  // "MIN:MAX", each in the fewest digits that read back
 
+// Why the picture may not be written where -o says: it is the file --data reads, by any
+// name (a link, a path of its own, standard input and output the one file); "" when it may.
+// Asked before either is opened.
+std::string check_output_not_data(const Options& o);
+
 // Checks what no single option shows: the eye beyond the plane; for the family `drawn` (the
 // one the starting view draws), steps that move every coordinate along and across its
 // curves (so that every sampling loop ends) and at most kept_point_limit points; and a folder for

@@ -13,6 +13,7 @@
 
 #include "data/grid_columns.h"
 #include "data/grid_text.h"
+#include "data/raster.h"
 #include "gfx/png_grid.h"
 #include "programs/surface/raster_input.h"
 
@@ -216,7 +217,7 @@ std::optional<DataGrid> read_opened(const Options& o, int fd, const std::string&
 // read_grid, but for running out of memory.
 std::optional<DataGrid> read_grid_from(const Options& o, std::string& error)
 {
-    if (const std::string fault = raster_path_fault(o.data); !fault.empty()) {
+    if (const std::string fault = data::gdal_path_fault(o.data); !fault.empty()) {
         error = o.data + ": " + fault;  // before it is opened: GDAL would fetch it
         return std::nullopt;
     }
@@ -242,6 +243,10 @@ std::optional<DataGrid> read_grid(const Options& o, std::string& error, bool& sh
     } catch (const std::bad_alloc&) {
         short_of_memory = true;
         error = "--data=" + o.data + ": not enough memory to hold the grid";
+        return std::nullopt;
+    } catch (const NoMemoryForGdal& e) {  // GDAL short of it, as it loads or reads
+        short_of_memory = true;
+        error = e.what();
         return std::nullopt;
     }
 }

@@ -1,5 +1,4 @@
 // surface: draws z = f(x, y), typed on the command line or read as a grid, from any side.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +27,6 @@
 #include "programs/surface/live.h"
 #include "programs/surface/options.h"
 #include "programs/surface/picture.h"
-#include "programs/surface/raster_input.h"
 #include "programs/surface/writers.h"
 #include "render/kept_surface.h"
 #include "render/workers.h"
@@ -38,7 +36,6 @@ namespace {
 
 constexpr int exit_nothing_to_draw = 1;
 constexpr int exit_bad_input = 2;
-constexpr std::string_view standard_stream_name = "-";  // --data=-, -o -: standard input, output
 
 constexpr std::size_t longest_line_said = 512;  // bytes of a message's line shown, at most
 constexpr std::size_t most_bytes_said = 2048;   // bytes of a whole message shown, at most
@@ -50,7 +47,7 @@ std::string_view bounded(std::string_view text, std::size_t most, bool& cut)
     cut = text.size() > most;
     if (!cut) return text;
     std::size_t end = most;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+    while (end > 0 && continues_character(text[end])) --end;
     return text.substr(0, end);
 }
 
@@ -161,34 +158,6 @@ int make_heights(Options& o, Heights& heights, std::string& message)
     heights.grid.emplace(std::move(data->grid), o.x_range.min, o.x_range.max, o.y_range.min,
                          o.y_range.max);
     return 0;
-}
-
-// The file behind a name as stat tells it (standard input or output for "-"); nullopt when
-// it is no regular file, or none yet.
-std::optional<struct stat> regular_file(const std::string& name, int standard_stream)
-{
-    struct stat about {};
-    const int got =
-        name == standard_stream_name ? fstat(standard_stream, &about) : stat(name.c_str(), &about);
-    if (got != 0 || !S_ISREG(about.st_mode)) return std::nullopt;
-    return about;
-}
-
-// Why the picture may not be written where -o says: the file --data reads, by any name (a
-// link, a path of its own, standard input and output the one file); "" when it may.
-std::string check_output_not_data(const Options& o)
-{
-    if (o.data.empty() || o.output.empty()) return "";
-    const std::optional<struct stat> read = regular_file(o.data, STDIN_FILENO);
-    const std::optional<struct stat> written = regular_file(o.output, STDOUT_FILENO);
-    if (!read || !written || read->st_dev != written->st_dev || read->st_ino != written->st_ino)
-        return "";
-    const auto named = [](const std::string& name, const char* stream) {
-        return name == standard_stream_name ? std::string(stream) : "'" + name + "'";
-    };
-    return "--output: " + named(o.output, "the standard output") + " is the file --data reads (" +
-           named(o.data, "the standard input") +
-           "): the picture would replace its heights; write it to another file";
 }
 
 // The counts of the family's points, sampling it first; nullopt, said on one line, when
@@ -376,8 +345,5 @@ int main(int argc, char** argv)
         return draw_surface(argc, argv);
     } catch (const std::bad_alloc&) {
         return out_of_memory();
-    } catch (const NoMemoryForGdal& e) {  // while reading --data, before any screen opens
-        say(e.what());
-        return exit_nothing_to_draw;
     }
 }

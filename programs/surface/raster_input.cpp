@@ -62,11 +62,6 @@ bool may_be_raster(const std::string& path, std::string_view start)
                        [&](std::string_view s) { return ends_with_ignoring_case(path, s); });
 }
 
-std::string raster_path_fault(const std::string& path)
-{
-    return data::gdal_path_fault(path);
-}
-
 RasterOutcome read_raster(const Options& o, const std::string& name, DataGrid& grid,
                           std::string& error)
 {

@@ -13,13 +13,8 @@
 // HDF5 file, an ESRI ASCII grid, or a name ending as elevation files do (.hgt, .dem, ...).
 bool may_be_raster(const std::string& path, std::string_view start);
 
-// Why --data's `path` is refused before it is opened: a path of GDAL's own file systems
-// (/vsicurl/, /vsizip/, ...); empty when it is a plain path.
-std::string raster_path_fault(const std::string& path);
-
 // Thrown by read_raster when GDAL cannot be loaded, or cannot read, for want of memory:
-// what() the line that says so, naming the file. The program ends with it, as for any want of
-// memory.
+// what() the line that says so, naming the file; read_grid says it as short of memory.
 struct NoMemoryForGdal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
