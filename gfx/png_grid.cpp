@@ -41,6 +41,15 @@ const char* colour_name(int colour_type)
 // What a file that ends before its picture does is told, in place of libpng's "Read Error".
 constexpr char truncated[] = "the PNG ends early (truncated)";
 
+// The ancillary chunks libpng knows, each a name and its NUL: skipped unread, as unknown
+// ones are, for the grid needs none of them, and reading them would let a chunk's declared
+// length or its compressed text make libpng allocate what the file does not hold (an sPLT
+// chunk declaring 1.9 GB in a file of 162 bytes).
+constexpr png_byte ignored_chunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+    "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt";
+constexpr std::size_t chunk_name_bytes = 5;  // four letters and a NUL
+
 // Deflate turns at most this many bytes out of each byte it is given.
 constexpr double max_deflate_ratio = 1032.0;
 
@@ -141,6 +150,8 @@ std::string read_png_grid(std::FILE* file, int signature_bytes, std::int64_t max
         return "out of memory";
     }
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // our own limit is max_pixels
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks,
+                                int(sizeof ignored_chunks / chunk_name_bytes));
 
     std::vector<png_byte> pixels;
     std::vector<png_bytep> rows;
