@@ -3,25 +3,15 @@
 
 #include <algorithm>
 
-void Framebuffer::open(int width, int height)
-{
-    width_ = width;
-    height_ = height;
-    pixels_.resize(std::size_t(width) * std::size_t(height));
-    clear();
-}
+namespace {
 
-bool Framebuffer::set_columns(const ColumnRun* runs, std::size_t count, const int* map)
-{
-    return write_columns(runs, count, map, changed_);
-}
+constexpr unsigned full_coverage = 255;
 
-bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const int* map,
-                                RowSpan& changed)
+// Each run's rows within the screen, as value map[colour & mask], into `pixels`.
+template <class Pixel>
+bool write_runs(Pixel* pixels, int width, int height, const ColumnRun* runs, std::size_t count,
+                const std::uint32_t* map, unsigned mask, RowSpan& changed)
 {
-    // Held here, where the pixels' stores cannot reach them.
-    std::uint8_t* const pixels = pixels_.data();
-    const int width = width_, height = height_;
     RowSpan set = changed;
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -30,9 +20,9 @@ bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const 
         const int first = std::max<int>(run.first, 0);
         const int last = std::min<int>(run.last, height - 1);
         if (first > last) continue;
-        const std::uint8_t colour = std::uint8_t(map[run.colour & colour_mask]);
-        std::uint8_t* at = pixels + std::size_t(first) * std::size_t(width) + std::size_t(run.x);
-        for (int y = first; y <= last; ++y, at += width) *at = colour;
+        const Pixel value = Pixel(map[run.colour & mask]);
+        Pixel* at = pixels + std::size_t(first) * std::size_t(width) + std::size_t(run.x);
+        for (int y = first; y <= last; ++y, at += width) *at = value;
         set.first = std::min(set.first, first);
         set.last = std::max(set.last, last);
         any = true;
@@ -41,8 +31,59 @@ bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const 
     return any;
 }
 
-void Framebuffer::clear(std::uint8_t colour)
+std::uint32_t mixed(std::uint32_t over, std::uint32_t under, unsigned coverage, int shift)
 {
-    std::fill(pixels_.begin(), pixels_.end(), colour);
+    const unsigned a = over >> shift & 0xffu, b = under >> shift & 0xffu;
+    return (a * coverage + b * (full_coverage - coverage) + full_coverage / 2) / full_coverage
+           << shift;
+}
+
+}  // namespace
+
+void Framebuffer::open(int width, int height, bool true_colour)
+{
+    width_ = width;
+    height_ = height;
+    true_colour_ = true_colour;
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    if (true_colour) rgb_.resize(size);
+    else pixels_.resize(size);
+    clear();
+}
+
+void Framebuffer::blend(int x, int y, std::uint32_t rgb, unsigned coverage)
+{
+    const std::uint32_t under = at(x, y);
+    constexpr int red = 16, green = 8, blue = 0;
+    set(x, y,
+        mixed(rgb, under, coverage, red) | mixed(rgb, under, coverage, green) |
+            mixed(rgb, under, coverage, blue));
+}
+
+void Framebuffer::set_column(int x, int first, int last, std::uint32_t value)
+{
+    const ColumnRun run{std::int16_t(x), std::int16_t(first), std::int16_t(last), 0};
+    write_columns(&run, 1, &value, 0, changed_);
+}
+
+bool Framebuffer::set_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
+                              unsigned mask)
+{
+    return write_columns(runs, count, map, mask, changed_);
+}
+
+bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
+                                unsigned mask, RowSpan& changed)
+{
+    // The pixels' address held here, where the pixels' stores cannot reach it.
+    if (true_colour_)
+        return write_runs(rgb_.data(), width_, height_, runs, count, map, mask, changed);
+    return write_runs(pixels_.data(), width_, height_, runs, count, map, mask, changed);
+}
+
+void Framebuffer::clear(std::uint32_t value)
+{
+    if (true_colour_) std::fill(rgb_.begin(), rgb_.end(), value);
+    else std::fill(pixels_.begin(), pixels_.end(), std::uint8_t(value));
     changed_ = {0, height_ - 1};
 }

@@ -1,4 +1,4 @@
-// The screen's pixels as colour indices, and the default 16-colour palette they name.
+// The screen's pixels, as colour indices or in true colour, and the default 16-colour palette.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +24,16 @@ inline constexpr Rgb palette[palette_size] = {
 };
 // clang-format on
 
+// 0xRRGGBB, as a true-colour framebuffer stores a pixel.
+constexpr std::uint32_t packed(Rgb c)
+{
+    return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+}
+constexpr Rgb unpacked(std::uint32_t rgb)
+{
+    return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
+}
+
 // Colour indices row after row, as a screen or an encoder reads them.
 struct IndexedImage {
     const std::uint8_t* pixels;  // colour indices 0..15 into the default palette
@@ -35,51 +45,80 @@ struct IndexedImage {
     }
 };
 
+// 0xRRGGBB pixels row after row.
+struct RgbImage {
+    const std::uint32_t* pixels;
+    int width, height;  // pixels
+    int stride;         // pixels from one row to the next
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * stride + x]; }
+};
+
 // Rows first..last of the screen; first > last: none.
 struct RowSpan {
     int first, last;
     bool empty() const { return first > last; }
 };
 
-// The pixels of one screen, and which rows changed since a screen last showed them.
+// The pixels of one screen, and which rows changed since a screen last showed them. It holds
+// 16 colours (a colour index a pixel) or true colour (0xRRGGBB a pixel); a pixel's "value" is
+// what it holds.
 class Framebuffer {
 public:
-    // This size (within the bounds above), all colour 0, every row changed. Allocates only
+    // This size (within the bounds above), all value 0, every row changed. Allocates only
     // when the screen grows.
-    void open(int width, int height);
-    void clear(std::uint8_t colour = 0);  // all that colour (0..15), every row changed
+    void open(int width, int height, bool true_colour = false);
+    void clear(std::uint32_t value = 0);  // all that value, every row changed
 
     int width() const { return width_; }    // pixels; 0 until opened
     int height() const { return height_; }  // pixels; 0 until opened
+    bool true_colour() const { return true_colour_; }
+    // 16 colours: the indices.
     const std::uint8_t* row(int y) const { return &pixels_[std::size_t(y) * std::size_t(width_)]; }
     const std::uint8_t* pixels() const { return pixels_.data(); }  // row after row, the top first
-    std::uint8_t at(int x, int y) const { return row(y)[x]; }      // (x, y) on the screen
     IndexedImage image() const { return {pixels_.data(), width_, height_, width_}; }
-
-    // (x, y) on the screen, colour 0..15.
-    void set(int x, int y, int colour)
+    // True colour: the pixels.
+    const std::uint32_t* rgb_row(int y) const
     {
-        pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = std::uint8_t(colour);
+        return &rgb_[std::size_t(y) * std::size_t(width_)];
+    }
+    RgbImage rgb_image() const { return {rgb_.data(), width_, height_, width_}; }
+
+    std::uint32_t at(int x, int y) const  // the value at (x, y) on the screen
+    {
+        const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+        return true_colour_ ? rgb_[i] : pixels_[i];
+    }
+    std::uint32_t rgb_at(int x, int y) const  // what (x, y) shows, 0xRRGGBB
+    {
+        return true_colour_ ? at(x, y) : packed(palette[at(x, y) & colour_mask]);
+    }
+
+    // (x, y) on the screen, a value as held.
+    void set(int x, int y, std::uint32_t value)
+    {
+        const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+        if (true_colour_) rgb_[i] = value;
+        else pixels_[i] = std::uint8_t(value);
         if (y < changed_.first) changed_.first = y;
         if (y > changed_.last) changed_.last = y;
     }
 
-    // Rows first..last (0 <= first <= last < height) of column x, colour 0..15.
-    void set_column(int x, int first, int last, int colour)
-    {
-        std::uint8_t* at = &pixels_[std::size_t(first) * std::size_t(width_) + std::size_t(x)];
-        for (int y = first; y <= last; ++y, at += width_) *at = std::uint8_t(colour);
-        if (first < changed_.first) changed_.first = first;
-        if (last > changed_.last) changed_.last = last;
-    }
+    // True colour: `rgb` over (x, y) with coverage 0..255, each channel mixed as
+    // (new coverage + old (255 - coverage)) / 255, rounded.
+    void blend(int x, int y, std::uint32_t rgb, unsigned coverage);
 
-    // Each run's rows on the screen in colour map[its colour & colour_mask], in order;
-    // whether any lay on the screen.
-    bool set_columns(const ColumnRun* runs, std::size_t count, const int* map);
+    // Rows first..last (0 <= first <= last < height) of column x, a value as held.
+    void set_column(int x, int first, int last, std::uint32_t value);
+
+    // Each run's rows on the screen in value map[its colour & mask], in order; whether any
+    // lay on the screen. `map` has mask + 1 values.
+    bool set_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
+                     unsigned mask);
     // set_columns for runs put from several threads at once, each in columns no other
     // thread's runs reach: the rows set widen `changed`, the caller's, and not the rows
     // changed here until mark_changed(changed).
-    bool write_columns(const ColumnRun* runs, std::size_t count, const int* map, RowSpan& changed);
+    bool write_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
+                       unsigned mask, RowSpan& changed);
     void mark_changed(RowSpan rows)
     {
         changed_.first = std::min(changed_.first, rows.first);
@@ -97,6 +136,8 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;  // width_ * height_ colour indices 0..15
+    bool true_colour_ = false;          // which of the two below holds the pixels
+    std::vector<std::uint8_t> pixels_;  // 16 colours: width_ * height_ colour indices 0..15
+    std::vector<std::uint32_t> rgb_;    // true colour: width_ * height_ 0xRRGGBB
     RowSpan changed_{0, -1};            // rows set since the last take_changed
 };

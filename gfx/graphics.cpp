@@ -43,8 +43,18 @@ void require_screen()
 
 void set_screen_pixel(int x, int y, int colour)
 {
-    layer.framebuffer.set(x, y, std::uint8_t(layer.colour_map[colour]));
+    layer.framebuffer.set(x, y, layer.held[unsigned(colour) & layer.colour_mask()]);
     layer.screen->pixels_changed();
+}
+
+void refresh_held()
+{
+    for (int i = 0; i < true_colour_palette_size; ++i) {
+        const int shown = i < palette_size ? layer.colour_map[i] : i;
+        layer.held[std::size_t(i)] = layer.true_colour
+                                         ? layer.rgb[std::size_t(shown)]
+                                         : std::uint32_t(layer.colour_map[i & colour_mask]);
+    }
 }
 
 bool set_screen_size(int width, int height)
@@ -78,14 +88,43 @@ const char* screen_choice_list()
     return list.c_str();
 }
 
+void set_true_colour(bool on)
+{
+    if (layer.screen) return;
+    layer.true_colour = on;
+    refresh_held();
+}
+
+bool true_colour()
+{
+    return layer.true_colour;
+}
+
 void set_colour_map(const int* map)
 {
     for (int i = 0; i < palette_size; ++i) layer.colour_map[i] = map ? map[i] & colour_mask : i;
+    refresh_held();
 }
 
 int shown_colour(int colour)
 {
-    return layer.colour_map[colour & colour_mask];
+    const unsigned index = unsigned(colour) & layer.colour_mask();
+    return index < palette_size ? layer.colour_map[index] : int(index);
+}
+
+std::uint32_t shown_rgb(int colour)
+{
+    const int shown = shown_colour(colour);
+    return layer.true_colour ? layer.rgb[std::size_t(shown)] : packed(palette[shown]);
+}
+
+void setrgbpalette(int colour, int red, int green, int blue)
+{
+    if (!layer.true_colour) return;
+    const auto channel = [](int c) { return std::uint32_t(std::clamp(c, 0, 255)); };
+    layer.rgb[unsigned(colour) & layer.colour_mask()] =
+        channel(red) << 16 | channel(green) << 8 | channel(blue);
+    refresh_held();
 }
 
 int registerbgidriver(const void*)
@@ -96,8 +135,8 @@ int registerbgidriver(const void*)
 void initgraph(int* graphdriver, int* graphmode, const char*)
 {
     if (layer.screen) closegraph();
-    layer.framebuffer.open(layer.requested_width, layer.requested_height);
-    layer.framebuffer.clear(std::uint8_t(shown_colour(0)));
+    layer.framebuffer.open(layer.requested_width, layer.requested_height, layer.true_colour);
+    layer.framebuffer.clear(layer.held[0]);
     layer.current_colour = LayerState::default_colour;
     std::string why;
     const char* choice =
@@ -152,7 +191,7 @@ int getmaxy()
 void cleardevice()
 {
     require_screen();
-    layer.framebuffer.clear(std::uint8_t(shown_colour(0)));
+    layer.framebuffer.clear(layer.held[0]);
     layer.screen->pixels_changed();
 }
 
@@ -164,16 +203,31 @@ int getcolor()
 void setcolor(int colour)
 {
     require_screen();
-    layer.current_colour = colour & colour_mask;
+    layer.current_colour = int(unsigned(colour) & layer.colour_mask());
 }
 
 void putpixel(int x, int y, int colour)
 {
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
-    set_screen_pixel(x, y, colour & colour_mask);
+    set_screen_pixel(x, y, colour);
     if (vector_record())
-        record_shape({VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(x, y)}, {}});
+        record_shape({VectorItem::Kind::polyline, shown_rgb(colour), {pixel_centre(x, y)}, {}});
+}
+
+void blend_pixel(int x, int y, int colour, int coverage)
+{
+    require_screen();
+    if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
+    constexpr int half_coverage = 128, full_coverage = 255;
+    if (!layer.true_colour || coverage >= full_coverage) {
+        if (coverage >= half_coverage) set_screen_pixel(x, y, colour);
+        return;
+    }
+    if (coverage <= 0) return;
+    layer.framebuffer.blend(x, y, layer.held[unsigned(colour) & layer.colour_mask()],
+                            unsigned(coverage));
+    layer.screen->pixels_changed();
 }
 
 void put_column_runs(const ColumnRun* runs, std::size_t count)
@@ -181,7 +235,8 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
     require_screen();
     Framebuffer& pixels = layer.framebuffer;
     if (!vector_record()) {
-        if (pixels.set_columns(runs, count, layer.colour_map)) layer.screen->pixels_changed();
+        if (pixels.set_columns(runs, count, layer.held.data(), layer.colour_mask()))
+            layer.screen->pixels_changed();
         return;
     }
     bool changed = false;
@@ -191,12 +246,11 @@ void put_column_runs(const ColumnRun* runs, std::size_t count)
         const int first = std::max<int>(run.first, 0);
         const int last = std::min<int>(run.last, pixels.height() - 1);
         if (first > last) continue;
-        const int colour = run.colour & colour_mask;
-        pixels.set_column(run.x, first, last, layer.colour_map[colour]);
+        pixels.set_column(run.x, first, last, layer.held[run.colour & layer.colour_mask()]);
         changed = true;
         for (int y = first; y <= last; ++y)
             record_shape(
-                {VectorItem::Kind::polyline, shown_colour(colour), {pixel_centre(run.x, y)}, {}});
+                {VectorItem::Kind::polyline, shown_rgb(run.colour), {pixel_centre(run.x, y)}, {}});
     }
     if (changed) layer.screen->pixels_changed();
 }
@@ -205,7 +259,8 @@ void put_column_runs_alongside(const ColumnRun* runs, std::size_t count)
 {
     require_screen();
     RowSpan rows{layer.framebuffer.height(), -1};
-    if (!layer.framebuffer.write_columns(runs, count, layer.colour_map, rows)) return;
+    if (!layer.framebuffer.write_columns(runs, count, layer.held.data(), layer.colour_mask(), rows))
+        return;
     int first = layer.alongside_first.load(std::memory_order_relaxed);
     while (rows.first < first && !layer.alongside_first.compare_exchange_weak(
                                      first, rows.first, std::memory_order_relaxed)) {}
@@ -229,7 +284,7 @@ int getpixel(int x, int y)
 {
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height())
         return 0;
-    return layer.framebuffer.at(x, y);
+    return int(layer.framebuffer.at(x, y));
 }
 
 int getch()

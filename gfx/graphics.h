@@ -1,4 +1,5 @@
-// The graphics operations the programs draw with: a screen of 16 colours, 640 x 480 unless set.
+// The graphics operations the programs draw with: a screen of 16 colours (or true colour when
+// asked for), 640 x 480 unless set.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,9 @@ constexpr int grNotDetected = -2;  // no screen could be opened
 extern const char EGAVGA[];
 
 constexpr int palette_size = 16;  // the screen's colours: indices 0..15
+// A true-colour screen's colour indices: 0..4095, the first 16 the same as a 16-colour
+// screen's until setrgbpalette changes them, the others black until it sets them.
+constexpr int true_colour_palette_size = 4096;
 
 // The screen's size, in pixels: 640 x 480 unless set_screen_size says otherwise.
 constexpr int default_screen_width = 640;
@@ -45,10 +49,22 @@ const char* screen_failure();
 // terminal, png:PATH, svg:PATH or pdf:PATH"), for a program's own line about a failure.
 const char* screen_choice_list();
 
+// Before initgraph: whether the next screen holds true colour (24-bit RGB a pixel, the colour
+// indices 0..4095 of true_colour_palette_size) or 16 colours (false, the default).
+void set_true_colour(bool on);
+bool true_colour();  // whether the screen open (or the next one) holds true colour
+
 // Before initgraph: the palette entry each colour is drawn in from then on, for a light
 // background (map[i] for colour i, each 0..15; colour 0 the background); nullptr: each itself.
+// Colours 16 and up are drawn as themselves.
 void set_colour_map(const int* map);
-int shown_colour(int colour);  // the palette entry colour 0..15 is drawn in
+int shown_colour(int colour);         // the palette entry a colour is drawn in
+std::uint32_t shown_rgb(int colour);  // what it looks like: 0xRRGGBB
+
+// On a true-colour screen: colour 0..4095 (higher bits are ignored) is drawn in red, green,
+// blue 0..255 each from then on; what is drawn already keeps its colour. The 16 colours of a
+// 16-colour screen stay as they are: there it does nothing.
+void setrgbpalette(int colour, int red, int green, int blue);
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused
@@ -61,15 +77,21 @@ int getmaxy();  // largest row: height - 1 (479); 0 when no screen is open
 void cleardevice();  // the whole screen colour 0
 
 int getcolor();             // current drawing colour; 15 after initgraph
-void setcolor(int colour);  // colour index 0..15 (higher bits are ignored)
+void setcolor(int colour);  // colour index 0..15, 0..4095 in true colour (higher bits ignored)
 
 void putpixel(int x, int y, int colour);  // rows grow downwards; off-screen positions are ignored
-int getpixel(int x, int y);               // colour at the position; 0 off the screen
+// Colour at the position, 0 off the screen: the palette entry shown (16 colours), or the
+// pixel's 0xRRGGBB (true colour).
+int getpixel(int x, int y);
+// Colour laid over the pixel with coverage 0..255 (255: all of it), mixed with what it shows
+// in true colour; on 16 colours, put where the coverage is at least half. Off-screen
+// positions are ignored.
+void blend_pixel(int x, int y, int colour, int coverage);
 
 // Rows first..last (first <= last) of column x in one colour.
 struct ColumnRun {
     std::int16_t x, first, last;
-    std::uint8_t colour;  // 0..15 (higher bits are ignored)
+    std::uint16_t colour;  // as putpixel's (higher bits are ignored)
 };
 // Each run's pixels in turn, as putpixel puts them (off-screen parts ignored), the screen
 // told of the change once.

@@ -1,7 +1,9 @@
 // The graphics layer's state, in one record, and what its operations share with graphics.cpp.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,6 +11,20 @@
 #include "graphics.h"
 
 class Screen;
+
+constexpr std::array<std::uint32_t, true_colour_palette_size> default_true_colours()
+{
+    std::array<std::uint32_t, true_colour_palette_size> rgb{};
+    for (int i = 0; i < palette_size; ++i) rgb[std::size_t(i)] = packed(palette[i]);
+    return rgb;
+}
+constexpr std::array<std::uint32_t, true_colour_palette_size> sixteen_colours_held()
+{
+    std::array<std::uint32_t, true_colour_palette_size> held{};
+    for (int i = 0; i < true_colour_palette_size; ++i)
+        held[std::size_t(i)] = std::uint32_t(i & colour_mask);
+    return held;
+}
 
 struct LayerState {
     static constexpr int default_colour = 15;  // white, current after initgraph
@@ -26,9 +42,19 @@ struct LayerState {
     std::atomic<int> alongside_first{max_screen_height};  // the rows put_column_runs_alongside
     std::atomic<int> alongside_last{-1};                  // set, until tell_column_runs
     int colour_map[palette_size] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // shown
+    bool true_colour = false;  // the screen open (or the next one) holds true colour
+    // A true-colour screen's colours, by index: the first 16 the default palette until
+    // setrgbpalette changes them, the others black.
+    std::array<std::uint32_t, true_colour_palette_size> rgb = default_true_colours();
+    // What the framebuffer holds for each colour index: colour_map's entry on 16 colours
+    // (repeating every 16), its 0xRRGGBB in true colour.
+    std::array<std::uint32_t, true_colour_palette_size> held = sixteen_colours_held();
+    unsigned colour_mask() const { return true_colour ? true_colour_palette_size - 1 : 15u; }
 };
 
 extern LayerState layer;  // the one state of the layer; defined in graphics.cpp
 
 void require_screen();  // ends the program with the layer's message unless a screen is open
-void set_screen_pixel(int x, int y, int colour);  // (x, y) on the screen, colour 0..15, screen open
+void set_screen_pixel(int x, int y,
+                      int colour);  // (x, y) on the screen, a colour index, screen open
+void refresh_held();                // layer.held from the colour map, the palette and the depth

@@ -92,7 +92,7 @@ void line(int x1, int y1, int x2, int y2)
     else draw_clipped(y, x, false, colour);
     if (vector_record())
         record_shape({VectorItem::Kind::polyline,
-                      shown_colour(colour),
+                      shown_rgb(colour),
                       {pixel_centre(x1, y1), pixel_centre(x2, y2)},
                       {}});
 }

@@ -30,6 +30,15 @@ struct Overlay {
         std::memcpy(out + left, &pixels[std::size_t(y - top) * std::size_t(width)],
                     std::size_t(shown));
     }
+    // The same in true colour, the box's pixels in the default palette's colours.
+    void compose_row(int y, const std::uint32_t* in, std::uint32_t* out, int picture_width) const
+    {
+        std::memcpy(out, in, std::size_t(picture_width) * sizeof *out);
+        if (y < top || y >= top + height || left >= picture_width) return;
+        const int shown = std::min(width, picture_width - left);
+        const std::uint8_t* box = &pixels[std::size_t(y - top) * std::size_t(width)];
+        for (int x = 0; x < shown; ++x) out[left + x] = packed(palette[box[x] & colour_mask]);
+    }
 };
 
 // The box for `lines`: black, a grey frame, white text in the 8 x 8 font; none for no lines.

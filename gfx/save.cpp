@@ -55,11 +55,11 @@ std::string save_vector_picture(const std::string& prefix, const std::function<v
     VectorPicture picture;
     picture.width = layer.framebuffer.width();
     picture.height = layer.framebuffer.height();
-    picture.background = shown_colour(0);
+    picture.background = shown_rgb(0);
     VectorPicture* before = vector_record();
     set_vector_record(&picture);
     draw();
     set_vector_record(before);
-    const std::string document = svg_document(picture, palette);
+    const std::string document = svg_document(picture);
     return save_numbered(prefix, ".svg", document.data(), document.size(), why);
 }

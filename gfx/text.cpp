@@ -30,7 +30,7 @@ void outtextxy(int x, int y, const char* text)
     require_screen();
     const int colour = getcolor();
     if (vector_record() && *text != '\0')
-        record_shape({VectorItem::Kind::text, shown_colour(colour), {{float(x), float(y)}}, text});
+        record_shape({VectorItem::Kind::text, shown_rgb(colour), {{float(x), float(y)}}, text});
     const int width = layer.framebuffer.width();
     const Span rows = visible(y, glyph_height, layer.framebuffer.height());
     if (rows.first > rows.last) return;

@@ -2,6 +2,7 @@
 // file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,14 @@ struct VectorItem {
         text,      // text in the 8 x 8 cell, its cell's top-left corner at points[0]
     };
     Kind kind = Kind::polyline;
-    int colour = 0;                   // 0..15, as shown (gfx/graphics.h set_colour_map)
+    std::uint32_t colour = 0;         // 0xRRGGBB, as shown (gfx/graphics.h shown_rgb)
     std::vector<VectorPoint> points;  // at least one
     std::string text;                 // the characters as the font numbers them (Latin-1)
 };
 
 struct VectorPicture {
-    int width = 0, height = 0;  // pixels
-    int background = 0;         // the colour under everything, 0..15
+    int width = 0, height = 0;     // pixels
+    std::uint32_t background = 0;  // the colour under everything, 0xRRGGBB
     std::vector<VectorItem> items;
 };
 

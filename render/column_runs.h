@@ -22,7 +22,7 @@ public:
         }
         if (used_ == room_.size()) grow();
         room_[used_++] = {std::int16_t(column), std::int16_t(first), std::int16_t(last),
-                          std::uint8_t(colour)};
+                          std::uint16_t(colour)};
     }
     void put()  // on the screen, and none kept
     {

@@ -599,7 +599,7 @@ public:
     explicit RecordPieces(VectorPicture& record) : record_(record) {}
     void piece(int colour, const std::vector<VectorPoint>& points) override
     {
-        record_.items.push_back({VectorItem::Kind::polyline, shown_colour(colour), points, {}});
+        record_.items.push_back({VectorItem::Kind::polyline, shown_rgb(colour), points, {}});
     }
 
 private:

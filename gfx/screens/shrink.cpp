@@ -1,7 +1,8 @@
-// A picture made smaller without losing thin lines: each pixel the commonest colour it covers.
+// A picture made smaller without losing thin lines: each pixel the colour that stands out most.
 #include "shrink.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 Span covered(int at, int shown, int source)
 {
@@ -21,6 +22,35 @@ int prominent(const IndexedImage& image, Span columns, Span rows)
     for (int i = 1; i < palette_size; ++i)
         if (count[i] > (best == 0 ? 0 : count[best])) best = i;
     return best;
+}
+
+std::uint32_t prominent(const RgbImage& image, Span columns, Span rows, std::uint32_t background)
+{
+    const Rgb b = unpacked(background);
+    std::uint32_t best = background;
+    int farthest = 0;
+    for (int y = rows.first; y < rows.last; ++y)
+        for (int x = columns.first; x < columns.last; ++x) {
+            const std::uint32_t rgb = image.at(x, y);
+            const Rgb c = unpacked(rgb);
+            const int away = std::abs(c.r - b.r) + std::abs(c.g - b.g) + std::abs(c.b - b.b);
+            if (away > farthest) {
+                farthest = away;
+                best = rgb;
+            }
+        }
+    return best;
+}
+
+void shrink_rows(const RgbImage& from, std::uint32_t background, int to_width, int to_height,
+                 int first, int last, std::uint32_t* to, int to_stride)
+{
+    for (int y = std::max(first, 0); y <= std::min(last, to_height - 1); ++y) {
+        const Span rows = covered(y, to_height, from.height);
+        std::uint32_t* out = to + std::size_t(y) * std::size_t(to_stride);
+        for (int x = 0; x < to_width; ++x)
+            out[x] = prominent(from, covered(x, to_width, from.width), rows, background);
+    }
 }
 
 void shrink_rows(const IndexedImage& from, int to_width, int to_height, int first, int last,

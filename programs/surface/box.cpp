@@ -152,7 +152,7 @@ void draw_edge(const Box& box, const Edge& e, const KeptSurface& surface, int co
         });
     }
     for (std::vector<VectorPoint>& s : stretches)
-        record_shape({VectorItem::Kind::polyline, shown_colour(colour), std::move(s), {}});
+        record_shape({VectorItem::Kind::polyline, shown_rgb(colour), std::move(s), {}});
 }
 
 int text_width(const std::string& text)

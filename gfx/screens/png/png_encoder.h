@@ -1,4 +1,4 @@
-// The framebuffer as a 4-bit indexed PNG file, made in memory.
+// The framebuffer as a PNG file, made in memory: indexed where it can be, else RGB.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,14 @@ extern const PngCompression best_png_compression;
 // (replacing what it held): "" when done, else the reason.
 std::string encode_png(const IndexedImage& picture, std::vector<std::uint8_t>& file,
                        const PngCompression& compression = best_png_compression);
+// The PNG file showing `picture`: 4 bits a pixel in the default palette where every colour
+// is one of it (so that a 16-colour picture is the file the indexed one makes), else 8 bits a
+// pixel in a palette of the picture's colours where it has at most 256, else 8-bit RGB.
+std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
+                       const PngCompression& compression = best_png_compression);
 inline std::string encode_png(const Framebuffer& picture, std::vector<std::uint8_t>& file,
                               const PngCompression& compression = best_png_compression)
 {
+    if (picture.true_colour()) return encode_png(picture.rgb_image(), file, compression);
     return encode_png(picture.image(), file, compression);
 }

@@ -18,8 +18,9 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-void set_colour(cairo_t* cr, Rgb c)
+void set_colour(cairo_t* cr, std::uint32_t rgb)
 {
+    const Rgb c = unpacked(rgb);
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }
 
@@ -71,13 +72,12 @@ void draw_text(cairo_t* cr, const VectorItem& item)
     cairo_restore(cr);
 }
 
-std::string write_pdf(const VectorPicture& picture, const Rgb* colours,
-                      std::vector<unsigned char>& file)
+std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& file)
 {
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append, &file, picture.width, picture.height);
     cairo_t* cr = cairo_create(surface);
-    set_colour(cr, colours[picture.background & colour_mask]);
+    set_colour(cr, picture.background);
     cairo_paint(cr);
     cairo_set_line_width(cr, line_width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -85,7 +85,7 @@ std::string write_pdf(const VectorPicture& picture, const Rgb* colours,
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, text_font_size);
     for (const VectorItem& item : picture.items) {
-        set_colour(cr, colours[item.colour & colour_mask]);
+        set_colour(cr, item.colour);
         if (item.kind == VectorItem::Kind::polyline) draw_polyline(cr, item);
         else draw_text(cr, item);
     }

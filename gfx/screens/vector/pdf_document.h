@@ -9,7 +9,6 @@
 
 // Fills `file` with the document: a page `picture.width` x `picture.height` pt (a pixel a
 // point), drawn as the SVG document is; "" when done, else why.
-using WritePdf = std::string (*)(const VectorPicture& picture, const Rgb* colours,
-                                 std::vector<unsigned char>& file);
+using WritePdf = std::string (*)(const VectorPicture& picture, std::vector<unsigned char>& file);
 
 constexpr char write_pdf_symbol[] = "gfx_write_pdf";  // the module's WritePdf, by this name

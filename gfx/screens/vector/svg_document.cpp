@@ -35,8 +35,9 @@ void put_number(std::string& out, float value)
     out += text;
 }
 
-std::string hex_colour(Rgb c)
+std::string hex_colour(std::uint32_t rgb)
 {
+    const Rgb c = unpacked(rgb);
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
     return text;
@@ -104,7 +105,7 @@ void put_text(std::string& out, const VectorItem& item, const std::string& colou
 
 }  // namespace
 
-std::string svg_document(const VectorPicture& picture, const Rgb (&colours)[palette_size])
+std::string svg_document(const VectorPicture& picture)
 {
     const std::string w = std::to_string(picture.width), h = std::to_string(picture.height);
     std::string out =
@@ -112,24 +113,25 @@ std::string svg_document(const VectorPicture& picture, const Rgb (&colours)[pale
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
         w + "px\" height=\"" + h + "px\" viewBox=\"0 0 " + w + " " + h + "\">\n";
     out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" +
-           hex_colour(colours[picture.background & colour_mask]) + "\"/>\n";
+           hex_colour(picture.background) + "\"/>\n";
     out +=
         "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"square\" "
         "stroke-linejoin=\"round\" shape-rendering=\"crispEdges\" "
         "font-family=\"monospace\" font-size=\"" +
         std::to_string(text_font_size) + "px\">\n";
-    int open = -1;  // the colour of the group open, -1: none
+    constexpr std::int64_t none = -1;
+    std::int64_t open = none;  // the colour of the group open
     for (const VectorItem& item : picture.items) {
-        const std::string c = hex_colour(colours[item.colour & colour_mask]);
+        const std::string c = hex_colour(item.colour);
         if (item.colour != open) {
-            if (open >= 0) out += "</g>\n";
+            if (open != none) out += "</g>\n";
             out += "<g stroke=\"" + c + "\">\n";
             open = item.colour;
         }
         if (item.kind == VectorItem::Kind::polyline) put_polyline(out, item);
         else put_text(out, item, c);
     }
-    if (open >= 0) out += "</g>\n";
+    if (open != none) out += "</g>\n";
     out += "</g>\n</svg>\n";
     return out;
 }

@@ -9,4 +9,4 @@
 // The document: `picture.width` x `picture.height` px, the background in its colour,
 // each item in drawing order, lines one pixel wide, text in a monospace font filling the 8 x 8
 // cells; text escaped for XML, its Latin-1 characters as character references.
-std::string svg_document(const VectorPicture& picture, const Rgb (&colours)[palette_size]);
+std::string svg_document(const VectorPicture& picture);

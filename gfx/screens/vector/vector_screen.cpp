@@ -20,7 +20,7 @@ public:
     {
         picture_.width = framebuffer.width();
         picture_.height = framebuffer.height();
-        picture_.background = framebuffer.at(0, 0);  // cleared as the screen opens
+        picture_.background = framebuffer.rgb_at(0, 0);  // cleared as the screen opens
         set_vector_record(&picture_);
     }
     ~VectorScreen() override { set_vector_record(nullptr); }
@@ -32,11 +32,11 @@ public:
         set_vector_record(nullptr);
         if (write_pdf_) {
             std::vector<unsigned char> file;
-            std::string why = write_pdf_(picture_, palette, file);
+            std::string why = write_pdf_(picture_, file);
             write_picture_or_end(path_, file.data(), file.size(), std::move(why));
             return;
         }
-        const std::string document = svg_document(picture_, palette);
+        const std::string document = svg_document(picture_);
         write_picture_or_end(path_, document.data(), document.size(), "");
     }
 

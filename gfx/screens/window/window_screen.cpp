@@ -92,6 +92,8 @@ Size fitted(const Framebuffer& picture, int width, int height)
     return {std::max(1, int(w * height / h)), std::max(1, height)};
 }
 
+constexpr std::uint32_t opaque = 0xff000000u;  // ARGB's alpha, all of it
+
 class WindowScreen final : public Screen {
 public:
     explicit WindowScreen(Framebuffer& framebuffer)
@@ -100,11 +102,10 @@ public:
           height_(framebuffer.height()),
           pitch_(width_ * int(sizeof(std::uint32_t))),
           converted_(std::size_t(width_) * std::size_t(height_)),
-          shown_(std::size_t(width_) * std::size_t(height_))
+          shown_(framebuffer.true_colour() ? 0 : std::size_t(width_) * std::size_t(height_)),
+          shown_rgb_(framebuffer.true_colour() ? std::size_t(width_) * std::size_t(height_) : 0)
     {
-        for (int i = 0; i < palette_size; ++i)
-            argb_[i] = 0xff000000u | std::uint32_t(palette[i].r) << 16 |
-                       std::uint32_t(palette[i].g) << 8 | palette[i].b;
+        for (int i = 0; i < palette_size; ++i) argb_[i] = opaque | packed(palette[i]);
     }
     ~WindowScreen() override { close(); }
 
@@ -343,16 +344,29 @@ private:
         }
         if (changed.empty()) return;
         const RowSpan box = overlay_.rows();
-        composed_.resize(std::size_t(width_));
-        for (int y = changed.first; y <= changed.last; ++y) {
-            std::uint32_t* out = &converted_[std::size_t(y) * std::size_t(width_)];
-            const std::uint8_t* in = framebuffer_.row(y);
-            if (y >= box.first && y <= box.last) {
-                overlay_.compose_row(y, in, composed_.data(), width_);
-                in = composed_.data();
+        if (framebuffer_.true_colour()) {
+            for (int y = changed.first; y <= changed.last; ++y) {
+                std::uint32_t* out = &converted_[std::size_t(y) * std::size_t(width_)];
+                std::uint32_t* kept = &shown_rgb_[std::size_t(y) * std::size_t(width_)];
+                if (y >= box.first && y <= box.last) {
+                    overlay_.compose_row(y, framebuffer_.rgb_row(y), kept, width_);
+                } else {
+                    std::memcpy(kept, framebuffer_.rgb_row(y), std::size_t(width_) * sizeof *kept);
+                }
+                for (int x = 0; x < width_; ++x) out[x] = opaque | kept[x];
             }
-            for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
-            std::memcpy(&shown_[std::size_t(y) * std::size_t(width_)], in, std::size_t(width_));
+        } else {
+            composed_.resize(std::size_t(width_));
+            for (int y = changed.first; y <= changed.last; ++y) {
+                std::uint32_t* out = &converted_[std::size_t(y) * std::size_t(width_)];
+                const std::uint8_t* in = framebuffer_.row(y);
+                if (y >= box.first && y <= box.last) {
+                    overlay_.compose_row(y, in, composed_.data(), width_);
+                    in = composed_.data();
+                }
+                for (int x = 0; x < width_; ++x) out[x] = argb_[in[x] & colour_mask];
+                std::memcpy(&shown_[std::size_t(y) * std::size_t(width_)], in, std::size_t(width_));
+            }
         }
         const SDL_Rect rows{0, changed.first, width_, changed.last - changed.first + 1};
         SDL_UpdateTexture(texture_, &rows,
@@ -364,13 +378,21 @@ private:
     void shrink(RowSpan rows)
     {
         const int w = small_.width;
-        shrink_rows({shown_.data(), width_, height_, width_}, w, small_.height, rows.first,
-                    rows.last, small_indices_.data(), w);
-        for (int y = rows.first; y <= rows.last; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
-                small_converted_[at] = argb_[small_indices_[at]];
-            }
+        if (framebuffer_.true_colour()) {
+            shrink_rows({shown_rgb_.data(), width_, height_, width_}, shown_rgb_[0], w,
+                        small_.height, rows.first, rows.last, small_converted_.data(), w);
+            for (int y = rows.first; y <= rows.last; ++y)
+                for (int x = 0; x < w; ++x)
+                    small_converted_[std::size_t(y) * std::size_t(w) + std::size_t(x)] |= opaque;
+        } else {
+            shrink_rows({shown_.data(), width_, height_, width_}, w, small_.height, rows.first,
+                        rows.last, small_indices_.data(), w);
+            for (int y = rows.first; y <= rows.last; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+                    small_converted_[at] = argb_[small_indices_[at]];
+                }
+        }
         const SDL_Rect changed{0, rows.first, w, rows.last - rows.first + 1};
         SDL_UpdateTexture(small_texture_, &changed,
                           &small_converted_[std::size_t(rows.first) * std::size_t(w)],
@@ -527,6 +549,7 @@ private:
     std::uint32_t argb_[palette_size];
     std::vector<std::uint32_t> converted_;  // the whole picture as ARGB, row after row
     std::vector<std::uint8_t> shown_;       // the same as colour indices, the overlay over it
+    std::vector<std::uint32_t> shown_rgb_;  // or in true colour: 0xRRGGBB, the overlay over it
     std::deque<int> keys_;                  // pressed and not yet returned by wait_key
     bool closed_ = false;                   // the window was asked to close
     bool redraw_ = false;                   // the window needs the picture shown again
