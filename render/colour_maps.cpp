@@ -14,10 +14,12 @@ using Table = std::array<Rgb, colour_map_size>;
 
 constexpr double byte_max = 255.0;  // an 8-bit channel's full intensity
 
-// A published value (0..1) in 8 bits: round(v * 255); v is never negative, so + 0.5 rounds.
+// A published value (0..1) in 8 bits: round(v * 255), halves away from 0 as std::round has it.
 constexpr std::uint8_t to_byte(float v)
 {
-    return std::uint8_t(double(v) * byte_max + 0.5);
+    const double scaled = double(v) * byte_max;
+    const auto whole = std::uint8_t(scaled);  // v >= 0: the floor
+    return scaled - whole >= 0.5 ? std::uint8_t(whole + 1) : whole;
 }
 
 constexpr Table table_of(const float (&published)[colour_map_size][3])
