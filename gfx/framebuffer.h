@@ -12,6 +12,7 @@ constexpr int colour_mask = palette_size - 1;
 
 struct Rgb {
     std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
 };
 
 // 0 black, 2 green, 6 brown, 15 white, ...: four colours a row, in the order of their numbers.

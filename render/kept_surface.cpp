@@ -653,10 +653,8 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     const Kept& k = kept(family);
-    const double span = double(k.highest) - k.lowest;
-    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
-    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
-    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
+    const TopColour top = colours.side(true, k.lowest, k.highest);
+    const TopColour under = colours.side(false, k.lowest, k.highest);
     FineHorizons horizons(getmaxx() + 1, getmaxy() + 1, vector_sub_columns, vector_tolerance);
     RecordPieces sink(record);
     const std::size_t curves = k.u.size(), points = k.v.size();
@@ -728,10 +726,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         k.as_sampled = double(settings_.z_scale) == 1.0 && double(settings_.z_offset) == 0.0;
         k.all_usable = false;  // until kept: each point checked where its curve is not whole
     }
-    const double span = double(k.highest) - k.lowest;
-    const double per_band = span > 0.0 ? height_band_count / span : 0.0;
-    const TopColour top{colours.top, colours.top_by_height, k.lowest, per_band};
-    const TopColour under{colours.under, colours.under_by_height, k.lowest, per_band};
+    const TopColour top = colours.side(true, k.lowest, k.highest);
+    const TopColour under = colours.side(false, k.lowest, k.highest);
 
     // Curves located side by side on the drawing's workers, a window at a time; the horizons
     // curve by curve in order on this thread alone.

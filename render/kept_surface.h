@@ -18,10 +18,25 @@ constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector
 constexpr float vector_tolerance = 0.25f;  // pixels a simplified piece may stray
 
 struct SurfaceColours {
-    int top = 2;                   // colour of the top side, 0..15
-    int under = 15;                // colour of the underside, 0..15
-    bool top_by_height = false;    // true: the top side in bands from low (blue) to high (red)
-    bool under_by_height = false;  // true: the underside in the same bands
+    int top = 2;                   // colour of the top side
+    int under = 15;                // colour of the underside
+    bool top_by_height = false;    // true: the top side by height, low to high
+    bool under_by_height = false;  // true: the underside the same
+    int map_first = 0;             // by height: the lowest of map_levels colours, in order
+    int map_levels = 0;            // 0: the bands from blue to red (render/plot.h)
+
+    // A side's colours over the heights lowest..highest.
+    TopColour side(bool top_side, double lowest, double highest) const
+    {
+        const double span = highest - lowest;
+        const int levels = map_levels > 0 ? map_levels : height_band_count;
+        return {top_side ? top : under,
+                top_side ? top_by_height : under_by_height,
+                lowest,
+                span > 0.0 ? levels / span : 0.0,
+                map_first,
+                map_levels};
+    }
 };
 
 // How a drawing treats its curves' points.

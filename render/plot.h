@@ -12,18 +12,23 @@
 constexpr int height_band_colours[] = {1, 9, 3, 11, 2, 10, 14, 12, 4};
 constexpr int height_band_count = int(sizeof height_band_colours / sizeof height_band_colours[0]);
 
-// Colours of a side: one colour, or bands by height spread evenly over the heights' range.
+// Colours of a side: one colour, or levels by height spread evenly over the heights' range:
+// the bands above, or `levels` colours from `first` on, low to high.
 struct TopColour {
     int plain = 0;           // the top colour when not by height
-    bool by_height = false;  // bands instead of plain
-    double lowest = 0.0;     // height of the lowest band's bottom
-    double per_band = 0.0;   // bands per unit of height
+    bool by_height = false;  // levels instead of plain
+    double lowest = 0.0;     // height of the lowest level's bottom
+    double per_level = 0.0;  // levels per unit of height
+    int first = 0;           // the lowest level's colour; levels 0: the bands
+    int levels = 0;
 
-    int colour(float z) const
+    int colour(float z) const { return colour_at(double(z)); }
+    int colour_at(double z) const  // the same for any height, a colour bar's
     {
         if (!by_height) return plain;
-        const int band = int((double(z) - lowest) * per_band);
-        return height_band_colours[std::clamp(band, 0, height_band_count - 1)];
+        const int level = int((z - lowest) * per_level);
+        if (levels == 0) return height_band_colours[std::clamp(level, 0, height_band_count - 1)];
+        return first + std::clamp(level, 0, levels - 1);
     }
 };
 

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
 #include "programs/surface/box.h"
 #include "programs/surface/check.h"
 #include "programs/surface/live.h"
 #include "programs/surface/picture.h"
+#include "render/colour_maps.h"
 #include "render/kept_surface.h"
 #include "support.h"
 #include "view/view.h"
@@ -177,5 +179,137 @@ TEST(Box, TheFitHoldsTheBoxTurnedEveryWayAtEverySize)
                             << bottom;
                     }
         }
+    }
+}
+
+namespace {
+
+struct BarCase {
+    const char* map;
+    double lowest, highest;
+};
+
+// The bar's pixel at `row` from its bottom, in the middle of its width.
+Rgb bar_pixel(const Options& o, const PictureText& text, int row)
+{
+    const int margin =
+        std::max(1, int(std::lround(double(fit_margin) * std::min(o.width, o.height))));
+    const int left = o.width - margin - text.key_width + text_gap;
+    const int bottom = (o.height + bar_height(o)) / 2 - 1;
+    return unpacked(std::uint32_t(getpixel(left + 4, bottom - row)));
+}
+
+std::string shown(Rgb c)
+{
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+int channel_distance(Rgb a, Rgb b)
+{
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+}  // namespace
+
+// Each number on the colour bar stands where its value's colour is: on a smooth map, the
+// map's colour of the value (within the one level a row of a bar shorter than the map's 256
+// may round it by); with the bands, the colour changes exactly at each numbered edge.
+TEST(ColourBar, EachNumberStandsAtItsValuesColour)
+{
+    // The heights' ranges of the ticks' own cases, and a flat one.
+    const BarCase cases[] = {
+        {"viridis", -5.0, 5.0},      {"viridis", 0.0, 1e-6},        {"magma", 1.0, 1.000001},
+        {"plasma", 0.0, 1e9},        {"cividis", -1e9, 3e8},        {"grey", -7.25, -3.1},
+        {"viridis", -84.41, -84.08}, {"inferno", -0.37, 2.9},       {"bands", 0.0, 79.0},
+        {"bands", 0.0, 403.0},       {"bands", 500000.0, 530000.0}, {"bands", 3.0, 1000003.0},
+        {"bands", -0.555, 0.555},    {"viridis", 0.001, 0.0013},    {"magma", 3.0, 3.5},
+    };
+    set_true_colour(true);
+    open_test_screen();
+    for (const BarCase& c : cases) {
+        cleardevice();
+        Options o;
+        o.top_colour = colour_by_height;
+        o.colour_map = c.map;
+        const HeightBounds heights{float(c.lowest), float(c.highest)};
+        set_view(o);
+        set_picture_colours(o);
+        const PictureText text = picture_text(o, heights);
+        ASSERT_TRUE(text.key) << c.map;
+        draw_key(o, surface_colours(o), heights, text, 15);
+        const int rows = bar_height(o);
+        const double lowest = heights.lowest, span = double(heights.highest) - lowest;
+        const std::vector<BarTick> ticks = bar_ticks(o, heights);
+        const std::string what = std::string(c.map) + " over " + std::to_string(c.lowest) + ":" +
+                                 std::to_string(c.highest);
+        EXPECT_GE(ticks.size(), 3u) << what;
+        const ColourMap& map = *colour_map_named(c.map);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const double t = (ticks[i].value - lowest) / span;
+            const int row = bar_row(ticks[i].value, heights, rows);
+            const Rgb got = bar_pixel(o, text, row);
+            if (!map.bands()) {
+                const Rgb want = colour_map_rgb(map, t);
+                const double level = 1.0 / colour_map_size;
+                const bool near = channel_distance(got, want) == 0 ||
+                                  got == colour_map_rgb(map, t - level) ||
+                                  got == colour_map_rgb(map, t + level);
+                EXPECT_TRUE(near) << what << ": " << ticks[i].label << " at row " << row
+                                  << " shows " << shown(got) << ", its colour is " << shown(want);
+                continue;
+            }
+            const auto band_colour = [](int band) {
+                return palette[height_band_colours[std::clamp(band, 0, height_band_count - 1)]];
+            };
+            const int band = int(i);  // edge i: band i above it, band i - 1 below
+            EXPECT_TRUE(got == band_colour(band))
+                << what << ": edge " << ticks[i].label << " at row " << row << " shows "
+                << shown(got) << ", above it band " << band;
+            if (i > 0 && row > 0) {
+                EXPECT_TRUE(bar_pixel(o, text, row - 1) == band_colour(band - 1))
+                    << what << ": below edge " << ticks[i].label << ", band " << band - 1;
+            }
+        }
+    }
+    closegraph();
+    set_true_colour(false);
+}
+
+// The bands' edges are numbered with their own values, as few digits as keep every number
+// apart and within a hundredth of a band of its edge: no number misstates its edge.
+TEST(ColourBar, BandEdgesAreNumberedWithTheirOwnValues)
+{
+    struct EdgeCase {
+        double lowest, highest;
+        std::vector<std::string> expected;
+    };
+    const EdgeCase cases[] = {
+        {0.0, 9.0, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {3.0,
+         1000003.0,
+         {"3", "1.11e5", "2.22e5", "3.33e5", "4.44e5", "5.56e5", "6.67e5", "7.78e5", "8.89e5",
+          "1e6"}},
+        {100.0,
+         100.9,
+         {"100", "100.1", "100.2", "100.3", "100.4", "100.5", "100.6", "100.7", "100.8", "100.9"}},
+        {-0.555,
+         0.555,
+         {"-0.555", "-0.432", "-0.308", "-0.185", "-0.0617", "0.0617", "0.185", "0.308", "0.432",
+          "0.555"}},
+        {-4.5e-7,
+         0.0,
+         {"-4.5e-7", "-4e-7", "-3.5e-7", "-3e-7", "-2.5e-7", "-2e-7", "-1.5e-7", "-1e-7", "-5e-8",
+          "0"}},
+    };
+    for (const EdgeCase& c : cases) {
+        Options o;
+        o.top_colour = colour_by_height;
+        o.colour_map = "bands";
+        std::vector<std::string> got;
+        for (const BarTick& t : bar_ticks(o, {float(c.lowest), float(c.highest)}))
+            got.push_back(t.label);
+        std::string listed;
+        for (const std::string& g : got) listed += g + " ";
+        EXPECT_EQ(got, c.expected) << c.lowest << ":" << c.highest << " got " << listed;
     }
 }

@@ -121,6 +121,18 @@ TEST(SurfaceOptions, EachOptionSetsItsSetting)
          [](const Options& o) { return o.top_colour == 7 && o.under_colour == 8; }},
         {{"--top=grey", "--under=Gray", "x"},
          [](const Options& o) { return o.top_colour == 7 && o.under_colour == 7; }},
+        {{"--top=#FF8000", "--under=#00000a", "x"},
+         [](const Options& o) {
+             return o.top_colour == (given_rgb | 0xff8000) && o.under_colour == (given_rgb | 0x0a);
+         }},
+        {{"--colormap=Cividis", "x"},
+         [](const Options& o) { return colour_map_of(o) == "cividis" && o.colour_map; }},
+        {{"x"}, [](const Options& o) { return colour_map_of(o) == "viridis" && !o.colour_map; }},
+        {{"--look=classic", "x"}, [](const Options& o) { return colour_map_of(o) == "bands"; }},
+        {{"--colormap=grey", "--look=classic", "x"},
+         [](const Options& o) { return colour_map_of(o) == "grey"; }},
+        {{"--look=classic", "--look=default", "x"},
+         [](const Options& o) { return colour_map_of(o) == "viridis"; }},
         {{"--top=0", "--under=15", "x"},
          [](const Options& o) { return o.top_colour == 0 && o.under_colour == 15; }},
         {{"--under", "WHITE", "--top", "black", "x"},
@@ -198,8 +210,8 @@ TEST(SurfaceOptions, OptionsTakenTogetherAreReadOrRefusedOnOneLine)
              {"--eye: '", long_number.substr(0, longest_quoted), "...' is not a positive number"}),
          ""},
         {{joined({"--top=", accented}), "x"},
-         "--top: " + accented_quoted + " is not a colour: 0-15 or one of " + colour_names() +
-             ", or height",
+         "--top: " + accented_quoted + " is not a colour: 0-15, one of " + colour_names() +
+             ", #rrggbb or height",
          ""},
         {{joined({"--", long_number}), "x"},
          joined({"unknown option '--", long_number.substr(0, longest_quoted - 2),

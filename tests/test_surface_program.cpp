@@ -87,7 +87,7 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         std::string message;  // all of standard error
     };
     const std::string colours =
-        "0-15 or one of black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, "
+        "0-15, one of black, blue, green, cyan, red, magenta, brown, lightgray, darkgray, "
         "lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow, white";
     const std::string size_bounds = "is not WIDTHxHEIGHT from 64x48 to 3840x2160\n";
     // A file that is no regular file, in a folder that takes new files: the picture cannot
@@ -229,12 +229,25 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"--size=640", "x"}, "surface: --size: '640' " + size_bounds},
         {{"--size=640x480x", "x"}, "surface: --size: '640x480x' " + size_bounds},
         {{"--top=purple", "x"},
-         "surface: --top: 'purple' is not a colour: " + colours + ", or height\n"},
-        {{"--top=16", "x"}, "surface: --top: '16' is not a colour: " + colours + ", or height\n"},
+         "surface: --top: 'purple' is not a colour: " + colours + ", #rrggbb or height\n"},
+        {{"--top=16", "x"},
+         "surface: --top: '16' is not a colour: " + colours + ", #rrggbb or height\n"},
+        {{"--top=#12345", "x"},
+         "surface: --top: '#12345' is not a colour: " + colours + ", #rrggbb or height\n"},
+        {{"--top=#1234567", "x"},
+         "surface: --top: '#1234567' is not a colour: " + colours + ", #rrggbb or height\n"},
+        {{"--top=#+12345", "x"},
+         "surface: --top: '#+12345' is not a colour: " + colours + ", #rrggbb or height\n"},
+        {{"--under=#00ffgg", "x"},
+         "surface: --under: '#00ffgg' is not a colour: " + colours + ", #rrggbb or height\n"},
+        {{"--colormap=jet", "x"},
+         "surface: --colormap: 'jet' is not one of viridis, cividis, magma, plasma, inferno, grey, "
+         "bands\n"},
+        {{"--look=modern", "x"}, "surface: --look: 'modern' is neither default nor classic\n"},
         {{"--under=greyish", "x"},
-         "surface: --under: 'greyish' is not a colour: " + colours + ", or height\n"},
+         "surface: --under: 'greyish' is not a colour: " + colours + ", #rrggbb or height\n"},
         {{"--top=greyish", "x"},
-         "surface: --top: 'greyish' is not a colour: " + colours + ", or height\n"},
+         "surface: --top: 'greyish' is not a colour: " + colours + ", #rrggbb or height\n"},
         {{"--view=0,0,0", "x"},
          "surface: --view: '0,0,0' is no direction: the viewing vector is zero\n"},
         {{"--view=1,2", "x"}, "surface: --view: '1,2' is not X,Y,Z of three finite numbers\n"},
@@ -343,10 +356,11 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
         const char* picture;  // in docs/
     };
     const Case cases[] = {
-        {{"--join=points", "-n", "90", "-s", "0.001", "--scale", "65", "--under", "brown",
-          "--z-scale=1", "--box=off", ripple_expression},
+        {{"--look=classic", "--join=points", "-n", "90", "-s", "0.001", "--scale", "65", "--under",
+          "brown", "--z-scale=1", "--box=off", ripple_expression},
          "ripple.png"},
-        {{"--join=points", "--scale", "60", "--z-scale=1", "--box=off", eggcrate_expression},
+        {{"--look=classic", "--join=points", "--scale", "60", "--z-scale=1", "--box=off",
+          eggcrate_expression},
          "eggcrate.png"},
         {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--title=x·y·exp(-(x² + y²)/8)",
           "x*y*exp(-(x*x + y*y)/8)"},
@@ -381,6 +395,8 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
     };
     constexpr Colour green{0, 170, 0}, white{255, 255, 255}, brown{170, 85, 0};
     constexpr Colour yellow{255, 255, 85}, red{170, 0, 0}, blue{0, 0, 170};
+    constexpr Colour viridis_low{68, 1, 84}, viridis_high{253, 231, 37};  // its ends, 8-bit
+    constexpr Colour magma_high{252, 253, 191}, orange{255, 128, 0}, slate{32, 64, 160};
     struct Case {
         Arguments arguments;
         int width, height;
@@ -391,12 +407,25 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"--size=321x200", "sin(x)*cos(y)"}, 321, 200, {green, white}, {yellow}},
         {{"--under=6", "--top", "Yellow", "sin(x)*cos(y)"}, 640, 480, {yellow, brown}, {green}},
         {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
-        {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue, white}, {}},
+        {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {viridis_low, viridis_high, white}, {}},
+        {{"--top=height", "--colormap=MAGMA", "sin(x)*cos(y)"}, 640, 480, {magma_high}, {}},
+        {{"--top=height", "--colormap=bands", "sin(x)*cos(y)"}, 640, 480, {red, blue}, {}},
+        {{"--look=classic", "--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue}, {viridis_low}},
+        {{"--look=classic", "--top=height", "--colormap=viridis", "sin(x)*cos(y)"},
+         640,
+         480,
+         {viridis_low, viridis_high},
+         {red}},
+        {{"--top=#FF8000", "--under=#2040a0", "sin(x)*cos(y)"},
+         640,
+         480,
+         {orange, slate},
+         {green, white}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
         {{"--view=0,0,-1", "--under=HEIGHT", "--box=off", "x*x + y*y"},
          640,
          480,
-         {red, blue},
+         {viridis_low, viridis_high},
          {white}},
         // The eye close, or the surface reaching past the plane: before the eye, all is drawn
         // in perspective.

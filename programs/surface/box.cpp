@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,14 +17,16 @@
 #include "programs/surface/label_text.h"
 #include "programs/surface/live.h"
 #include "programs/surface/picture.h"
+#include "render/colour_maps.h"
 #include "view/view.h"
 
 namespace {
 
 constexpr int turn_samples = 72;            // views about z the first fit holds, 5 degrees apart
 constexpr double degrees_per_turn = 360.0;  // a whole turn
-constexpr int key_swatch = 8;               // pixels of a band's colour across
-constexpr int key_band_height = 12;         // pixels of a band's colour down, at most
+constexpr int key_swatch = 8;               // pixels of the colour bar across
+constexpr double bar_share = 0.5;           // of the picture's height: the colour bar's, at most
+constexpr int flat_digits = 6;  // significant digits of the one height of a flat surface
 constexpr int title_rows = glyph_height + 2 * text_gap;
 constexpr int shortest_edge = 12;  // pixels an edge must span on the screen to carry ticks
 
@@ -274,18 +278,60 @@ std::optional<Edge> left_vertical(const Box& box)
     return best;
 }
 
-std::vector<std::string> key_labels(const HeightBounds& heights, const Ticks& z)
+// A number with `digits` significant digits, as the ticks write theirs: plain where that
+// needs no zeros beyond those digits ("0.0125", "4510"), else as "4.51e5".
+std::string with_digits(double value, int digits)
 {
-    std::vector<std::string> labels;
-    const double span = double(heights.highest) - heights.lowest;
-    for (int i = 0; i <= height_band_count; ++i)
-        labels.push_back(number_like(heights.lowest + span * i / height_band_count, z));
-    return labels;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);  // rounded: "-4.51e+05"
+    const char* e = std::strchr(text, 'e');
+    const int exponent = std::atoi(e + 1);
+    std::string mantissa(text, std::size_t(e - text));
+    if (exponent >= -4 && exponent < digits) {
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - exponent), value);
+        mantissa = text;
+    }
+    if (mantissa.find('.') != std::string::npos) {  // trailing zeros after the point dropped
+        while (mantissa.back() == '0') mantissa.pop_back();
+        if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    if (mantissa == "-0") mantissa = "0";
+    if (exponent >= -4 && exponent < digits) return mantissa;
+    return mantissa + "e" + std::to_string(exponent);
+}
+
+// The edges of the bands, each written with the fewest significant digits that keep every
+// label apart from the others and within a hundredth of a band of its edge.
+std::vector<BarTick> band_edges(double lowest, double highest)
+{
+    constexpr double shown_within = 0.01;  // of a band
+    constexpr int most_digits = 17;
+    const double span = highest - lowest;
+    std::vector<BarTick> edges;
+    for (int digits = 1; digits <= most_digits; ++digits) {
+        edges.clear();
+        bool apart = true;
+        for (int i = 0; i <= height_band_count; ++i) {
+            const double value = lowest + span * i / height_band_count;
+            std::string label = with_digits(value, digits);
+            apart = apart && std::fabs(std::strtod(label.c_str(), nullptr) - value) <=
+                                 shown_within * span / height_band_count;
+            if (!edges.empty() && edges.back().label == label) apart = false;
+            edges.push_back({value, std::move(label)});
+        }
+        if (apart) break;
+    }
+    return edges;
 }
 
 bool by_height(const Options& o)
 {
     return o.top_colour == colour_by_height || o.under_colour == colour_by_height;
+}
+
+bool banded(const Options& o)
+{
+    return colour_map_named(colour_map_of(o))->bands();
 }
 
 int margin_of(const Options& o)
@@ -294,6 +340,29 @@ int margin_of(const Options& o)
 }
 
 }  // namespace
+
+std::vector<BarTick> bar_ticks(const Options& o, const HeightBounds& heights)
+{
+    const double lowest = heights.lowest, highest = heights.highest;
+    if (!(lowest < highest)) return {{lowest, with_digits(lowest, flat_digits)}};
+    if (banded(o)) return band_edges(lowest, highest);
+    const Ticks z = box_ticks(o, heights).z;
+    std::vector<BarTick> ticks;
+    for (std::size_t i = 0; i < z.values.size(); ++i)
+        if (z.values[i] >= lowest && z.values[i] <= highest)
+            ticks.push_back({z.values[i], z.labels[i]});
+    return ticks;
+}
+
+int bar_row(double value, const HeightBounds& heights, int bar_height)
+{
+    // Of a row: a value this near a row's lower edge lies on it, whatever rounding did.
+    constexpr double on_edge = 1e-6;
+    const double span = double(heights.highest) - heights.lowest;
+    if (!(span > 0.0)) return 0;
+    const double rows = (value - heights.lowest) / span * bar_height;
+    return std::clamp(int(std::floor(rows + on_edge)), 0, bar_height - 1);
+}
 
 BoxTicks box_ticks(const Options& o, const HeightBounds& heights)
 {
@@ -359,7 +428,11 @@ PictureText picture_text(const Options& o, const HeightBounds& heights)
         std::max({widest(t.x.labels), widest(t.y.labels), widest(t.z.labels)});
     PictureText text;
     text.key = by_height(o);
-    if (text.key) text.key_width = text_gap * 2 + key_swatch + widest(key_labels(heights, t.z));
+    if (text.key) {
+        std::vector<std::string> labels;
+        for (const BarTick& b : bar_ticks(o, heights)) labels.push_back(b.label);
+        text.key_width = text_gap * 2 + key_swatch + tick_length + widest(labels);
+    }
     const std::string title = font_text(o.title);
     const int margin = margin_of(o);
     for (const auto& [title_shown, numbers_shown] :
@@ -397,29 +470,41 @@ void draw_box(const Options& o, const KeptSurface& surface, const HeightBounds& 
         draw_ticks(box, *z, t.z, o, o.z_label, text.numbers, colour, taken);
 }
 
-void draw_key(const Options& o, const HeightBounds& heights, const PictureText& text, int colour)
+int bar_height(const Options& o)
+{
+    const int room = o.height - 2 * margin_of(o) - glyph_height;
+    const int rows = std::min(int(o.height * bar_share), room);
+    // The bands as many rows each, so that every edge falls between two rows.
+    return banded(o) ? rows - rows % height_band_count : rows;
+}
+
+void draw_key(const Options& o, const SurfaceColours& colours, const HeightBounds& heights,
+              const PictureText& text, int colour)
 {
     if (!text.key) return;
-    const BoxTicks t = box_ticks(o, heights);
-    const std::vector<std::string> labels = key_labels(heights, t.z);
-    const int margin = margin_of(o);
-    const int band =
-        std::min(key_band_height, (o.height - 2 * margin - glyph_height) / height_band_count);
-    if (band < 1) return;
-    const int left = o.width - margin - text.key_width + text_gap;
-    const int bottom = (o.height + band * height_band_count) / 2;
+    const int height = bar_height(o);
+    if (height < 1) return;
+    const int left = o.width - margin_of(o) - text.key_width + text_gap;
+    const int bottom = (o.height + height) / 2 - 1;  // the bar's lowest row
     const int previous = getcolor();
-    for (int i = 0; i < height_band_count; ++i) {
-        setcolor(height_band_colours[i]);
-        const int top = bottom - band * (i + 1);
-        for (int row = top; row < top + band; ++row) line(left, row, left + key_swatch - 1, row);
+    // Row i from the bottom shows the colour of the heights at its middle.
+    TopColour bar = colours.side(true, heights.lowest, heights.highest);
+    bar.by_height = true;
+    const double span = double(heights.highest) - heights.lowest;
+    for (int i = 0; i < height; ++i) {
+        setcolor(bar.colour_at(heights.lowest + span * (i + 0.5) / height));
+        line(left, bottom - i, left + key_swatch - 1, bottom - i);
     }
     setcolor(colour);
-    const int every = band >= glyph_height ? 1 : band * 2 >= glyph_height ? 2 : height_band_count;
-    if (text.numbers)
-        for (int i = 0; i <= height_band_count; i += every)
-            outtextxy(left + key_swatch + text_gap, bottom - band * i - glyph_height / 2,
-                      labels[std::size_t(i)].c_str());
+    int last_label = std::numeric_limits<int>::max();  // row of the last number written
+    for (const BarTick& t : bar_ticks(o, heights)) {
+        const int row = bottom - bar_row(t.value, heights, height);
+        line(left + key_swatch, row, left + key_swatch + tick_length - 1, row);
+        if (!text.numbers || last_label - row < glyph_height + 1) continue;
+        outtextxy(left + key_swatch + tick_length + text_gap - 1, row - glyph_height / 2,
+                  t.label.c_str());
+        last_label = row;
+    }
     setcolor(previous);
 }
 

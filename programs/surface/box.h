@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "programs/surface/options.h"
 #include "programs/surface/ticks.h"
@@ -45,9 +46,26 @@ PictureText picture_text(const Options& o, const HeightBounds& heights);
 void draw_box(const Options& o, const KeptSurface& surface, const HeightBounds& heights,
               const PictureText& text, int colour);
 
-// The colour key at the right: the bands' colours with the heights at their edges; and the
-// title centred at the top. As picture_text leaves room for them.
-void draw_key(const Options& o, const HeightBounds& heights, const PictureText& text, int colour);
+// A number on the colour bar: a height and its label.
+struct BarTick {
+    double value;
+    std::string label;
+};
+// The colour bar's numbers, low to high: the heights axis's ticks that lie within the heights
+// drawn; with the bands, the bands' edges, each with the fewest significant digits that keep
+// the labels apart and within a hundredth of a band of its edge.
+std::vector<BarTick> bar_ticks(const Options& o, const HeightBounds& heights);
+// The bar's row, from its bottom (0) up, of a tick at `value` on a bar `bar_height` rows
+// high: the row whose heights hold it (row i holds lowest + span i / bar_height and up).
+int bar_row(double value, const HeightBounds& heights, int bar_height);
+// Rows of the colour bar in a picture of these options; with the bands, as many each.
+int bar_height(const Options& o);
+
+// The colour bar at the right, the colours of `colours`' top side by height bottom to top,
+// each of its rows the colour of the heights at its middle, the ticks of bar_ticks beside it
+// with their numbers; and the title centred at the top. As picture_text leaves room for them.
+void draw_key(const Options& o, const SurfaceColours& colours, const HeightBounds& heights,
+              const PictureText& text, int colour);
 void draw_title(const Options& o, const PictureText& text, int colour);
 
 // A colour for the box and its text unlike both sides' (and unlike the bands).

@@ -2,7 +2,9 @@
 #include "colours.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -32,10 +34,26 @@ bool same_letters(std::string_view text, std::string_view lower_name)
     return true;
 }
 
+constexpr std::size_t rgb_digits = 6;  // of #rrggbb
+
+std::optional<int> rgb_from_text(std::string_view text)
+{
+    if (text.size() != rgb_digits + 1 || text[0] != '#') return std::nullopt;
+    int rgb = 0;
+    constexpr int hexadecimal = 16;
+    const char* end = text.data() + text.size();
+    const auto [rest, fault] = std::from_chars(text.data() + 1, end, rgb, hexadecimal);
+    if (fault != std::errc() || rest != end) return std::nullopt;
+    for (const char c : text.substr(1))  // from_chars takes a sign; a colour has none
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    return given_rgb | rgb;
+}
+
 }  // namespace
 
 std::optional<int> colour_from_text(std::string_view text)
 {
+    if (const auto rgb = rgb_from_text(text)) return rgb;
     int index = 0;
     const char* end = text.data() + text.size();
     const auto [rest, fault] = std::from_chars(text.data(), end, index);
@@ -51,6 +69,16 @@ std::optional<int> colour_from_text(std::string_view text)
 bool names_height(std::string_view text)
 {
     return same_letters(text, height_name);
+}
+
+std::string colour_text(int colour)
+{
+    if (is_given_rgb(colour)) {
+        char text[rgb_digits + 2];
+        std::snprintf(text, sizeof text, "#%06x", unsigned(colour) & 0xffffffu);
+        return text;
+    }
+    return std::string(names[std::size_t(colour)]);
 }
 
 std::string colour_names()

@@ -8,6 +8,7 @@
 #include "programs/surface/colours.h"
 #include "programs/surface/option_values.h"
 #include "programs/surface/writers.h"
+#include "render/colour_maps.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ std::string read_colour(std::string_view text, int& to, bool may_be_height)
     }
     const auto index = colour_from_text(text);
     if (!index)
-        return "is not a colour: 0-15 or one of " + colour_names() +
-               (may_be_height ? ", or height" : "");
+        return "is not a colour: 0-15, one of " + colour_names() + ", #rrggbb" +
+               (may_be_height ? " or height" : "");
     to = *index;
     return {};
 }
@@ -114,6 +115,21 @@ std::string read_output(std::string_view text, Options& o)
 {
     if (text.empty()) return "is no file name";
     o.output = text;
+    return {};
+}
+
+std::string read_colour_map(std::string_view text, Options& o)
+{
+    const ColourMap* map = colour_map_named(text);
+    if (!map) return "is not one of " + colour_map_names();
+    o.colour_map = std::string(map->name);
+    return {};
+}
+
+std::string read_look(std::string_view text, Options& o)
+{
+    if (text != "default" && text != "classic") return "is neither default nor classic";
+    o.look = text == "classic" ? Look::classic : Look::standard;
     return {};
 }
 
@@ -378,7 +394,7 @@ const OptionRow rows[] = {
      },
      [](const Options& o) { return !o.clip; },
      [](const Options& o) { return printed_range(*o.clip); }, false},
-    {"top", 0, "COLOUR", "colour of the top side, or 'height' for bands (green)", nullptr,
+    {"top", 0, "COLOUR", "colour of the top side, or 'height' for the colour map (green)", nullptr,
      Request::draw,
      [](std::string_view t, Options& o) { return read_colour(t, o.top_colour, true); },
      [](const Options& o) { return o.top_colour == defaults.top_colour; },
@@ -393,16 +409,45 @@ const OptionRow rows[] = {
      ".RB ( lightgrey \", \" darkgrey ),\n"
      "and\n"
      ".BR gray \" or \" grey\n"
-     "alone for lightgray.\n"
+     "alone for lightgray; or\n"
+     ".BI # rrggbb\n"
+     "in hexadecimal digits.\n"
      ".B height\n"
      "(in any case), for either side,\n"
-     "colours it by height, in bands of the palette from blue through\n"
-     "cyan, green and yellow to red, low to high, with a key at the right of the\n"
-     "picture: the bands with the heights at their edges.",
+     "colours it by height in the colour map\n"
+     ".RB ( \\-\\-colormap ),\n"
+     "low to high, with a colour bar at the right of the picture numbered as the\n"
+     "heights' axis is.",
      Request::draw,
      [](std::string_view t, Options& o) { return read_colour(t, o.under_colour, true); },
      [](const Options& o) { return o.under_colour == defaults.under_colour; },
      [](const Options& o) { return printed_colour(o.under_colour); }, false},
+    {"colormap", 0, "NAME",
+     "colours by height: viridis, cividis, magma, plasma, inferno, grey or bands (viridis)",
+     "The colours of a side coloured by height, low to high (default viridis):\n"
+     ".BR viridis \", \" cividis \", \" magma \", \" plasma \" and \" inferno ,\n"
+     "smooth maps whose lightness rises evenly, readable in grey and by most readers\n"
+     "with a colour vision deficiency (cividis by nearly all), as their authors published\n"
+     "them;\n"
+     ".B grey\n"
+     "from black to white, for print; or\n"
+     ".BR bands ,\n"
+     "ten bands of the 16-colour palette from blue through cyan, green and yellow to\n"
+     "red, whose bar is numbered at the bands' edges.",
+     Request::draw, read_colour_map, [](const Options& o) { return !o.colour_map; },
+     [](const Options& o) { return *o.colour_map; }, false},
+    {"look", 0, "default|classic",
+     "the picture's defaults: full colour, or the 16-colour pictures of old (default)",
+     "The defaults of everything the picture looks like that no option gives:\n"
+     ".B default\n"
+     "or\n"
+     ".BR classic ,\n"
+     "the pictures of surface's first versions pixel for pixel: the colour map\n"
+     ".BR bands .\n"
+     "An option given wins over the look, before or after it.",
+     Request::draw, read_look, [](const Options& o) { return o.look == Look::standard; },
+     [](const Options& o) { return std::string(o.look == Look::classic ? "classic" : "default"); },
+     false},
     {"box", 0, "on|off", "the box round the data with numbered ticks (on)",
      "The box round the rectangle and the heights drawn (default on), with\n"
      "numbered ticks on an x edge and a y edge at the bottom nearest the eye (the\n"
@@ -508,7 +553,8 @@ const OptionRow rows[] = {
     {"format", 0, "png|svg|pdf", "the kind of file -o writes, whatever its name (by its name)",
      "The kind of file\n"
      ".B \\-o\n"
-     "writes, whatever its name says: a 16-colour PNG of the picture's pixels, or an SVG\n"
+     "writes, whatever its name says: a PNG of the picture's pixels (indexed where it has\n"
+     "at most 256 colours, else RGB), or an SVG\n"
      "document as big in px or a PDF page as big in pt (cairo draws it), its surface drawn as the "
      "visible pieces of the curves,\n"
      "decided eight times finer than the pixels and simplified to within a quarter pixel,\n"

@@ -44,10 +44,7 @@ std::string printed_range(Range r)
 std::string printed_colour(int index)
 {
     if (index == colour_by_height) return "height";
-    const std::string names = colour_names();  // "black, blue, ..." in index order
-    std::size_t start = 0;
-    for (int i = 0; i < index; ++i) start = names.find(", ", start) + 2;
-    return names.substr(start, names.find(", ", start) - start);
+    return colour_text(index);
 }
 
 std::string quoted_argument(std::string_view text)

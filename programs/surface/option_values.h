@@ -33,7 +33,7 @@ std::optional<std::array<std::string_view, count>> split(std::string_view text, 
 
 std::string printed_number(float value);  // "%.9g": reads back to the same float
 std::string printed_range(Range r);       // "MIN:MAX", each as printed_number
-std::string printed_colour(int index);    // the palette's name of `index`, or "height"
+std::string printed_colour(int colour);   // its name, #rrggbb or "height"
 
 // A word the user gave, as an error line quotes it (quoted_word): at most longest_quoted
 // characters of it.

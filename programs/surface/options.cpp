@@ -229,6 +229,12 @@ ParsedCommandLine fault(std::string message)
 
 }  // namespace
 
+std::string colour_map_of(const Options& o)
+{
+    if (o.colour_map) return *o.colour_map;
+    return o.look == Look::classic ? "bands" : "viridis";
+}
+
 ParsedCommandLine parse_command_line(int argc, char** argv)
 {
     ParsedCommandLine parsed;

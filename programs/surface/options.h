@@ -15,6 +15,12 @@ struct Range {
 constexpr int colour_by_height = -1;      // a top colour: bands of the palette, low to high
 constexpr int max_curve_count = 1 << 24;  // the largest whole number a float holds exactly
 
+// Which defaults the picture takes where no option gives them.
+enum class Look {
+    standard,  // --look=default: full colour
+    classic,   // --look=classic: the first versions' pictures, pixel for pixel
+};
+
 // How --data's text is read: told by its shape, or as the option says.
 enum class DataFormat {
     automatic,  // x y z columns when they look like them, else a grid
@@ -50,10 +56,13 @@ struct Options {
     float z_scale = 1.0f;            // heights are drawn as (z - z_offset) z_scale
     float z_offset = 0.0f;           // see z_scale
     std::optional<Range> clip;       // --clip: heights outside are left out; none: all drawn
-    int top_colour = 2;              // palette index of the top side (green), or colour_by_height
-    int under_colour = 15;           // palette index of the underside (white)
-    bool axes = false;               // draw the labelled axes through the origin
-    bool box = true;                 // the box round the data with numbered ticks
+    int top_colour = 2;              // top side: palette index (green), #rrggbb or colour_by_height
+    int under_colour = 15;           // underside: palette index (white) or as top_colour
+    Look look = Look::standard;      // --look: the defaults of what no option gives
+    std::optional<std::string>
+        colour_map;     // --colormap, as colour_map_named names it; none: the look's
+    bool axes = false;  // draw the labelled axes through the origin
+    bool box = true;    // the box round the data with numbered ticks
     std::string x_label = "x", y_label = "y", z_label = "z";  // the box's axis names
     std::string title;                                        // above the picture; empty: none
     int width = default_screen_width;    // picture size in pixels, min_screen_width..max
@@ -77,6 +86,9 @@ struct ParsedCommandLine {
     Options options;
     std::string message;  // for Request::fault: one line, no program name, no newline
 };
+
+// What the options draw with, their look giving what they leave out.
+std::string colour_map_of(const Options& o);  // "viridis", "bands", ...
 
 // Reads argv with getopt_long: every option, its value checked on its own; the step
 // defaults to a thousandth of the y range when not given. Either an expression or --data.

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
 #include "programs/surface/box.h"
 #include "programs/surface/check.h"
+#include "programs/surface/colours.h"
+#include "render/colour_maps.h"
 #include "view/view.h"
 
 namespace {
@@ -41,13 +44,42 @@ void set_scale(const Options& o, KeptSurface& surface, const HeightBounds& heigh
     view_state.centre_y = fit.centre_y;
 }
 
-SurfaceColours colours(const Options& o)
+// A side's colour as the graphics layer draws it: a palette index, or the side's own index
+// for a colour given as #rrggbb.
+int drawn_colour(int colour, int given_index)
 {
-    const bool top = o.top_colour == colour_by_height, under = o.under_colour == colour_by_height;
-    return {top ? 0 : o.top_colour, under ? 0 : o.under_colour, top, under};
+    return is_given_rgb(colour) ? given_index : colour == colour_by_height ? 0 : colour;
 }
 
 }  // namespace
+
+SurfaceColours surface_colours(const Options& o)
+{
+    const bool top = o.top_colour == colour_by_height, under = o.under_colour == colour_by_height;
+    const bool bands = colour_map_named(colour_map_of(o))->bands();
+    return {drawn_colour(o.top_colour, top_given_colour),
+            drawn_colour(o.under_colour, under_given_colour),
+            top,
+            under,
+            bands ? 0 : map_first_colour,
+            bands ? 0 : map_levels};
+}
+
+void set_picture_colours(const Options& o)
+{
+    const ColourMap* map = colour_map_named(colour_map_of(o));
+    if (!map->bands())
+        for (int i = 0; i < map_levels; ++i) {
+            const Rgb c = colour_map_rgb(*map, (i + 0.5) / map_levels);
+            setrgbpalette(map_first_colour + i, c.r, c.g, c.b);
+        }
+    for (const auto& [colour, index] :
+         {std::pair{o.top_colour, top_given_colour}, std::pair{o.under_colour, under_given_colour}})
+        if (is_given_rgb(colour)) {
+            const Rgb c = unpacked(std::uint32_t(colour & ~given_rgb));
+            setrgbpalette(index, c.r, c.g, c.b);
+        }
+}
 
 void set_view(const Options& o)
 {
@@ -61,7 +93,10 @@ void set_view(const Options& o)
 void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
-    const auto draw_surface = [&] { surface.draw(colours(o), {o.joined, o.joined, o.mesh}); };
+    set_picture_colours(o);
+    const auto draw_surface = [&] {
+        surface.draw(surface_colours(o), {o.joined, o.joined, o.mesh});
+    };
     // A scale given needs no heights: the surface is drawn first, and may then sample its
     // heights as it draws them; a fitted one needs them first.
     if (o.scale) {
@@ -78,6 +113,6 @@ void draw_picture(const Options& o, KeptSurface& surface)
     if (!o.box) return;
     const int colour = box_colour(o);
     draw_box(o, surface, heights, text, colour);
-    draw_key(o, heights, text, colour);
+    draw_key(o, surface_colours(o), heights, text, colour);
     draw_title(o, text, colour);
 }

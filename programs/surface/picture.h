@@ -7,6 +7,13 @@
 // The view from the options, with the any-side axes; the scale and centre come later.
 void set_view(const Options& o);
 
+// The sides' colours as the graphics layer draws them: palette indices, the colour map's
+// levels, or a side's own index for a colour given as #rrggbb.
+SurfaceColours surface_colours(const Options& o);
+// The colours beyond the palette's that they name (the colour map's levels, #rrggbb), set in
+// the graphics layer's true-colour palette.
+void set_picture_colours(const Options& o);
+
 // Sets the view and scale from `o` and draws the surface, and the axes when asked for, onto
 // the open screen. The first picture and every redraw go through here, so that a command
 // line with the same options draws the same pixels.
