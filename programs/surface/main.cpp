@@ -209,6 +209,7 @@ void report_nothing_finite(const Options& o)
 bool open_screen(const Options& o)
 {
     set_screen_size(o.width, o.height);
+    set_true_colour(true);
     set_colour_map(o.white_background ? on_white : nullptr);
     set_live_input(o.output.empty());
     if (!o.output.empty()) select_screen(output_screen(o.output, o.format).c_str());
