@@ -20,6 +20,7 @@
 #include "gfx/graphics.h"
 #include "pty_run.h"
 #include "support.h"
+#include "test_terminal_images.h"
 
 namespace {
 
@@ -383,188 +384,17 @@ TEST(TerminalScreen, ADumbTerminalHasNoScreen)
     EXPECT_EQ(run.settings(), run.settings_before());
 }
 
-std::vector<unsigned char> from_base64(const std::string& text)
+// The palette colour `rgb` is, to the percent a sixel colour is given in; -1: none.
+int palette_index(std::uint32_t rgb)
 {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<unsigned char> bytes;
-    unsigned bits = 0;
-    int bit_count = 0;
-    for (char c : text) {
-        const std::size_t value = alphabet.find(c);
-        if (value == std::string::npos) continue;  // '=' padding
-        bits = bits << 6 | unsigned(value);
-        bit_count += 6;
-        if (bit_count >= 8) {
-            bit_count -= 8;
-            bytes.push_back(static_cast<unsigned char>(bits >> bit_count));
-        }
-    }
-    return bytes;
-}
-
-// An image the terminal screen sent: the sequence's header and its pixels as palette indices.
-struct SentImage {
-    std::string header;     // kitty: the keys of the first sequence; iTerm2: the arguments;
-                            // sixel: the raster attributes
-    std::size_t bytes = 0;  // of its sequences
-    int width = 0, height = 0;
-    std::vector<int> pixels;  // palette index of each, row after row; -1: none of the palette
-};
-
-int palette_index(int r, int g, int b)
-{
+    constexpr int percent_error = 2;  // levels 0..255 a channel, at most
+    const Rgb c = unpacked(rgb);
     for (int i = 0; i < palette_size; ++i)
-        if (palette[i].r == r && palette[i].g == g && palette[i].b == b) return i;
+        if (std::abs(palette[i].r - c.r) <= percent_error &&
+            std::abs(palette[i].g - c.g) <= percent_error &&
+            std::abs(palette[i].b - c.b) <= percent_error)
+            return i;
     return -1;
-}
-
-void from_png(const std::vector<unsigned char>& file, SentImage& image)
-{
-    const Picture picture = decode_png(file);
-    if (!picture.ok) return;
-    image.width = picture.width;
-    image.height = picture.height;
-    for (std::size_t i = 0; i < picture.rgb.size(); i += 3)
-        image.pixels.push_back(
-            palette_index(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]));
-}
-
-// Kitty's images, their data in chunks of sequences that say m=1 while more follow.
-std::vector<SentImage> kitty_images(const std::string& out)
-{
-    std::vector<SentImage> images;
-    for (std::size_t at = out.find("\033_Ga=T"); at != std::string::npos;
-         at = out.find("\033_Ga=T", at + 1)) {
-        SentImage image;
-        std::string data;
-        std::size_t from = at;
-        for (bool more = true; more;) {
-            const std::size_t end = out.find("\033\\", from);
-            if (end == std::string::npos) break;
-            const std::string sequence = out.substr(from + 3, end - from - 3);  // after ESC _ G
-            const std::size_t semicolon = sequence.find(';');
-            const std::string control = sequence.substr(0, semicolon);
-            if (image.header.empty()) image.header = control;
-            more = control.find("m=1") != std::string::npos;
-            if (semicolon != std::string::npos) data += sequence.substr(semicolon + 1);
-            image.bytes = end + 2 - at;
-            from = out.find("\033_G", end);
-            if (from == std::string::npos) break;
-        }
-        if (image.header.find("f=100") != std::string::npos) from_png(from_base64(data), image);
-        images.push_back(image);
-    }
-    return images;
-}
-
-// iTerm2's images: ESC ] 1337 ; File = ARGUMENTS : BASE64 BEL, here PNG files.
-std::vector<SentImage> iterm2_images(const std::string& out)
-{
-    std::vector<SentImage> images;
-    const std::string begin = "\033]1337;File=";
-    for (std::size_t at = out.find(begin); at != std::string::npos; at = out.find(begin, at + 1)) {
-        const std::size_t colon = out.find(':', at);
-        const std::size_t end = out.find('\a', at);
-        if (colon == std::string::npos || end == std::string::npos) break;
-        SentImage image;
-        image.header = out.substr(at + begin.size(), colon - at - begin.size());
-        image.bytes = end + 1 - at;
-        from_png(from_base64(out.substr(colon + 1, end - colon - 1)), image);
-        images.push_back(image);
-    }
-    return images;
-}
-
-// Sixel images: DCS ... q, raster attributes, colour registers in percent, six rows a band.
-std::vector<SentImage> sixel_images(const std::string& out)
-{
-    std::vector<SentImage> images;
-    for (std::size_t at = out.find("\033P"); at != std::string::npos;
-         at = out.find("\033P", at + 1)) {
-        const std::size_t q = out.find('q', at);
-        const std::size_t end = out.find("\033\\", at);
-        if (q == std::string::npos || end == std::string::npos) break;
-        SentImage image;
-        image.bytes = end + 2 - at;
-        std::vector<int> registers(256, -1);
-        int colour = -1;
-        int x = 0;
-        int band = 0;
-        auto number = [&](std::size_t& i) {
-            int n = 0;
-            while (i < end && std::isdigit(static_cast<unsigned char>(out[i])))
-                n = n * 10 + (out[i++] - '0');
-            return n;
-        };
-        auto put = [&](int bits, int count) {
-            for (int k = 0; k < count; ++k, ++x)
-                for (int row = 0; row < 6; ++row)
-                    if (bits >> row & 1) {
-                        const int y = band * 6 + row;
-                        if (x < image.width && y < image.height)
-                            image.pixels[std::size_t(y) * std::size_t(image.width) +
-                                         std::size_t(x)] = colour;
-                    }
-        };
-        for (std::size_t i = q + 1; i < end;) {
-            const char c = out[i];
-            if (c == '"') {
-                const std::size_t from = ++i;
-                std::vector<int> n;
-                for (;;) {
-                    n.push_back(number(i));
-                    if (out[i] != ';') break;
-                    ++i;
-                }
-                image.header = out.substr(from, i - from);
-                if (n.size() == 4) {
-                    image.width = n[2];
-                    image.height = n[3];
-                    image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), 0);
-                }
-            } else if (c == '#') {
-                ++i;
-                colour = number(i);
-                if (out[i] == ';') {  // #N;2;R;G;B: a colour defined, in percent
-                    int v[4] = {};
-                    for (int& part : v) {
-                        ++i;
-                        part = number(i);
-                    }
-                    auto level = [](int percent) { return (percent * 255 + 50) / 100; };
-                    int best = 0;
-                    for (int p = 1; p < palette_size; ++p) {  // the palette colour it stands for
-                        auto off = [&](int i2) {
-                            return std::abs(palette[i2].r - level(v[1])) +
-                                   std::abs(palette[i2].g - level(v[2])) +
-                                   std::abs(palette[i2].b - level(v[3]));
-                        };
-                        if (off(p) < off(best)) best = p;
-                    }
-                    registers[std::size_t(colour)] = best;
-                }
-                colour = registers[std::size_t(colour)];
-            } else if (c == '!') {
-                ++i;
-                const int count = number(i);
-                put(out[i] - '?', count);
-                ++i;
-            } else if (c == '$') {
-                x = 0;
-                ++i;
-            } else if (c == '-') {
-                x = 0;
-                ++band;
-                ++i;
-            } else {
-                if (c >= '?' && c <= '~') put(c - '?', 1);
-                ++i;
-            }
-        }
-        images.push_back(image);
-    }
-    return images;
 }
 
 // Pixels of `image` that differ from `want` on black out to the image's size.
@@ -577,18 +407,16 @@ std::size_t differing_pixels(const SentImage& image, const Picture& want)
             if (x < want.width && y < want.height) {
                 const unsigned char* rgb =
                     &want.rgb[(std::size_t(y) * std::size_t(want.width) + std::size_t(x)) * 3];
-                expected = palette_index(rgb[0], rgb[1], rgb[2]);
+                expected = palette_index(packed({rgb[0], rgb[1], rgb[2]}));
             }
-            if (image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] !=
-                expected)
-                ++differing;
+            if (palette_index(image.at(x, y)) != expected) ++differing;
         }
     return differing;
 }
 
 bool all_black(const SentImage& image)
 {
-    return std::all_of(image.pixels.begin(), image.pixels.end(), [](int p) { return p == 0; });
+    return std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint32_t p) { return p == 0; });
 }
 
 constexpr std::size_t most_bytes_for_ripple = 40'000;
@@ -716,9 +544,7 @@ TEST(TerminalScreen, AScreenOfAnotherSizeIsShownAtItsSize)
     EXPECT_EQ(image.header, "a=T,f=100,s=108,v=68,c=12,r=4,m=1");
     ASSERT_EQ(image.width, 108);
     ASSERT_EQ(image.height, 68);
-    const auto lit = [&](int x, int y) {
-        return image.pixels[std::size_t(y) * 108 + std::size_t(x)] != 0;
-    };
+    const auto lit = [&](int x, int y) { return image.at(x, y) != 0; };
     EXPECT_FALSE(lit(99, 0));
     EXPECT_TRUE(lit(10, 10)) << "the probe's diagonal crosses the picture";
     EXPECT_FALSE(lit(100, 10)) << "the black margin";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "gfx/framebuffer.h"
 #include "gfx/screens/png/png_encoder.h"
@@ -114,10 +115,23 @@ constexpr int distance(Rgb a, int r, int g, int b)
     return square(a.r - r) + square(a.g - g) + square(a.b - b);
 }
 
-// The nearest of the 240 to palette colour `index`.
-constexpr int nearest_of_240(int index)
+constexpr int distance(Rgb a, Rgb b)
 {
-    const Rgb c = palette[index];
+    return distance(a, b.r, b.g, b.b);
+}
+
+// The palette colour nearest `c`, the lowest index on a tie.
+int nearest_of_palette(Rgb c)
+{
+    int best = 0;
+    for (int i = 1; i < palette_size; ++i)
+        if (distance(c, palette[i]) < distance(c, palette[best])) best = i;
+    return best;
+}
+
+// The nearest of the 240 to `c`.
+constexpr int nearest_of_240(Rgb c)
+{
     int best = first_cube_colour;
     int best_distance = distance(c, 0, 0, 0);
     for (int i = 0; i < cube_size * cube_size * cube_size; ++i) {
@@ -133,28 +147,29 @@ constexpr int nearest_of_240(int index)
     return best;
 }
 
-// Palette colour `index` as chafa's canvas of this depth holds a colour: packed RGB in true
-// colour, else the terminal's colour number.
-int raw_colour(ColourDepth depth, int index)
+// Colour `c` as chafa's canvas of this depth holds a colour: packed RGB in true colour, else
+// the terminal's colour number: the nearest of xterm's 240, or of the palette's 16 as ANSI
+// numbers them.
+int raw_colour(ColourDepth depth, Rgb c)
 {
-    const Rgb c = palette[index];
     switch (depth) {
-    case ColourDepth::truecolor: return c.r << 16 | c.g << 8 | c.b;
-    case ColourDepth::indexed_256: return nearest_of_240(index);
-    case ColourDepth::indexed_16: return ansi_number[index];
-    case ColourDepth::indexed_8:
+    case ColourDepth::truecolor: return int(packed(c));
+    case ColourDepth::indexed_256: return nearest_of_240(c);
+    case ColourDepth::indexed_16: return ansi_number[nearest_of_palette(c)];
+    case ColourDepth::indexed_8: {
+        const int index = nearest_of_palette(c);
         return index == dark_grey ? ansi_grey : ansi_number[index] % ansi_primaries;
+    }
     case ColourDepth::two_colours: break;
     }
     return 0;
 }
 
 // The distance of chafa's packed RGB `colour` (negative: the terminal's own, taken as black)
-// from palette colour `index`.
-int distance_from(int colour, int index)
+// from `c`.
+int distance_from(int colour, std::uint32_t c)
 {
-    if (colour < 0) colour = 0;
-    return distance(palette[index], colour >> 16 & 0xff, colour >> 8 & 0xff, colour & 0xff);
+    return distance(unpacked(c), unpacked(std::uint32_t(std::max(colour, 0))));
 }
 
 // Whether chafa's symbol draws the ink in its foreground: chafa's colours for the two are
@@ -169,23 +184,117 @@ bool ink_in_foreground(int foreground, int background, CellColours c)
 // `ground`, the commonest of the rest; a cell of one colour is drawn in it alone.
 CellColours cell_colours(const int (&count)[palette_size])
 {
-    CellColours c;
+    int ink = 0;
     for (int i = 1; i < palette_size; ++i)
-        if (count[i] > 0 && (c.ink == 0 || count[i] > count[c.ink])) c.ink = std::uint8_t(i);
-    c.ground = c.ink;
+        if (count[i] > 0 && (ink == 0 || count[i] > count[ink])) ink = i;
+    int ground = ink;
     int ground_count = 0;
     for (int i = 0; i < palette_size; ++i)
-        if (i != c.ink && count[i] > ground_count)
-            c.ground = std::uint8_t(i), ground_count = count[i];
+        if (i != ink && count[i] > ground_count) ground = i, ground_count = count[i];
+    return {packed(palette[ink]), packed(palette[ground])};
+}
+
+// The same in true colour: `ink` the colour that stands out most from `background` (as a
+// picture shrinks), `ground` the commonest of the rest, the lowest 0xRRGGBB on a tie.
+// `others` is room for the cell's pixels.
+CellColours cell_colours(const RgbImage& image, Span columns, Span rows, std::uint32_t background,
+                         std::vector<std::uint32_t>& others)
+{
+    CellColours c;
+    c.ink = prominent(image, columns, rows, background);
+    others.clear();
+    for (int y = rows.first; y < rows.last; ++y)
+        for (int x = columns.first; x < columns.last; ++x)
+            if (image.at(x, y) != c.ink) others.push_back(image.at(x, y));
+    std::sort(others.begin(), others.end());
+    c.ground = c.ink;
+    std::size_t most = 0;
+    for (std::size_t i = 0, run = 0; i < others.size(); i += run) {
+        run = std::size_t(
+                  std::upper_bound(others.begin() + std::ptrdiff_t(i), others.end(), others[i]) -
+                  others.begin()) -
+              i;
+        if (run > most) c.ground = others[i], most = run;
+    }
     return c;
 }
 
-// Pixel colour `index` in a cell drawn in `c`: on black, every other colour as the ink;
-// else what is not ink is ground.
-int two_colour(int index, CellColours c)
+// Pixel `rgb` in a cell drawn in `c`: on the background, every other colour as the ink;
+// else the ink as itself and the rest as the ground, or (`nearer`, for true colour's
+// shades) each as whichever of the two it is nearer, the ink on a tie.
+std::uint32_t two_colour(std::uint32_t rgb, CellColours c, std::uint32_t background, bool nearer)
 {
-    if (c.ground == 0) return index == 0 ? 0 : c.ink;
-    return index == c.ink ? c.ink : c.ground;
+    if (c.ground == background) return rgb == background ? background : c.ink;
+    if (rgb == c.ink || !nearer) return rgb == c.ink ? c.ink : c.ground;
+    const Rgb p = unpacked(rgb);
+    return distance(p, unpacked(c.ink)) <= distance(p, unpacked(c.ground)) ? c.ink : c.ground;
+}
+
+// Sixel colours for a picture of more than 256: the palette's 16, a cube of 6 even levels
+// of each channel (0, 51, ..., 255), then xterm's 24 greys. The 16 (the help box, and what
+// is drawn in them) are exact, and every colour lies within 44 (25.5 each channel) of the
+// cube; each pixel is the nearest of them, the first on a tie.
+constexpr int sixel_cube_step = 51;  // levels 0..255 between the cube's levels
+constexpr int first_sixel_cube = palette_size;
+constexpr int first_sixel_grey = first_sixel_cube + cube_size * cube_size * cube_size;
+constexpr std::size_t sixel_registers = 256;  // at most, as terminals have them
+constexpr unsigned register_mask = sixel_registers - 1;
+
+constexpr int cube_level(int v)  // the nearest of the cube's levels, as 0..5
+{
+    return (v + sixel_cube_step / 2) / sixel_cube_step;
+}
+
+const std::vector<std::uint32_t>& fixed_sixel_colours()
+{
+    static const std::vector<std::uint32_t> colours = [] {
+        std::vector<std::uint32_t> c;
+        for (const Rgb& p : palette) c.push_back(packed(p));
+        for (int i = 0; i < cube_size * cube_size * cube_size; ++i)
+            c.push_back(packed({std::uint8_t(i / (cube_size * cube_size) * sixel_cube_step),
+                                std::uint8_t(i / cube_size % cube_size * sixel_cube_step),
+                                std::uint8_t(i % cube_size * sixel_cube_step)}));
+        for (int i = 0; i < grey_count; ++i) {
+            const auto level = std::uint8_t(darkest_grey + grey_step * i);
+            c.push_back(packed({level, level, level}));
+        }
+        return c;
+    }();
+    return colours;
+}
+
+// The register of fixed_sixel_colours() nearest `rgb`.
+int nearest_sixel_colour(std::uint32_t rgb)
+{
+    const Rgb c = unpacked(rgb);
+    const std::vector<std::uint32_t>& colours = fixed_sixel_colours();
+    int best = first_sixel_cube + (cube_level(c.r) * cube_size + cube_level(c.g)) * cube_size +
+               cube_level(c.b);
+    int best_distance = distance(c, unpacked(colours[std::size_t(best)]));
+    auto consider = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const int d = distance(c, unpacked(colours[std::size_t(i)]));
+            if (d < best_distance || (d == best_distance && i < best)) best = i, best_distance = d;
+        }
+    };
+    consider(0, first_sixel_cube);
+    consider(first_sixel_grey, int(colours.size()));
+    return best;
+}
+
+// The palette's 16 as sixel colours, in their order.
+const std::vector<std::uint32_t>& palette_registers()
+{
+    static const std::vector<std::uint32_t> colours(fixed_sixel_colours().begin(),
+                                                    fixed_sixel_colours().begin() + palette_size);
+    return colours;
+}
+
+// The pixel rows of cell rows `cells`.
+RowSpan pixel_rows(RowSpan cells)
+{
+    return {cells.first * CHAFA_SYMBOL_HEIGHT_PIXELS,
+            (cells.last + 1) * CHAFA_SYMBOL_HEIGHT_PIXELS - 1};
 }
 
 // `data` in base 64.
@@ -385,14 +494,17 @@ std::string TerminalPicture::clear_sequence() const
     return s;
 }
 
-std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int last_row)
+template <class Pixel>
+TerminalPicture::Shown TerminalPicture::prepare(int image_width, int image_height,
+                                                std::vector<Pixel>& shown, int first_row,
+                                                int last_row)
 {
     const bool symbols = abilities_.picture == PictureKind::symbols;
     // What goes to the terminal, in pixels: for symbols exactly the pixels chafa matches its
     // symbols against; for an image the picture on its whole cells, or made to fit them,
     // or as it is when the cells' size is unknown.
-    int width = image.width;
-    int height = image.height;
+    int width = image_width;
+    int height = image_height;
     if (symbols) {
         width = layout_.columns * CHAFA_SYMBOL_WIDTH_PIXELS;
         height = layout_.rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
@@ -405,35 +517,70 @@ std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int
         if (abilities_.picture == PictureKind::sixel) height -= height % sixel_height;
     }
     const std::size_t size = std::size_t(width) * std::size_t(height);
-    if (shown_.size() != size || image.width != source_width_ || image.height != source_height_) {
-        shown_.assign(size, 0);
-        source_width_ = image.width;
-        source_height_ = image.height;
+    if (shown.size() != size || image_width != source_width_ || image_height != source_height_) {
+        shown.assign(size, 0);  // black
+        source_width_ = image_width;
+        source_height_ = image_height;
         first_row = 0;
-        last_row = image.height - 1;
+        last_row = image_height - 1;
     }
-    first_row = std::max(first_row, 0);
-    last_row = std::min(last_row, image.height - 1);
-    RowSpan rows{first_row, last_row};
-    if (width >= image.width && height >= image.height && !symbols) {  // pixel for pixel
-        for (int y = first_row; y <= last_row; ++y)
-            std::memcpy(&shown_[std::size_t(y) * std::size_t(width)],
+    return {width,
+            height,
+            {std::max(first_row, 0), std::min(last_row, image_height - 1)},
+            width >= image_width && height >= image_height && !symbols};
+}
+
+std::string TerminalPicture::frame(const IndexedImage& image, int first_row, int last_row)
+{
+    const Shown s = prepare(image.width, image.height, shown_, first_row, last_row);
+    RowSpan rows = s.rows;
+    if (s.copied) {
+        for (int y = rows.first; y <= rows.last; ++y)
+            std::memcpy(&shown_[std::size_t(y) * std::size_t(s.width)],
                         image.pixels + std::size_t(y) * std::size_t(image.stride),
                         std::size_t(image.width));
     } else {
-        rows = rows_showing(rows, image.height, height);
-        shrink_rows(image, width, height, rows.first, rows.last, shown_.data(), width);
+        rows = rows_showing(rows, image.height, s.height);
+        shrink_rows(image, s.width, s.height, rows.first, rows.last, shown_.data(), s.width);
     }
-    const IndexedImage shown{shown_.data(), width, height, width};
+    const IndexedImage shown{shown_.data(), s.width, s.height, s.width};
 
     const HeldFloatTraps held;
     switch (abilities_.picture) {
     case PictureKind::symbols: return symbol_frame(shown, rows);
+    case PictureKind::sixel:
+        return sixel_frame(shown.pixels, s.width, s.height, colour_mask, palette_registers());
+    case PictureKind::kitty:
+    case PictureKind::iterm2: break;
+    }
+    return png_frame(s.width, s.height, encode_png(shown, png_).empty());
+}
+
+std::string TerminalPicture::frame(const RgbImage& image, std::uint32_t background, int first_row,
+                                   int last_row)
+{
+    const Shown s = prepare(image.width, image.height, shown_rgb_, first_row, last_row);
+    RowSpan rows = s.rows;
+    if (s.copied) {
+        for (int y = rows.first; y <= rows.last; ++y)
+            std::memcpy(&shown_rgb_[std::size_t(y) * std::size_t(s.width)],
+                        image.pixels + std::size_t(y) * std::size_t(image.stride),
+                        std::size_t(image.width) * sizeof(std::uint32_t));
+    } else {
+        rows = rows_showing(rows, image.height, s.height);
+        shrink_rows(image, background, s.width, s.height, rows.first, rows.last, shown_rgb_.data(),
+                    s.width);
+    }
+    const RgbImage shown{shown_rgb_.data(), s.width, s.height, s.width};
+
+    const HeldFloatTraps held;
+    switch (abilities_.picture) {
+    case PictureKind::symbols: return symbol_frame(shown, background, rows);
     case PictureKind::sixel: return sixel_frame(shown);
     case PictureKind::kitty:
     case PictureKind::iterm2: break;
     }
-    return png_frame(shown);
+    return png_frame(s.width, s.height, encode_png(shown, png_).empty());
 }
 
 std::string TerminalPicture::move_to(int column, int row) const
@@ -444,33 +591,30 @@ std::string TerminalPicture::move_to(int column, int row) const
     return std::string(position, std::size_t(end - position));
 }
 
-void TerminalPicture::to_rgba(const IndexedImage& shown, RowSpan rows)
+template <class Colour>
+void TerminalPicture::to_rgba(int width, int height, RowSpan rows, const Colour& colour)
 {
-    const std::size_t size = std::size_t(shown.width) * std::size_t(shown.height) * bytes_per_rgba;
+    const std::size_t size = std::size_t(width) * std::size_t(height) * bytes_per_rgba;
     if (rgba_.size() != size) {
         rgba_.assign(size, 0);
         for (std::size_t i = bytes_per_rgba - 1; i < size; i += bytes_per_rgba) rgba_[i] = opaque;
-        rows = {0, shown.height - 1};
+        rows = {0, height - 1};
     }
-    const int columns = layout_.columns;
     for (int y = rows.first; y <= rows.last; ++y) {
-        std::uint8_t* to = &rgba_[std::size_t(y) * std::size_t(shown.width) * bytes_per_rgba];
-        for (int x = 0; x < shown.width; ++x, to += bytes_per_rgba) {
-            const int index = two_colour(
-                shown.at(x, y),
-                chosen_[std::size_t(y / CHAFA_SYMBOL_HEIGHT_PIXELS) * std::size_t(columns) +
-                        std::size_t(x / CHAFA_SYMBOL_WIDTH_PIXELS)]);
-            to[0] = palette[index].r;
-            to[1] = palette[index].g;
-            to[2] = palette[index].b;
+        std::uint8_t* to = &rgba_[std::size_t(y) * std::size_t(width) * bytes_per_rgba];
+        for (int x = 0; x < width; ++x, to += bytes_per_rgba) {
+            const Rgb c = unpacked(colour(x, y));
+            to[0] = c.r;
+            to[1] = c.g;
+            to[2] = c.b;
         }
     }
 }
 
-std::string TerminalPicture::png_frame(const IndexedImage& shown)
+std::string TerminalPicture::png_frame(int width, int height, bool encoded)
 {
     std::string out = move_to(layout_.left, layout_.top);
-    if (!encode_png(shown, png_).empty()) return out;  // no memory: nothing to show
+    if (!encoded) return out;  // no memory: nothing to show
     const std::string data = base64(png_);
     Chafa& c = *chafa_;
     char seq[CHAFA_TERM_SEQ_LENGTH_MAX + 1] = {};
@@ -483,7 +627,7 @@ std::string TerminalPicture::png_frame(const IndexedImage& shown)
     constexpr guint png_format = 100;  // kitty's f=100: the data is a PNG file
     out += kitty_delete_images;
     out += emitted(chafa_term_info_emit_begin_kitty_immediate_image_v1(
-        c.term, seq, png_format, guint(shown.width), guint(shown.height), guint(layout_.columns),
+        c.term, seq, png_format, guint(width), guint(height), guint(layout_.columns),
         guint(layout_.rows)));
     for (std::size_t at = 0; at < data.size(); at += kitty_chunk) {
         out += emitted(chafa_term_info_emit_begin_kitty_image_chunk(c.term, seq));
@@ -493,7 +637,61 @@ std::string TerminalPicture::png_frame(const IndexedImage& shown)
     return out + emitted(chafa_term_info_emit_end_kitty_image(c.term, seq));
 }
 
-std::string TerminalPicture::sixel_frame(const IndexedImage& shown)
+std::string TerminalPicture::sixel_frame(const RgbImage& shown)
+{
+    // The picture's own colours, in the order they first appear, where it has at most 256;
+    // the palette's 16 in their order where it has only those (the frame of the 16-colour
+    // picture); else the fixed 256, each pixel the nearest.
+    const std::size_t size = std::size_t(shown.width) * std::size_t(shown.height);
+    registers_.resize(size);
+    std::unordered_map<std::uint32_t, std::uint8_t> number;  // a colour's register
+    std::vector<std::uint32_t> colours;
+    bool own = true;
+    for (std::size_t i = 0; i < size && own; ++i) {
+        const std::uint32_t rgb = shown.pixels[i];
+        if (i > 0 && rgb == shown.pixels[i - 1]) {
+            registers_[i] = registers_[i - 1];
+            continue;
+        }
+        const auto [at, added] = number.try_emplace(rgb, std::uint8_t(colours.size()));
+        if (added) {
+            own = colours.size() < sixel_registers;
+            colours.push_back(rgb);
+        }
+        registers_[i] = at->second;
+    }
+    if (own) {
+        const std::vector<std::uint32_t>& sixteen = palette_registers();
+        std::uint8_t in_palette[sixel_registers] = {};
+        bool only_palette = true;
+        for (std::size_t r = 0; r < colours.size() && only_palette; ++r) {
+            const auto found = std::find(sixteen.begin(), sixteen.end(), colours[r]);
+            only_palette = found != sixteen.end();
+            if (only_palette) in_palette[r] = std::uint8_t(found - sixteen.begin());
+        }
+        if (!only_palette)
+            return sixel_frame(registers_.data(), shown.width, shown.height, register_mask,
+                               colours);
+        for (std::uint8_t& r : registers_) r = in_palette[r];
+        return sixel_frame(registers_.data(), shown.width, shown.height, register_mask, sixteen);
+    }
+    number.clear();  // from here a colour's nearest fixed one
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint32_t rgb = shown.pixels[i];
+        if (i > 0 && rgb == shown.pixels[i - 1]) {
+            registers_[i] = registers_[i - 1];
+            continue;
+        }
+        const auto [at, added] = number.try_emplace(rgb, 0);
+        if (added) at->second = std::uint8_t(nearest_sixel_colour(rgb));
+        registers_[i] = at->second;
+    }
+    return sixel_frame(registers_.data(), shown.width, shown.height, register_mask,
+                       fixed_sixel_colours());
+}
+
+std::string TerminalPicture::sixel_frame(const std::uint8_t* pixels, int width, int height,
+                                         unsigned mask, const std::vector<std::uint32_t>& registers)
 {
     // Each band of six rows is written colour by colour, each colour from the left edge,
     // in runs; black too, as pixels left out keep what was there.
@@ -504,34 +702,36 @@ std::string TerminalPicture::sixel_frame(const IndexedImage& shown)
         out += std::to_string(number);
     };
     out += "\"1;1";
-    put(';', shown.width);
-    put(';', shown.height);
-    for (int i = 0; i < palette_size; ++i) {
+    put(';', width);
+    put(';', height);
+    const int count = int(registers.size());
+    for (int i = 0; i < count; ++i) {
+        const Rgb c = unpacked(registers[std::size_t(i)]);
         put('#', i);
         put(';', rgb_colour_space);
-        put(';', percent(palette[i].r));
-        put(';', percent(palette[i].g));
-        put(';', percent(palette[i].b));
+        put(';', percent(c.r));
+        put(';', percent(c.g));
+        put(';', percent(c.b));
     }
-    std::vector<std::uint8_t> sixels(std::size_t(shown.width) * palette_size);
-    for (int top = 0; top < shown.height; top += sixel_height) {
-        std::fill(sixels.begin(), sixels.end(), 0);
-        bool present[palette_size] = {};
-        for (int row = 0; row < sixel_height && top + row < shown.height; ++row)
-            for (int x = 0; x < shown.width; ++x) {
-                const int colour = shown.at(x, top + row);
-                sixels[std::size_t(colour) * std::size_t(shown.width) + std::size_t(x)] |=
-                    std::uint8_t(1 << row);
-                present[colour] = true;
+    std::vector<std::uint8_t> sixels(std::size_t(width) * std::size_t(count));
+    std::vector<char> present(std::size_t(count), 0);
+    for (int top = 0; top < height; top += sixel_height) {
+        std::fill(present.begin(), present.end(), 0);
+        for (int row = 0; row < sixel_height && top + row < height; ++row)
+            for (int x = 0; x < width; ++x) {
+                const unsigned colour =
+                    pixels[std::size_t(top + row) * std::size_t(width) + std::size_t(x)] & mask;
+                sixels[colour * std::size_t(width) + std::size_t(x)] |= std::uint8_t(1 << row);
+                present[colour] = 1;
             }
         bool first = true;
-        for (int colour = 0; colour < palette_size; ++colour) {
-            if (!present[colour]) continue;
+        for (int colour = 0; colour < count; ++colour) {
+            if (!present[std::size_t(colour)]) continue;
             if (!first) out += '$';  // back to the band's left edge
             first = false;
             put('#', colour);
-            const std::uint8_t* line = &sixels[std::size_t(colour) * std::size_t(shown.width)];
-            int end = shown.width;
+            std::uint8_t* line = &sixels[std::size_t(colour) * std::size_t(width)];
+            int end = width;
             while (end > 0 && line[end - 1] == 0) --end;  // nothing to draw after this
             for (int x = 0; x < end;) {
                 int run = 1;
@@ -545,10 +745,23 @@ std::string TerminalPicture::sixel_frame(const IndexedImage& shown)
                 }
                 x += run;
             }
+            std::fill(line, line + end, 0);  // for the next band
         }
         out += '-';  // the next band
     }
     return out + end_sixels;
+}
+
+RowSpan TerminalPicture::cell_rows(RowSpan rows)
+{
+    chosen_.resize(std::size_t(layout_.columns) * std::size_t(layout_.rows));
+    return {rows.first / CHAFA_SYMBOL_HEIGHT_PIXELS, rows.last / CHAFA_SYMBOL_HEIGHT_PIXELS};
+}
+
+CellColours TerminalPicture::chosen_at(int x, int y) const
+{
+    return chosen_[std::size_t(y / CHAFA_SYMBOL_HEIGHT_PIXELS) * std::size_t(layout_.columns) +
+                   std::size_t(x / CHAFA_SYMBOL_WIDTH_PIXELS)];
 }
 
 std::string TerminalPicture::symbol_frame(const IndexedImage& shown, RowSpan rows)
@@ -556,13 +769,9 @@ std::string TerminalPicture::symbol_frame(const IndexedImage& shown, RowSpan row
     // Each cell's two colours from the colours in it; chafa then chooses the symbol that
     // best draws the cell in those two, and is given them exactly, so that a few pixels of
     // one colour are never mixed into a dimmer one.
+    const RowSpan cells = cell_rows(rows);
     const int columns = layout_.columns;
-    const int first_cell = rows.first / CHAFA_SYMBOL_HEIGHT_PIXELS;
-    const int last_cell = rows.last / CHAFA_SYMBOL_HEIGHT_PIXELS;
-    rows = {first_cell * CHAFA_SYMBOL_HEIGHT_PIXELS,
-            (last_cell + 1) * CHAFA_SYMBOL_HEIGHT_PIXELS - 1};
-    chosen_.resize(std::size_t(columns) * std::size_t(layout_.rows));
-    for (int row = first_cell; row <= last_cell; ++row)
+    for (int row = cells.first; row <= cells.last; ++row)
         for (int column = 0; column < columns; ++column) {
             int count[palette_size] = {};
             for (int y = 0; y < CHAFA_SYMBOL_HEIGHT_PIXELS; ++y)
@@ -572,11 +781,42 @@ std::string TerminalPicture::symbol_frame(const IndexedImage& shown, RowSpan row
             chosen_[std::size_t(row) * std::size_t(columns) + std::size_t(column)] =
                 cell_colours(count);
         }
-    to_rgba(shown, rows);
+    to_rgba(shown.width, shown.height, pixel_rows(cells), [&](int x, int y) {
+        return two_colour(packed(palette[shown.at(x, y)]), chosen_at(x, y), 0, false);
+    });
+    return symbols(cells);
+}
 
+std::string TerminalPicture::symbol_frame(const RgbImage& shown, std::uint32_t background,
+                                          RowSpan rows)
+{
+    // As in 16 colours, each cell's two colours from those in it.
+    const RowSpan cells = cell_rows(rows);
+    const int columns = layout_.columns;
+    std::vector<std::uint32_t> others;
+    for (int row = cells.first; row <= cells.last; ++row)
+        for (int column = 0; column < columns; ++column) {
+            const Span across{column * CHAFA_SYMBOL_WIDTH_PIXELS,
+                              (column + 1) * CHAFA_SYMBOL_WIDTH_PIXELS};
+            const Span down{row * CHAFA_SYMBOL_HEIGHT_PIXELS,
+                            (row + 1) * CHAFA_SYMBOL_HEIGHT_PIXELS};
+            chosen_[std::size_t(row) * std::size_t(columns) + std::size_t(column)] =
+                cell_colours(shown, across, down, background, others);
+        }
+    to_rgba(shown.width, shown.height, pixel_rows(cells), [&](int x, int y) {
+        return two_colour(shown.at(x, y), chosen_at(x, y), background, true);
+    });
+    return symbols(cells);
+}
+
+std::string TerminalPicture::symbols(RowSpan cells)
+{
     Chafa& c = *chafa_;
-    chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                                 shown.width, shown.height, shown.width * bytes_per_rgba);
+    const int columns = layout_.columns;
+    const int width = columns * CHAFA_SYMBOL_WIDTH_PIXELS;
+    const int height = layout_.rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
+    chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width,
+                                 height, width * bytes_per_rgba);
     if (abilities_.depth != ColourDepth::two_colours)
         for (int row = 0; row < layout_.rows; ++row)
             for (int column = 0; column < columns; ++column) {
@@ -591,8 +831,8 @@ std::string TerminalPicture::symbol_frame(const IndexedImage& shown, RowSpan row
                                              chafa_canvas_get_char_at(c.canvas, column, row));
                 chafa_canvas_set_raw_colors_at(
                     c.printed(), column, row,
-                    raw_colour(abilities_.depth, ink_first ? chosen.ink : chosen.ground),
-                    raw_colour(abilities_.depth, ink_first ? chosen.ground : chosen.ink));
+                    raw_colour(abilities_.depth, unpacked(ink_first ? chosen.ink : chosen.ground)),
+                    raw_colour(abilities_.depth, unpacked(ink_first ? chosen.ground : chosen.ink)));
             }
     GString* printed = chafa_canvas_print(c.printed(), c.term);
     const std::string text(printed->str, printed->len);
@@ -604,7 +844,7 @@ std::string TerminalPicture::symbol_frame(const IndexedImage& shown, RowSpan row
     for (int row = 0; row < layout_.rows && start <= text.size(); ++row) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        if (row >= first_cell && row <= last_cell)
+        if (row >= cells.first && row <= cells.last)
             out +=
                 move_to(layout_.left, layout_.top + row) + reset + text.substr(start, end - start);
         start = end + 1;

@@ -56,10 +56,10 @@ struct SymbolCell {
     int background;
 };
 
-// The two colours a cell of symbols is drawn in, as palette indices.
+// The two colours a cell of symbols is drawn in, 0xRRGGBB.
 struct CellColours {
-    std::uint8_t ink = 0;     // of the symbol's strokes
-    std::uint8_t ground = 0;  // around them
+    std::uint32_t ink = 0;     // of the symbol's strokes
+    std::uint32_t ground = 0;  // around them
 };
 
 class TerminalPicture {
@@ -80,6 +80,9 @@ public:
     // The text that shows `image`. Symbols write only the cell rows over the pixel rows
     // `first_row..last_row`; an image is always sent whole.
     std::string frame(const IndexedImage& image, int first_row, int last_row);
+    // The same in true colour; `background` is the picture's, which shrinking and the
+    // symbols' colours let the lines stand out from.
+    std::string frame(const RgbImage& image, std::uint32_t background, int first_row, int last_row);
 
     // After frame(), row by row; symbols only. The colours as the terminal is told them:
     // packed RGB in true colour, else the terminal's colour numbers.
@@ -87,18 +90,36 @@ public:
 
 private:
     struct Chafa;
-    std::string png_frame(const IndexedImage& shown);
-    std::string sixel_frame(const IndexedImage& shown);
+    struct Shown {  // what goes out for a picture, in pixels
+        int width, height;
+        RowSpan rows;  // of the picture to redo; all of it when the size changed
+        bool copied;   // pixel for pixel (else shrunk or enlarged to fit)
+    };
+    template <class Pixel>
+    Shown prepare(int image_width, int image_height, std::vector<Pixel>& shown, int first_row,
+                  int last_row);
+    std::string png_frame(int width, int height, bool encoded);  // png_ as it stands
+    // `registers[pixel & mask]` is each pixel's colour, at most 256 of them.
+    std::string sixel_frame(const std::uint8_t* pixels, int width, int height, unsigned mask,
+                            const std::vector<std::uint32_t>& registers);
+    std::string sixel_frame(const RgbImage& shown);
     std::string symbol_frame(const IndexedImage& shown, RowSpan rows);
+    std::string symbol_frame(const RgbImage& shown, std::uint32_t background, RowSpan rows);
+    RowSpan cell_rows(RowSpan rows);            // the cells over pixel rows `rows`, chosen_ sized
+    CellColours chosen_at(int x, int y) const;  // of the cell over pixel (x, y)
+    std::string symbols(RowSpan cells);         // cell rows `cells` in chosen_'s colours, rgba_
     std::string move_to(int column, int row) const;
-    void to_rgba(const IndexedImage& shown,
-                 RowSpan rows);  // rows into rgba_, each cell in its two colours
+    // Rows into rgba_, each pixel `colour(x, y)` as chafa is given it.
+    template <class Colour>
+    void to_rgba(int width, int height, RowSpan rows, const Colour& colour);
 
     std::unique_ptr<Chafa> chafa_;
     TerminalAbilities abilities_;
     PictureLayout layout_;
     int source_width_ = 0, source_height_ = 0;  // pixels of the picture last shown
     std::vector<std::uint8_t> shown_;           // colour indices of what goes out, at its own size
+    std::vector<std::uint32_t> shown_rgb_;      // or in true colour, 0xRRGGBB
+    std::vector<std::uint8_t> registers_;       // sixels in true colour: each pixel's register
     std::vector<std::uint8_t> rgba_;            // symbols: the same for chafa
     std::vector<std::uint8_t> png_;             // an image's PNG file
     std::vector<CellColours> chosen_;           // symbols: each cell's two colours, row by row

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -276,6 +277,21 @@ private:
         return text;
     }
 
+    // The framebuffer's pixels with the overlay over them, in `composed`.
+    template <class Pixel>
+    const Pixel* composed_with_overlay(std::vector<Pixel>& composed) const
+    {
+        const int width = framebuffer_.width();
+        composed.resize(std::size_t(width) * std::size_t(framebuffer_.height()));
+        for (int y = 0; y < framebuffer_.height(); ++y) {
+            Pixel* out = &composed[std::size_t(y) * std::size_t(width)];
+            if constexpr (std::is_same_v<Pixel, std::uint8_t>)
+                overlay_.compose_row(y, framebuffer_.row(y), out, width);
+            else overlay_.compose_row(y, framebuffer_.rgb_row(y), out, width);
+        }
+        return composed.data();
+    }
+
     // Sends the picture when it changed and the terminal has taken the frame before;
     // otherwise the rows changed wait for the next frame, the newest picture then. `whole`:
     // all of it, on a clear screen, after a resize or a stop; the rest of a frame for the
@@ -305,20 +321,20 @@ private:
         if (std::exchange(all_rows_, false)) rows = {0, framebuffer_.height() - 1};
         if (rows.empty()) return;
         const bool symbols = abilities_.picture == PictureKind::symbols;
-        IndexedImage image{framebuffer_.pixels(), framebuffer_.width(), framebuffer_.height(),
-                           framebuffer_.width()};
-        if (!overlay_.empty() && !symbols) {  // an image carries the text in its pixels
-            composed_.resize(std::size_t(framebuffer_.width()) *
-                             std::size_t(framebuffer_.height()));
-            for (int y = 0; y < framebuffer_.height(); ++y)
-                overlay_.compose_row(y, framebuffer_.row(y),
-                                     &composed_[std::size_t(y) * std::size_t(framebuffer_.width())],
-                                     framebuffer_.width());
-            image.pixels = composed_.data();
-        }
+        // An image carries the overlay's text in its pixels.
+        const bool composed = !overlay_.empty() && !symbols;
         {
             const HeldTerminalSignals held;  // chafa starts its threads in its first frame
-            text += picture_->frame(image, rows.first, rows.last);
+            if (framebuffer_.true_colour()) {
+                RgbImage image = framebuffer_.rgb_image();
+                if (composed) image.pixels = composed_with_overlay(composed_rgb_);
+                // The picture's background, as the window takes it: its top-left pixel.
+                text += picture_->frame(image, framebuffer_.rgb_at(0, 0), rows.first, rows.last);
+            } else {
+                IndexedImage image = framebuffer_.image();
+                if (composed) image.pixels = composed_with_overlay(composed_);
+                text += picture_->frame(image, rows.first, rows.last);
+            }
         }
         if (symbols && !overlay_.empty()) text += overlay_text();
         sender_->send(std::move(text));  // when the terminal went away, no matter
@@ -330,18 +346,19 @@ private:
     int out_fd_;
     TerminalAbilities abilities_;
     TerminalSize size_;
-    PictureLayout layout_;                 // where the picture lies on the terminal
-    std::unique_ptr<FrameSender> sender_;  // one frame going out at a time; nullptr once closed
-    bool held_ = false;                    // between hold_presentation and present
-    bool waiting_ = false;                 // a newer picture waits for the last to go out
-    bool whole_ = false;                   // the next frame clears the screen, sends every row
-    bool all_rows_ = false;                // the next frame sends every row
-    TerminalInputReader input_;            // escape sequences and drags in progress
-    std::deque<InputEvent> events_;        // live input not yet returned by read_input
-    long long escape_deadline_ = 0;        // CLOCK_MONOTONIC: a lone Esc is a key after this
-    long long escape_wait_ns_;             // and its sequence not yet ended, from its last byte
-    Overlay overlay_;                      // text over the picture
-    std::vector<std::uint8_t> composed_;   // the picture with the overlay, for images
+    PictureLayout layout_;                     // where the picture lies on the terminal
+    std::unique_ptr<FrameSender> sender_;      // one frame going out at a time; nullptr once closed
+    bool held_ = false;                        // between hold_presentation and present
+    bool waiting_ = false;                     // a newer picture waits for the last to go out
+    bool whole_ = false;                       // the next frame clears the screen, sends every row
+    bool all_rows_ = false;                    // the next frame sends every row
+    TerminalInputReader input_;                // escape sequences and drags in progress
+    std::deque<InputEvent> events_;            // live input not yet returned by read_input
+    long long escape_deadline_ = 0;            // CLOCK_MONOTONIC: a lone Esc is a key after this
+    long long escape_wait_ns_;                 // and its sequence not yet ended, from its last byte
+    Overlay overlay_;                          // text over the picture
+    std::vector<std::uint8_t> composed_;       // the picture with the overlay, for images
+    std::vector<std::uint32_t> composed_rgb_;  // the same in true colour
     std::unique_ptr<TerminalPicture> picture_;
     bool open_ = false;
     long long next_due_ = 0;
