@@ -308,6 +308,24 @@ const OptionRow rows[] = {
          return std::string();
      },
      [](const Options& o) { return !o.mesh; }, nullptr, false},
+    {"antialias", 0, "on|off", "lines anti-aliased at their sub-pixel positions (on)",
+     "Joined curves drawn anti-aliased (default on) on a picture in true colour, a PNG\n"
+     "file or a screen: each visible piece of a curve at its own position, finer than\n"
+     "the pixels, its edge mixed with what lies under it;\n"
+     ".B off\n"
+     "draws each one pixel at a time, as the pixels' own horizons let them through.\n"
+     "The box, its ticks and the text stay as they are; SVG and PDF files, whose\n"
+     "lines are as fine as the viewer shows them, and\n"
+     ".BR \\-\\-join=points ,\n"
+     "do not change.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         if (t != "on" && t != "off") return std::string("is neither on nor off");
+         o.antialias = t == "on";
+         return std::string();
+     },
+     [](const Options& o) { return o.antialias == defaults.antialias; },
+     [](const Options& o) { return std::string(o.antialias ? "on" : "off"); }, false},
     {"scale", 0, "PX|fit", "pixels per unit on the plane, or fit the picture (fit)",
      "Pixels per unit on the projection plane, about the centre of the screen\n"
      "(column and row half the largest ones, rounded down: 319, 239 on 640 \\(mu\n"

@@ -45,6 +45,7 @@ struct Options {
     float sample_step = 0.015625f;   // step along each curve; default_sample_step when not given
     bool joined = true;              // --join=lines: points joined, coloured by the side seen
     bool mesh = false;               // --mesh: both families, joined
+    bool antialias = true;           // --antialias: joined curves drawn smooth in true colour
     std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
     bool z_fit = true;               // --z-scale=fit: z_scale and z_offset from the heights
     float z_scale = 1.0f;            // heights are drawn as (z - z_offset) z_scale

@@ -61,7 +61,9 @@ void set_view(const Options& o)
 void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
-    const auto draw_surface = [&] { surface.draw(colours(o), {o.joined, o.joined, o.mesh}); };
+    const auto draw_surface = [&] {
+        surface.draw(colours(o), {o.joined, o.joined, o.mesh, o.antialias});
+    };
     // A scale given needs no heights: the surface is drawn first, and may then sample its
     // heights as it draws them; a fitted one needs them first.
     if (o.scale) {
