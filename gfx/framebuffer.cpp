@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr unsigned full_coverage = 255;
-
 // Each run's rows within the screen, as value map[colour & mask], into `pixels`.
 template <class Pixel>
 bool write_runs(Pixel* pixels, int width, int height, const ColumnRun* runs, std::size_t count,
@@ -34,8 +32,8 @@ bool write_runs(Pixel* pixels, int width, int height, const ColumnRun* runs, std
 std::uint32_t mixed(std::uint32_t over, std::uint32_t under, unsigned coverage, int shift)
 {
     const unsigned a = over >> shift & 0xffu, b = under >> shift & 0xffu;
-    return (a * coverage + b * (full_coverage - coverage) + full_coverage / 2) / full_coverage
-           << shift;
+    constexpr unsigned full = full_coverage;
+    return (a * coverage + b * (full - coverage) + full / 2) / full << shift;
 }
 
 }  // namespace
@@ -51,13 +49,15 @@ void Framebuffer::open(int width, int height, bool true_colour)
     clear();
 }
 
-void Framebuffer::blend(int x, int y, std::uint32_t rgb, unsigned coverage)
+void Framebuffer::blend(int x, int y, std::uint32_t rgb, unsigned coverage, RowSpan& changed)
 {
-    const std::uint32_t under = at(x, y);
+    const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+    const std::uint32_t under = rgb_[i];
     constexpr int red = 16, green = 8, blue = 0;
-    set(x, y,
-        mixed(rgb, under, coverage, red) | mixed(rgb, under, coverage, green) |
-            mixed(rgb, under, coverage, blue));
+    rgb_[i] = mixed(rgb, under, coverage, red) | mixed(rgb, under, coverage, green) |
+              mixed(rgb, under, coverage, blue);
+    changed.first = std::min(changed.first, y);
+    changed.last = std::max(changed.last, y);
 }
 
 void Framebuffer::set_column(int x, int first, int last, std::uint32_t value)

@@ -220,18 +220,27 @@ void putpixel(int x, int y, int colour)
         record_shape({VectorItem::Kind::polyline, shown_rgb(colour), {pixel_centre(x, y)}, {}});
 }
 
+void blend_screen_pixel(int x, int y, int colour, int coverage, RowSpan& changed)
+{
+    constexpr int half_coverage = 128;
+    const std::uint32_t value = layer.held[unsigned(colour) & layer.colour_mask()];
+    if (!layer.true_colour || coverage >= full_coverage) {
+        if (coverage < half_coverage) return;
+        const ColumnRun run{std::int16_t(x), std::int16_t(y), std::int16_t(y), 0};
+        layer.framebuffer.write_columns(&run, 1, &value, 0, changed);
+        return;
+    }
+    if (coverage > 0) layer.framebuffer.blend(x, y, value, unsigned(coverage), changed);
+}
+
 void blend_pixel(int x, int y, int colour, int coverage)
 {
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
-    constexpr int half_coverage = 128, full_coverage = 255;
-    if (!layer.true_colour || coverage >= full_coverage) {
-        if (coverage >= half_coverage) set_screen_pixel(x, y, colour);
-        return;
-    }
-    if (coverage <= 0) return;
-    layer.framebuffer.blend(x, y, layer.held[unsigned(colour) & layer.colour_mask()],
-                            unsigned(coverage));
+    RowSpan rows{layer.framebuffer.height(), -1};
+    blend_screen_pixel(x, y, colour, coverage, rows);
+    if (rows.empty()) return;
+    layer.framebuffer.mark_changed(rows);
     layer.screen->pixels_changed();
 }
 
@@ -264,8 +273,12 @@ void put_column_runs_alongside(const ColumnRun* runs, std::size_t count)
 {
     require_screen();
     RowSpan rows{layer.framebuffer.height(), -1};
-    if (!layer.framebuffer.write_columns(runs, count, layer.held.data(), layer.colour_mask(), rows))
-        return;
+    if (layer.framebuffer.write_columns(runs, count, layer.held.data(), layer.colour_mask(), rows))
+        widen_alongside(rows);
+}
+
+void widen_alongside(RowSpan rows)
+{
     int first = layer.alongside_first.load(std::memory_order_relaxed);
     while (rows.first < first && !layer.alongside_first.compare_exchange_weak(
                                      first, rows.first, std::memory_order_relaxed)) {}

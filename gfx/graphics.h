@@ -83,6 +83,7 @@ void putpixel(int x, int y, int colour);  // rows grow downwards; off-screen pos
 // Colour at the position, 0 off the screen: the palette entry shown (16 colours), or the
 // pixel's 0xRRGGBB (true colour).
 int getpixel(int x, int y);
+constexpr int full_coverage = 255;  // blend_pixel's whole pixel
 // Colour laid over the pixel with coverage 0..255 (255: all of it), mixed with what it shows
 // in true colour; on 16 colours, put where the coverage is at least half. Off-screen
 // positions are ignored.
@@ -107,6 +108,25 @@ void tell_column_runs();
 // drawn, at the cost of that part. The pixels are Bresenham's, stepping from (x1, y1) to
 // (x2, y2); where the line passes exactly halfway between two pixels, the first end's side wins.
 void line(int x1, int y1, int x2, int y2);
+
+// Anti-aliased, one pixel wide, in the current colour, at sub-pixel positions in picture
+// coordinates (pixel (x, y)'s centre at x + 0.5, y + 0.5, as gfx/vector.h has them). Wu's
+// way: at every pixel centre along the longer axis between the ends, the two pixels whose
+// centres the line passes between share it by nearness, each mixed in with blend_pixel: one
+// pixel's worth a step, as line sets one pixel a step, so that it weighs the same (an exact
+// area of a 1-pixel-wide line would weigh a diagonal more). Only the part on the screen is
+// visited.
+void smooth_line(float x1, float y1, float x2, float y2);
+// The points joined so, each pixel mixed once, with the most coverage any segment gives it
+// (a joint is not drawn twice darker); a single point, or a line that reaches no pixel
+// centre, is one pixel covered by its length (a point: whole).
+struct VectorPoint;
+void smooth_polyline(const VectorPoint* points, std::size_t count);
+// smooth_polyline in `colour`, only its pixels in columns first..last, from several threads
+// at once as put_column_runs_alongside, each call's columns reached by no other thread's
+// meanwhile; tell_column_runs() tells the screen. Not while a vector record is kept.
+void smooth_polyline_alongside(const VectorPoint* points, std::size_t count, int colour,
+                               int first_column, int last_column);
 
 // Text in the 8 x 8 font, top-left corner at (x, y), 8 pixels a character, current colour;
 // cut off at the screen's edges, never wrapped. Characters outside ' '..'~' show a hollow box.

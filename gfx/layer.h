@@ -57,4 +57,9 @@ extern LayerState layer;  // the one state of the layer; defined in graphics.cpp
 void require_screen();  // ends the program with the layer's message unless a screen is open
 void set_screen_pixel(int x, int y,
                       int colour);  // (x, y) on the screen, a colour index, screen open
-void refresh_held();                // layer.held from the colour map, the palette and the depth
+void refresh_held();
+// blend_pixel's mixing of (x, y) on the open screen, from any thread in columns of its own:
+// the row widens `changed`, the screen is not told.
+void blend_screen_pixel(int x, int y, int colour, int coverage, RowSpan& changed);
+// Rows changed from one of several threads, told by tell_column_runs (widens alongside_*).
+void widen_alongside(RowSpan rows);  // layer.held from the colour map, the palette and the depth

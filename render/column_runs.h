@@ -29,7 +29,8 @@ public:
         put_column_runs(room_.data(), used_);
         used_ = 0;
     }
-    void put_alongside()  // the same from one of several threads (put_column_runs_alongside)
+    void drop() { used_ = 0; }  // none kept, none put
+    void put_alongside()        // the same from one of several threads (put_column_runs_alongside)
     {
         put_column_runs_alongside(room_.data(), used_);
         used_ = 0;

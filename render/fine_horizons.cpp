@@ -97,6 +97,7 @@ void FineHorizons::add(Line& line, Run& run, std::vector<Run>& done, int colour,
 void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& colours,
                         std::size_t i, double t)
 {
+    if (kept_low_ <= kept_high_ && (k < kept_low_ || k > kept_high_)) return;  // a gap
     const std::size_t c = std::size_t(k);
     touched_low_ = std::min(touched_low_, k);
     touched_high_ = std::max(touched_high_, k);
@@ -270,6 +271,12 @@ void FineHorizons::end_curve(PieceSink& sink)
     for (const Run& r : unders_) sink.piece(r.colour, r.points);
     tops_.clear();
     unders_.clear();
+}
+
+void FineHorizons::keep_to_columns(int first, int last)
+{
+    kept_low_ = long(first) * sub_columns_;
+    kept_high_ = (long(last) + 1) * sub_columns_ - 1;
 }
 
 void FineHorizons::finish(PieceSink& sink)

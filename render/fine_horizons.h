@@ -60,6 +60,10 @@ public:
     void join(std::size_t count, const VectorPoint* at, PointColours colours, long line = -1);
     void end_curve(PieceSink& sink);
     void finish(PieceSink& sink);  // after the last curve: the lines' pieces still going on
+    // From now on only the steps in pixel columns first..last (a strip of the picture and
+    // some room beside it) are taken, the others as gaps: those columns' horizons, and the
+    // pieces within them, stay the whole picture's, but for pieces cut at the ends.
+    void keep_to_columns(int first, int last);
 
 private:
     struct Run {
@@ -90,6 +94,7 @@ private:
                                                 // in rows tolerance_ high
     std::vector<float> next_upper_, next_lower_;  // with the curve being passed
     long touched_low_ = 0, touched_high_ = -1;    // the sub-columns it reached
+    long kept_low_ = 0, kept_high_ = -1;          // the sub-columns taken; low > high: all
     std::vector<Line> lines_;                     // by the number join was given
     std::vector<Run> tops_, unders_;              // the pieces ended, until end_curve
 };

@@ -24,6 +24,14 @@
 
 namespace {
 
+// Columns a strip: the pixels of a cache line of the picture's rows, which no two threads
+// then write, and more strips than threads, those with more to do shared out.
+constexpr int strip_columns = 64;
+// Pixels beside a strip of smooth lines whose steps it takes too: more than the one pixel
+// a line's sample reaches across and the simplified pieces' stray, so that its own columns
+// are drawn as from the whole picture's pieces.
+constexpr int smooth_reach = 2;
+constexpr std::size_t smooth_window_points = std::size_t{1} << 17;  // placed at once, at most
 constexpr double fit_shrink = 0.999999;  // a fit that overruns by rounding tries this much less
 // Points of a curve whose heights as projected are worked out at once, where they are not
 // the kept heights themselves: a multiple of the locator's 4.
@@ -606,31 +614,79 @@ private:
     VectorPicture& record_;
 };
 
+// The pieces drawn anti-aliased on the screen, in their colours.
+class SmoothPieces final : public PieceSink {
+public:
+    void piece(int colour, const std::vector<VectorPoint>& points) override
+    {
+        setcolor(colour);
+        smooth_polyline(points.data(), points.size());
+    }
+};
+
+// The same for one strip of columns, beside the other strips' threads.
+class StripPieces final : public PieceSink {
+public:
+    StripPieces(int first, int last) : first_(first), last_(last) {}
+    void piece(int colour, const std::vector<VectorPoint>& points) override
+    {
+        smooth_polyline_alongside(points.data(), points.size(), colour, first_, last_);
+    }
+
+private:
+    int first_, last_;  // columns
+};
+
+// bounds[j] for every chunk j (as bound_chunks) of a placed curve: the pixel columns its
+// points reach, clamped to one beside the picture's `width` on either side.
+void bound_placed(std::size_t points, const VectorPoint* at, int width, ColumnBounds* bounds)
+{
+    for (std::size_t j = 0; j < chunk_count(points); ++j) {
+        double low = width, high = -1.0;
+        const std::size_t last = std::min(points - 1, (j + 1) * chunk_points);
+        for (std::size_t p = j * chunk_points; p <= last; ++p) {
+            if (!std::isfinite(at[p].x)) continue;
+            const double column = std::floor(double(at[p].x));
+            low = std::fmin(low, column);
+            high = std::fmax(high, column);
+        }
+        bounds[j] = {std::int16_t(std::clamp(low, -1.0, double(width))),
+                     std::int16_t(std::clamp(high, -1.0, double(width)))};
+    }
+}
+
 }  // namespace
 
 void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
     VectorPicture* record = vector_record();
-    if (!record) {
+    const bool smooth = !record && rules.smooth && rules.joined && true_colour();
+    if (!record && !smooth) {
         draw_pixels(colours, rules, hook);
         return;
     }
     drawn_once_ = false;  // the pieces are placed from the heights kept
+    if (smooth) {
+        draw_pixels(colours, rules, hook, false);
+        draw_smooth(colours, rules);
+        return;
+    }
     {
         const VectorRecordPause pixels_alone;
         draw_pixels(colours, rules, hook);
     }
-    draw_pieces(colours, rules, *record);
+    RecordPieces sink(*record);
+    draw_pieces(colours, rules, sink, vector_sub_columns, vector_tolerance);
 }
 
 void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
                               const TopColour& top, const TopColour& under, bool side_seen,
-                              Placed& out) const
+                              Placed& out, float* room) const
 {
     const std::size_t points = k.v.size();
     const std::size_t row = slot * points;
     const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
-    const float* drawn = heights_drawn(k, curve, out.room.data());
+    const float* drawn = heights_drawn(k, curve, room);
     if (side_seen) sides_seen(k, family, curve, out.seen.data() + row);
     const float u = k.u[curve];
     const bool constant_x = family == Family::constant_x;
@@ -648,26 +704,129 @@ void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, s
     }
 }
 
-void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, VectorPicture& record)
+KeptSurface::Placed KeptSurface::placed_room(const Kept& of, std::size_t curves, bool side_seen)
+{
+    Placed placed;
+    placed.at.resize(curves * of.v.size());
+    placed.top.resize(placed.at.size());
+    placed.under.resize(placed.at.size());
+    placed.seen.resize(side_seen ? placed.at.size() : 0);
+    placed.room.resize(of.projected_as_kept() ? 0 : of.v.size());
+    return placed;
+}
+
+void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
+{
+    if (rules.mesh) {  // its lines go on from strip to strip of curves: the pieces in one pass
+        const int colour = getcolor();
+        SmoothPieces sink;
+        draw_pieces(colours, rules, sink, smooth_sub_columns, smooth_tolerance);
+        setcolor(colour);
+        return;
+    }
+    // The curves placed side by side, then their pieces found and drawn in strips of columns
+    // side by side, each strip's horizons taking every curve in order (only the stretches
+    // that reach its columns and the room beside them) and drawing its own columns.
+    const CurveOrder order = curve_order(view_state.view_dir);
+    const Kept& k = kept(order.family);
+    const std::size_t curves = k.u.size(), points = k.v.size(), chunks = chunk_count(points);
+    if (curves == 0 || points == 0) return;
+    const TopColour top = colours.side(true, k.lowest, k.highest);
+    const TopColour under = colours.side(false, k.lowest, k.highest);
+    const int width = getmaxx() + 1, height = getmaxy() + 1;
+    // A window of curves placed at a time, as many as hold window_points points: the
+    // strips' horizons go on from window to window, so that the pieces are those of one pass.
+    const std::size_t window = std::clamp<std::size_t>(smooth_window_points / points, 1, curves);
+    const int strips = (width + strip_columns - 1) / strip_columns;
+    struct Smooth {
+        const KeptSurface& surface;
+        const Kept& k;
+        Family family;
+        bool reversed;
+        const TopColour& top;
+        const TopColour& under;
+        bool side_seen;
+        int width, height;
+        Placed placed;                     // curve first + i in drawing order in slot i
+        std::vector<ColumnBounds> bounds;  // slot i's chunks' at i chunks + j
+        std::vector<FineHorizons> horizons;  // each strip's, from curve to curve
+        std::size_t first = 0, count = 0;    // the window's curves in drawing order
+    } job{*this,
+          k,
+          order.family,
+          order.reversed,
+          top,
+          under,
+          rules.side_seen,
+          width,
+          height,
+          placed_room(k, window, rules.side_seen),
+          std::vector<ColumnBounds>(window * chunks),
+          {}};
+    job.horizons.reserve(std::size_t(strips));
+    for (int s = 0; s < strips; ++s) {
+        job.horizons.emplace_back(width, height, smooth_sub_columns, smooth_tolerance);
+        job.horizons.back().keep_to_columns(s * strip_columns - smooth_reach,
+                                            std::min((s + 1) * strip_columns, width) - 1 +
+                                                smooth_reach);
+    }
+    const auto place = [](void* context, int i) {
+        Smooth& j = *static_cast<Smooth*>(context);
+        const std::size_t slot = std::size_t(i), length = j.k.v.size();
+        const std::size_t drawn = j.first + slot;
+        const std::size_t curve = j.reversed ? j.k.u.size() - 1 - drawn : drawn;
+        thread_local std::vector<float> room;  // a curve's heights as projected
+        room.resize(j.k.projected_as_kept() ? 0 : length);
+        j.surface.place_curve(j.k, j.family, curve, slot, j.top, j.under, j.side_seen, j.placed,
+                              room.data());
+        bound_placed(length, j.placed.at.data() + slot * length, j.width,
+                     j.bounds.data() + slot * chunk_count(length));
+    };
+    const auto pass_strip = [](void* context, int s) {
+        Smooth& j = *static_cast<Smooth*>(context);
+        const int first = s * strip_columns, last = std::min(first + strip_columns, j.width) - 1;
+        const int low = first - smooth_reach, high = last + smooth_reach;
+        FineHorizons& horizons = j.horizons[std::size_t(s)];
+        StripPieces sink(first, last);
+        const std::size_t length = j.k.v.size(), per_curve = chunk_count(length);
+        for (std::size_t i = 0; i < j.count; ++i) {
+            const ColumnBounds* bounds = j.bounds.data() + i * per_curve;
+            const auto reaches = [&](std::size_t c) {
+                return bounds[c].low <= high && bounds[c].high >= low;
+            };
+            horizons.start_curve();
+            for (std::size_t c = 0; c < per_curve; ++c) {
+                if (!reaches(c)) continue;
+                std::size_t end = c;
+                while (end + 1 < per_curve && reaches(end + 1)) ++end;
+                const std::size_t from = i * length + c * chunk_points;
+                const std::size_t to = i * length + std::min(length - 1, (end + 1) * chunk_points);
+                horizons.join(to - from + 1, j.placed.at.data() + from,
+                              j.placed.colours().offset(from));
+                c = end;
+            }
+            horizons.end_curve(sink);
+        }
+    };
+    for (job.first = 0; job.first < curves; job.first += window) {
+        job.count = std::min(window, curves - job.first);
+        for_each_block(drawing_workers(), int(job.count), place, &job);
+        for_each_block(drawing_workers(), strips, pass_strip, &job);
+    }
+    tell_column_runs();
+}
+
+void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, PieceSink& sink,
+                              int sub_columns, float tolerance)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
     const Kept& k = kept(family);
     const TopColour top = colours.side(true, k.lowest, k.highest);
     const TopColour under = colours.side(false, k.lowest, k.highest);
-    FineHorizons horizons(getmaxx() + 1, getmaxy() + 1, vector_sub_columns, vector_tolerance);
-    RecordPieces sink(record);
+    FineHorizons horizons(getmaxx() + 1, getmaxy() + 1, sub_columns, tolerance);
     const std::size_t curves = k.u.size(), points = k.v.size();
-    const auto room = [&](const Kept& of, std::size_t curve_count) {
-        Placed placed;
-        placed.at.resize(curve_count * of.v.size());
-        placed.top.resize(placed.at.size());
-        placed.under.resize(placed.at.size());
-        placed.seen.resize(rules.side_seen ? placed.at.size() : 0);
-        placed.room.resize(of.projected_as_kept() ? 0 : of.v.size());
-        return placed;
-    };
-    Placed placed = room(k, 1);
+    Placed placed = placed_room(k, 1, rules.side_seen);
 
     // A mesh: the other family placed whole, and cut into the strips between this family's
     // curves, as the pixels are.
@@ -677,14 +836,15 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     Placed cross_placed;
     std::vector<std::size_t> strip_from, strip_to;
     if (cross) {
-        cross_placed = room(*cross, cross->u.size());
+        cross_placed = placed_room(*cross, cross->u.size(), rules.side_seen);
         for (std::size_t b = 0; b < cross->u.size(); ++b)
-            place_curve(*cross, other, b, b, top, under, rules.side_seen, cross_placed);
+            place_curve(*cross, other, b, b, top, under, rules.side_seen, cross_placed,
+                        cross_placed.room.data());
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
     }
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
-        place_curve(k, family, curve, 0, top, under, rules.side_seen, placed);
+        place_curve(k, family, curve, 0, top, under, rules.side_seen, placed, placed.room.data());
         horizons.start_curve();
         horizons.join(points, placed.at.data(), placed.colours());
         if (cross && strip_from[i] < strip_to[i]) {
@@ -708,7 +868,8 @@ bool KeptSurface::samples_as_drawn(Family family, const SurfaceColours& colours,
     return !needs_family && !families_[family == Family::constant_x ? 0 : 1].sampled;
 }
 
-void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
+void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook,
+                              bool plotted)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
@@ -755,6 +916,13 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const float* cross_seen = nullptr;
         const std::vector<std::size_t>* strip_from = nullptr;  // per strip, its first step
         const std::vector<std::size_t>* strip_to = nullptr;    // and one past its last
+        bool plotted = true;  // false: the joined pixels dropped, the horizons alone kept
+
+        void put(ColumnRuns& r) const  // a joined curve's pixels, done
+        {
+            if (plotted) r.put();
+            else r.drop();
+        }
 
         std::size_t curve(int c) const
         {
@@ -829,6 +997,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     top,
                     under,
                     &runs};
+    drawing.plotted = plotted;
 
     // Joined curves, where the workers have processors of their own, are passed in strips of
     // columns side by side (a hook is told of pixels in order: one pass).
@@ -914,10 +1083,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             d.horizons.join(length, d.slot(s), sink);
             d.join_strip(c);
             d.horizons.end_curve();
-            d.runs->put();
+            d.put(*d.runs);
         } else if (d.rules.joined) {
             d.horizons.pass_joined(length, d.slot(s), sink);
-            d.runs->put();
+            d.put(*d.runs);
         } else {
             d.horizons.pass(length, d.slot(s), sink);
         }
@@ -929,14 +1098,6 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     }
     if (sampling) keep_family(k, summaries);
 }
-
-namespace {
-
-// Columns a strip: the pixels of a cache line of the picture's rows, which no two threads
-// then write, and more strips than threads, those with more to do shared out.
-constexpr int strip_columns = 64;
-
-}  // namespace
 
 template <class Drawing>
 void KeptSurface::pass_in_strips(const Drawing& drawing,
@@ -1002,7 +1163,8 @@ void KeptSurface::pass_in_strips(const Drawing& drawing,
             }
             h.end_curve();
         }
-        strip.runs.put_alongside();
+        if (d.plotted) strip.runs.put_alongside();
+        else strip.runs.drop();
     };
     // Located as the ring locates them, a fault reported from this thread as the first in
     // order; the passes do no arithmetic that can fault (the sides seen are finite).

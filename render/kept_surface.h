@@ -16,6 +16,9 @@
 
 constexpr int vector_sub_columns = 8;      // horizon columns a pixel for vector pictures
 constexpr float vector_tolerance = 0.25f;  // pixels a simplified piece may stray
+constexpr int smooth_sub_columns = 1;      // horizon columns a pixel for smooth lines: their rows
+                                           // stay unrounded; 8 cost 1.9 x the plain picture's time
+constexpr float smooth_tolerance = 0.25f;  // pixels a smooth line's piece may stray
 
 struct SurfaceColours {
     int top = 2;                   // colour of the top side
@@ -47,6 +50,10 @@ struct DrawRules {
                              // top above the upper horizon, under below the lower
     bool mesh = false;       // joined, with the other family's curves between each curve
                              // and the one before it, against the same horizons
+    bool smooth = false;     // joined curves on a true-colour screen keeping no vector
+                             // record: their visible pieces drawn anti-aliased at their
+                             // sub-pixel positions (gfx smooth_polyline) in place of the
+                             // pixels, whose horizons still decide covers()
 };
 
 // Told of every pixel a drawing plots, in order: which curve (0 the nearest) and colour.
@@ -122,8 +129,12 @@ public:
     bool covers(int column, int row) const;
 
 private:
-    void draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook);
-    void draw_pieces(const SurfaceColours& colours, DrawRules rules, VectorPicture& record);
+    // `plotted` false: the horizons alone, no pixel put (joined curves).
+    void draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook,
+                     bool plotted = true);
+    // The visible pieces, on horizons `sub_columns` finer than the pixels', to `sink`.
+    void draw_pieces(const SurfaceColours& colours, DrawRules rules, PieceSink& sink,
+                     int sub_columns, float tolerance);
     // draw_pixels' joined curves, a window at a time: located on `workers` workers and this
     // thread, then passed in strips of columns side by side.
     template <class Drawing>
@@ -187,6 +198,8 @@ private:
     // Curves placed for a vector picture, slot by slot: where each point lands in picture
     // coordinates (x not finite where it is not drawn), its sides' colours and, when the
     // rules say, the side seen there; with room for one curve's heights as projected.
+    // place_curve writes slot `slot` of `out`, using `room` (one curve's heights, where
+    // they are not projected as kept) for the heights as projected.
     struct Placed {
         std::vector<VectorPoint> at;
         std::vector<int> top, under;
@@ -197,8 +210,12 @@ private:
         }
     };
     void place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
-                     const TopColour& top, const TopColour& under, bool side_seen,
-                     Placed& out) const;
+                     const TopColour& top, const TopColour& under, bool side_seen, Placed& out,
+                     float* room) const;
+    // Room to place `curves` curves of `of`, with their sides seen when `side_seen`.
+    static Placed placed_room(const Kept& of, std::size_t curves, bool side_seen);
+    // draw's smooth lines (rules.smooth), after the pixels' horizons.
+    void draw_smooth(const SurfaceColours& colours, DrawRules rules);
 
     HeightSource source_;
     SurfaceSettings settings_;

@@ -324,6 +324,24 @@ const OptionRow rows[] = {
          return std::string();
      },
      [](const Options& o) { return !o.mesh; }, nullptr, false},
+    {"antialias", 0, "on|off", "lines anti-aliased at their sub-pixel positions (on)",
+     "Joined curves drawn anti-aliased (default on, off in the classic look) in a PNG\n"
+     "file, the window or the terminal: each visible piece of a curve at its own position, finer than\n"
+     "the pixels, its edge mixed with what lies under it;\n"
+     ".B off\n"
+     "draws each one pixel at a time, as the pixels' own horizons let them through.\n"
+     "The box, its ticks and the text stay as they are; SVG and PDF files, whose\n"
+     "lines are as fine as the viewer shows them, and\n"
+     ".BR \\-\\-join=points ,\n"
+     "do not change.",
+     Request::draw,
+     [](std::string_view t, Options& o) {
+         if (t != "on" && t != "off") return std::string("is neither on nor off");
+         o.antialias = t == "on";
+         return std::string();
+     },
+     [](const Options& o) { return !o.antialias; },
+     [](const Options& o) { return std::string(*o.antialias ? "on" : "off"); }, false},
     {"scale", 0, "PX|fit", "pixels per unit on the plane, or fit the picture (fit)",
      "Pixels per unit on the projection plane, about the centre of the screen\n"
      "(column and row half the largest ones, rounded down: 319, 239 on 640 \\(mu\n"
@@ -443,7 +461,9 @@ const OptionRow rows[] = {
      "or\n"
      ".BR classic ,\n"
      "the pictures of surface's first versions pixel for pixel: the colour map\n"
-     ".BR bands .\n"
+     ".B bands\n"
+     "and lines drawn a pixel at a time\n"
+     ".RB ( \\-\\-antialias=off ).\n"
      "An option given wins over the look, before or after it.",
      Request::draw, read_look, [](const Options& o) { return o.look == Look::standard; },
      [](const Options& o) { return std::string(o.look == Look::classic ? "classic" : "default"); },

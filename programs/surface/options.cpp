@@ -229,6 +229,11 @@ ParsedCommandLine fault(std::string message)
 
 }  // namespace
 
+bool antialias_of(const Options& o)
+{
+    return o.antialias.value_or(o.look != Look::classic);
+}
+
 std::string colour_map_of(const Options& o)
 {
     if (o.colour_map) return *o.colour_map;

@@ -59,8 +59,8 @@ struct Options {
     int top_colour = 2;              // top side: palette index (green), #rrggbb or colour_by_height
     int under_colour = 15;           // underside: palette index (white) or as top_colour
     Look look = Look::standard;      // --look: the defaults of what no option gives
-    std::optional<std::string>
-        colour_map;     // --colormap, as colour_map_named names it; none: the look's
+    std::optional<std::string> colour_map;  // --colormap (colour_map_named's); none: the look's
+    std::optional<bool> antialias;          // --antialias: curves drawn smooth; none: the look's
     bool axes = false;  // draw the labelled axes through the origin
     bool box = true;    // the box round the data with numbered ticks
     std::string x_label = "x", y_label = "y", z_label = "z";  // the box's axis names
@@ -89,6 +89,7 @@ struct ParsedCommandLine {
 
 // What the options draw with, their look giving what they leave out.
 std::string colour_map_of(const Options& o);  // "viridis", "bands", ...
+bool antialias_of(const Options& o);          // joined curves drawn smooth
 
 // Reads argv with getopt_long: every option, its value checked on its own; the step
 // defaults to a thousandth of the y range when not given. Either an expression or --data.

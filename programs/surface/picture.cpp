@@ -95,7 +95,7 @@ void draw_picture(const Options& o, KeptSurface& surface)
     set_view(o);
     set_picture_colours(o);
     const auto draw_surface = [&] {
-        surface.draw(surface_colours(o), {o.joined, o.joined, o.mesh});
+        surface.draw(surface_colours(o), {o.joined, o.joined, o.mesh, antialias_of(o)});
     };
     // A scale given needs no heights: the surface is drawn first, and may then sample its
     // heights as it draws them; a fitted one needs them first.
