@@ -73,6 +73,11 @@ FineHorizons::FineHorizons(int width, int height, int sub_columns, float toleran
 
 void FineHorizons::close(Run& run, std::vector<Run>& done)
 {
+    if (for_pixels_) {
+        if (!run.points.empty()) done.push_back(std::move(run));
+        run = Run{};
+        return;
+    }
     double length = 0.0;
     for (std::size_t i = 1; i < run.points.size(); ++i) {
         const double dx = double(run.points[i].x) - run.points[i - 1].x;
@@ -242,7 +247,20 @@ void FineHorizons::segment(Line& line, VectorPoint a, VectorPoint b, const Point
         }
     };
     if (!steep) {
-        one_by_one(in_low, in_high);
+        // Only the sub-columns kept are stepped; the others count as steps taken, as
+        // step() would leave them.
+        double kept_from = in_low, kept_to = in_high;
+        if (kept_low_ <= kept_high_) {
+            kept_from = std::max(kept_from, double(kept_low_));
+            kept_to = std::min(kept_to, double(kept_high_));
+        }
+        if (kept_from > kept_to) {
+            line.steps += long(in_high - in_low) + 1;
+        } else {
+            line.steps += long(forward ? kept_from - in_low : in_high - kept_to);
+            one_by_one(kept_from, kept_to);
+            line.steps += long(forward ? in_high - kept_to : kept_from - in_low);
+        }
     } else {
         const double top = std::min(in_high, low_sub_row_ - 1.0);
         const double bottom = std::max(in_low, high_sub_row_ + 1.0);

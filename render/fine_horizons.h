@@ -64,6 +64,9 @@ public:
     // some room beside it) are taken, the others as gaps: those columns' horizons, and the
     // pieces within them, stay the whole picture's, but for pieces cut at the ends.
     void keep_to_columns(int first, int last);
+    // For pixels: every visible run kept as its steps, however short (a run of one step as
+    // that one point: a curve that shows for a column is seen), none simplified.
+    void for_pixels() { for_pixels_ = true; }
 
 private:
     struct Run {
@@ -88,7 +91,8 @@ private:
     float band_top_, band_bottom_;       // the rows seen, pixels
     double low_sub_row_, high_sub_row_;  // the band's sub-rows, for steep steps
     float tolerance_;
-    float rows_per_pixel_;                      // of the horizons' rows, tolerance_ high
+    bool for_pixels_ = false;  // see for_pixels; false: short runs left out, the rest simplified
+    float rows_per_pixel_;     // of the horizons' rows, tolerance_ high
     float beyond_top_row_, beyond_bottom_row_;  // a step's row beyond the band, in those rows
     std::vector<float> upper_, lower_;          // smallest and largest row reached, per sub-column,
                                                 // in rows tolerance_ high

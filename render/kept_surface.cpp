@@ -615,12 +615,25 @@ private:
 };
 
 // The pieces drawn anti-aliased on the screen, in their colours.
+// A piece of one point, a curve seen at one step: a pixel's length across it, as a vector
+// picture's dot is.
+const std::vector<VectorPoint>& with_dots_widened(const std::vector<VectorPoint>& points)
+{
+    if (points.size() != 1) return points;
+    thread_local std::vector<VectorPoint> dot(2);
+    constexpr float half_pixel = 0.5f;
+    dot[0] = {points[0].x - half_pixel, points[0].y};
+    dot[1] = {points[0].x + half_pixel, points[0].y};
+    return dot;
+}
+
 class SmoothPieces final : public PieceSink {
 public:
     void piece(int colour, const std::vector<VectorPoint>& points) override
     {
         setcolor(colour);
-        smooth_polyline(points.data(), points.size());
+        const std::vector<VectorPoint>& drawn = with_dots_widened(points);
+        smooth_polyline(drawn.data(), drawn.size());
     }
 };
 
@@ -630,7 +643,8 @@ public:
     StripPieces(int first, int last) : first_(first), last_(last) {}
     void piece(int colour, const std::vector<VectorPoint>& points) override
     {
-        smooth_polyline_alongside(points.data(), points.size(), colour, first_, last_);
+        const std::vector<VectorPoint>& drawn = with_dots_widened(points);
+        smooth_polyline_alongside(drawn.data(), drawn.size(), colour, first_, last_);
     }
 
 private:
@@ -676,7 +690,7 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
         draw_pixels(colours, rules, hook);
     }
     RecordPieces sink(*record);
-    draw_pieces(colours, rules, sink, vector_sub_columns, vector_tolerance);
+    draw_pieces(colours, rules, sink, vector_sub_columns, vector_tolerance, false);
 }
 
 void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
@@ -720,7 +734,7 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
     if (rules.mesh) {  // its lines go on from strip to strip of curves: the pieces in one pass
         const int colour = getcolor();
         SmoothPieces sink;
-        draw_pieces(colours, rules, sink, smooth_sub_columns, smooth_tolerance);
+        draw_pieces(colours, rules, sink, smooth_sub_columns, smooth_tolerance, true);
         setcolor(colour);
         return;
     }
@@ -747,8 +761,8 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
         const TopColour& under;
         bool side_seen;
         int width, height;
-        Placed placed;                     // curve first + i in drawing order in slot i
-        std::vector<ColumnBounds> bounds;  // slot i's chunks' at i chunks + j
+        Placed placed;                       // curve first + i in drawing order in slot i
+        std::vector<ColumnBounds> bounds;    // slot i's chunks' at i chunks + j
         std::vector<FineHorizons> horizons;  // each strip's, from curve to curve
         std::size_t first = 0, count = 0;    // the window's curves in drawing order
     } job{*this,
@@ -766,9 +780,10 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
     job.horizons.reserve(std::size_t(strips));
     for (int s = 0; s < strips; ++s) {
         job.horizons.emplace_back(width, height, smooth_sub_columns, smooth_tolerance);
-        job.horizons.back().keep_to_columns(s * strip_columns - smooth_reach,
-                                            std::min((s + 1) * strip_columns, width) - 1 +
-                                                smooth_reach);
+        job.horizons.back().for_pixels();
+        job.horizons.back().keep_to_columns(
+            s * strip_columns - smooth_reach,
+            std::min((s + 1) * strip_columns, width) - 1 + smooth_reach);
     }
     const auto place = [](void* context, int i) {
         Smooth& j = *static_cast<Smooth*>(context);
@@ -817,7 +832,7 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
 }
 
 void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, PieceSink& sink,
-                              int sub_columns, float tolerance)
+                              int sub_columns, float tolerance, bool for_pixels)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Family family = order.family;
@@ -825,6 +840,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Pi
     const TopColour top = colours.side(true, k.lowest, k.highest);
     const TopColour under = colours.side(false, k.lowest, k.highest);
     FineHorizons horizons(getmaxx() + 1, getmaxy() + 1, sub_columns, tolerance);
+    if (for_pixels) horizons.for_pixels();
     const std::size_t curves = k.u.size(), points = k.v.size();
     Placed placed = placed_room(k, 1, rules.side_seen);
 

@@ -132,9 +132,10 @@ private:
     // `plotted` false: the horizons alone, no pixel put (joined curves).
     void draw_pixels(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook,
                      bool plotted = true);
-    // The visible pieces, on horizons `sub_columns` finer than the pixels', to `sink`.
+    // The visible pieces, on horizons `sub_columns` finer than the pixels', to `sink`;
+    // `for_pixels`: as FineHorizons::for_pixels keeps them.
     void draw_pieces(const SurfaceColours& colours, DrawRules rules, PieceSink& sink,
-                     int sub_columns, float tolerance);
+                     int sub_columns, float tolerance, bool for_pixels);
     // draw_pixels' joined curves, a window at a time: located on `workers` workers and this
     // thread, then passed in strips of columns side by side.
     template <class Drawing>
@@ -200,10 +201,10 @@ private:
     // rules say, the side seen there; with room for one curve's heights as projected.
     // place_curve writes slot `slot` of `out`, using `room` (one curve's heights, where
     // they are not projected as kept) for the heights as projected.
-    struct Placed {
-        std::vector<VectorPoint> at;
-        std::vector<int> top, under;
-        std::vector<float> seen, room;
+    struct Placed {  // each point written as it is placed: the room left unfilled
+        std::vector<VectorPoint, Unfilled<VectorPoint>> at;
+        std::vector<int, Unfilled<int>> top, under;
+        std::vector<float, Unfilled<float>> seen, room;
         PointColours colours() const
         {
             return {top.data(), under.data(), seen.empty() ? nullptr : seen.data()};

@@ -422,7 +422,8 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
          {orange, slate},
          {green, white}},
         {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
-        {{"--view=0,0,-1", "--under=HEIGHT", "--box=off", "x*x + y*y"},
+        // Exact colours where lines are a pixel wide: smooth ones may nowhere cover one whole.
+        {{"--view=0,0,-1", "--under=HEIGHT", "--box=off", "--antialias=off", "x*x + y*y"},
          640,
          480,
          {viridis_low, viridis_high},
@@ -439,7 +440,8 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
         {{"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
         // Only the family the view draws is checked: curves of constant y would step too
         // finely along x here, or have too many points; those of constant x are drawn.
-        {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "sin(x/10000)"},
+        {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "--antialias=off",
+          "sin(x/10000)"},
          640,
          480,
          {green, white},

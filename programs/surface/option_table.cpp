@@ -326,7 +326,8 @@ const OptionRow rows[] = {
      [](const Options& o) { return !o.mesh; }, nullptr, false},
     {"antialias", 0, "on|off", "lines anti-aliased at their sub-pixel positions (on)",
      "Joined curves drawn anti-aliased (default on, off in the classic look) in a PNG\n"
-     "file, the window or the terminal: each visible piece of a curve at its own position, finer than\n"
+     "file, the window or the terminal: each visible piece of a curve at its own position, finer "
+     "than\n"
      "the pixels, its edge mixed with what lies under it;\n"
      ".B off\n"
      "draws each one pixel at a time, as the pixels' own horizons let them through.\n"

@@ -61,8 +61,8 @@ struct Options {
     Look look = Look::standard;      // --look: the defaults of what no option gives
     std::optional<std::string> colour_map;  // --colormap (colour_map_named's); none: the look's
     std::optional<bool> antialias;          // --antialias: curves drawn smooth; none: the look's
-    bool axes = false;  // draw the labelled axes through the origin
-    bool box = true;    // the box round the data with numbered ticks
+    bool axes = false;                      // draw the labelled axes through the origin
+    bool box = true;                        // the box round the data with numbered ticks
     std::string x_label = "x", y_label = "y", z_label = "z";  // the box's axis names
     std::string title;                                        // above the picture; empty: none
     int width = default_screen_width;    // picture size in pixels, min_screen_width..max
