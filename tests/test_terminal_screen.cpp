@@ -594,10 +594,10 @@ TEST(TerminalScreen, SurfaceInTrueColourIsItsFileWithTheHelpOverIt)
     PtyRun run({EGG_SURFACE, expression}, options);
     ASSERT_TRUE(run.wait_for(enter_alternate));
     auto newest = [](const std::string& out) {  // of those sent whole
-        const std::vector<SentImage> images = kitty_images(out);
-        for (auto i = images.rbegin(); i != images.rend(); ++i)
-            if (i->width > 0) return *i;
-        return SentImage{};
+        SentImage found;
+        for (const SentImage& image : kitty_images(out))
+            if (image.width > 0) found = image;
+        return found;
     };
     ASSERT_TRUE(run.wait_until([&](const std::string& out) {
         const SentImage image = newest(out);
