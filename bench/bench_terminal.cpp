@@ -1,6 +1,7 @@
-// The terminal screen's frames of the committed pictures, made for each kind of terminal:
-// their time, and their size on the wire as the counter `bytes`. Beside them, kitty's other
-// way of cutting an image's cost, its pixels compressed with zlib (o=z), which it rejects.
+// The terminal screen's frames of the committed pictures, made for each kind of terminal, in
+// 16 colours and in true colour: their time, and their size on the wire as the counter `bytes`.
+// Beside them, kitty's other way of cutting an image's cost, its pixels compressed with zlib (o=z),
+// which it rejects.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -80,6 +81,42 @@ void frame(benchmark::State& state, const std::string& name, const Kind& kind)
     state.counters["bytes"] = double(bytes);
 }
 
+// The same in true colour: the committed picture's colours as 0xRRGGBB, or (`shaded`) each
+// pixel's own, red across, green down, blue its lines' (more than sixels' 256).
+void rgb_frame(benchmark::State& state, const std::string& name, const Kind& kind, bool shaded)
+{
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> pixels = committed_picture(name, width, height);
+    if (pixels.empty()) {
+        state.SkipWithError("cannot read the committed picture");
+        return;
+    }
+    constexpr int full = 255;
+    std::vector<std::uint32_t> rgb(pixels.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            const Rgb c = palette[pixels[at]];
+            rgb[at] =
+                shaded && pixels[at] != 0
+                    ? packed({std::uint8_t(x * full / width), std::uint8_t(y * full / height), c.b})
+                    : packed(c);
+        }
+    const char* const environment[] = {"TERM=xterm-kitty", "TERM_PROGRAM=iTerm.app", nullptr};
+    const PictureLayout layout =
+        lay_out(kind.abilities.picture, width, height, columns, rows, cell);
+    TerminalPicture picture(kind.abilities, layout, environment);
+    const RgbImage image{rgb.data(), width, height, width};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = picture.frame(image, 0, 0, height - 1);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
 // Kitty's o=z: the picture on its 72 x 29 cells as RGB (f=24), compressed at `level`.
 void kitty_zlib(benchmark::State& state, const std::string& name, int level)
 {
@@ -123,6 +160,15 @@ int main(int argc, char** argv)
                 (std::string("terminal/") + picture + "/" + k.name).c_str(),
                 [picture, &k](benchmark::State& state) { frame(state, picture, k); })
                 ->Unit(benchmark::kMicrosecond);
+        for (const Kind& k : kinds)
+            for (const bool shaded : {false, true})
+                benchmark::RegisterBenchmark(
+                    (std::string("terminal/") + picture + (shaded ? "_shaded/" : "_rgb/") + k.name)
+                        .c_str(),
+                    [picture, &k, shaded](benchmark::State& state) {
+                        rgb_frame(state, picture, k, shaded);
+                    })
+                    ->Unit(benchmark::kMicrosecond);
         for (int level : {1, 6})
             benchmark::RegisterBenchmark(
                 (std::string("terminal/") + picture + "/kitty_zlib_rgb/" + std::to_string(level))

@@ -396,8 +396,8 @@ RgbPicture gradient()
     RgbPicture p(small_width, small_height);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            p.at(x, y) = packed({std::uint8_t(x * 255 / (p.width - 1)),
-                                 std::uint8_t(y * 255 / (p.height - 1)), 128});
+            p.at(x, y) = packed({std::uint8_t(x * 255 / (small_width - 1)),
+                                 std::uint8_t(y * 255 / (small_height - 1)), 128});
     return p;
 }
 

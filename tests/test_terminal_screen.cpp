@@ -550,6 +550,80 @@ TEST(TerminalScreen, AScreenOfAnotherSizeIsShownAtItsSize)
     EXPECT_FALSE(lit(100, 10)) << "the black margin";
 }
 
+// The pixels of `image` other than `want`'s, exactly, on black out to the image's size: their
+// count, and the box round them.
+struct Difference {
+    std::size_t pixels = 0;
+    int left = -1, top = -1;      // the leftmost and highest pixel that differs
+    int right = -1, bottom = -1;  // the rightmost and lowest
+};
+
+Difference difference(const SentImage& image, const Picture& want)
+{
+    Difference d;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            std::uint32_t expected = 0;
+            if (x < want.width && y < want.height) {
+                const unsigned char* rgb =
+                    &want.rgb[(std::size_t(y) * std::size_t(want.width) + std::size_t(x)) * 3];
+                expected = packed({rgb[0], rgb[1], rgb[2]});
+            }
+            if (image.at(x, y) == expected) continue;
+            if (d.pixels++ == 0) d.left = x, d.top = y;
+            d.left = std::min(d.left, x);
+            d.right = std::max(d.right, x);
+            d.bottom = std::max(d.bottom, y);
+        }
+    return d;
+}
+
+// surface draws in true colour: on kitty's terminal its picture is the file it writes, pixel
+// for pixel, and its help box lies over the picture's top left, white text on it.
+TEST(TerminalScreen, SurfaceInTrueColourIsItsFileWithTheHelpOverIt)
+{
+    const std::string expression = "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)";
+    const std::string file = scratch_dir() + "/surface.png";
+    const ChildResult written = run_program("surface", {}, {expression, "-o", file});
+    ASSERT_EQ(written.status, 0) << written.output;
+    const Picture want = read_png(file);
+    ASSERT_TRUE(want.ok);
+
+    PtyOptions options{terminal_environment("xterm-kitty"), 120, 40, 9, 17};
+    options.environment.emplace_back("KITTY_WINDOW_ID=1");
+    PtyRun run({EGG_SURFACE, expression}, options);
+    ASSERT_TRUE(run.wait_for(enter_alternate));
+    auto newest = [](const std::string& out) {  // of those sent whole
+        SentImage found;
+        for (const SentImage& image : kitty_images(out))
+            if (image.width > 0) found = image;
+        return found;
+    };
+    ASSERT_TRUE(run.wait_until([&](const std::string& out) {
+        const SentImage image = newest(out);
+        return image.width > 0 && difference(image, want).pixels == 0;
+    })) << "no image is the picture surface writes";
+    const std::size_t help_from = run.output().size();
+    run.type("?");
+    ASSERT_TRUE(run.wait_until([&](const std::string& out) {
+        const SentImage image = newest(out.substr(help_from));
+        return image.width > 0 && difference(image, want).pixels > 0;
+    })) << "the help was never shown";
+    run.type("q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    expect_terminal_restored(run);
+    const SentImage help = newest(run.output().substr(help_from));
+    const Difference d = difference(help, want);
+    constexpr int margin = 16;  // pixels, at most, between the box and the picture's corner
+    std::cout << "the help differs in " << d.pixels << " pixels, " << d.left << "," << d.top
+              << " to " << d.right << "," << d.bottom << "\n";
+    EXPECT_LE(d.left, margin) << "the help is not at the left";
+    EXPECT_LE(d.top, margin) << "the help is not at the top";
+    EXPECT_LT(d.bottom, want.height / 2) << "the help reaches past the upper half";
+    EXPECT_NE(std::find(help.rgb.begin(), help.rgb.end(), 0xffffffu), help.rgb.end())
+        << "no white text";
+}
+
 struct Choice {
     const char* name;
     const char* gfx_screen;  // nullptr: unset
