@@ -20,6 +20,7 @@ bool run_surface(const std::vector<std::string>& options, const std::string& out
     words.insert(words.end(), options.begin(), options.end());
     words.insert(words.end(), {ripple_expression, "-o", out});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     const pid_t child = fork();
@@ -32,7 +33,7 @@ bool run_surface(const std::vector<std::string>& options, const std::string& out
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void draw_ripple(benchmark::State& state, std::vector<std::string> options)
+void draw_ripple(benchmark::State& state, const std::vector<std::string>& options)
 {
     const std::string out = "/tmp/bench_look_" + std::to_string(getpid()) + ".png";
     for (auto _ : state)

@@ -15,7 +15,7 @@ inline PixelMap drawn_pixels()
     PixelMap drawn;
     for (int y = 0; y < layer.framebuffer.height(); ++y)
         for (int x = 0; x < layer.framebuffer.width(); ++x)
-            if (layer.framebuffer.at(x, y) != 0) drawn[{x, y}] = layer.framebuffer.at(x, y);
+            if (layer.framebuffer.at(x, y) != 0) drawn[{x, y}] = int(layer.framebuffer.at(x, y));
     return drawn;
 }
 

@@ -41,10 +41,10 @@ std::string printed_range(Range r)
     return printed_number(r.min) + ":" + printed_number(r.max);
 }
 
-std::string printed_colour(int index)
+std::string printed_colour(int colour)
 {
-    if (index == colour_by_height) return "height";
-    return colour_text(index);
+    if (colour == colour_by_height) return "height";
+    return colour_text(colour);
 }
 
 std::string quoted_argument(std::string_view text)

@@ -81,7 +81,7 @@ public:
     std::uint32_t colour(int i) const { return colours_[std::size_t(i)]; }
 
 private:
-    static constexpr std::size_t table_size = 2 * most_palette;
+    static constexpr std::size_t table_size = std::size_t{2} * most_palette;
     static constexpr int hash_shift = 16;
     int remember(std::uint32_t rgb, int index)
     {
