@@ -300,6 +300,19 @@ HeightBounds KeptSurface::height_bounds(Family family)
 namespace {
 
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
+//
+// Which side a joined curve shows where the rules colour by the side seen: where a line
+// passes a horizon its column already had, the curve there rises above (or sinks below) the
+// curves drawn before it, nearer the eye, so that the surface between them faces the eye on
+// the side that horizon and the way the line runs across the screen tell (the surface's
+// screen image keeps its turn, and that is the sign of its normal against the eye). The
+// horizons decide those pixels: so a curve that peeks over a crest in front of it, past its
+// own fold, keeps the side of the slope it shows beside, with no specks of the far side
+// where it dips out of sight, and a visible run changes side only where the horizon it
+// passes changes. The side seen at the points (the normal against the eye, from their
+// neighbours) decides where no curve has reached the column yet, as along the nearest curve
+// or an edge beyond the others, which may turn from one side to the other for a stretch, and
+// where the curve runs straight up or down the screen.
 struct DrawSink {
     const TopColour& top_colour;
     const TopColour& under_colour;
@@ -307,6 +320,15 @@ struct DrawSink {
     const float* seen;     // the curve's sides seen (>= 0: the top); null: by the horizon passed
     const DrawnHook* hook;
     int curve;
+    ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
+    // With seen: across[p] the way the curve runs across the screen from point p (the sign
+    // of its columns' step, a step within one column taking its neighbours'), and whether a
+    // curve running right (to greater columns) above the upper horizon shows the top; null:
+    // the side seen alone. A mesh's other family, whose lines run away from the eye, takes
+    // the way of the curve it crosses in the strip: across[0] for every point (stride 0).
+    const std::int8_t* across = nullptr;
+    bool top_running_right = true;
+    std::size_t across_stride = 1;
 
     void plot(Pixel p, int colour) const
     {
@@ -327,6 +349,15 @@ struct DrawSink {
         if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
         return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
     }
+    // The side a run of the top pass (or the under pass) shows where the horizons decide it
+    // (as above): 1 the top, 0 the underside, -1 where the side seen decides.
+    [[gnu::always_inline]] inline int horizons_side(const Horizons::Rows& run, bool top_pass) const
+    {
+        if (!across || run.fresh) return -1;
+        const std::int8_t way = across[run.from * across_stride];
+        if (way == 0) return -1;
+        return ((way > 0) == top_running_right) == top_pass ? 1 : 0;
+    }
     // Lines, a run at a time: the pixels kept in `runs` (put on the screen by runs->put), the
     // hook told at once. The top pass takes the top unless the side seen says otherwise, the
     // under pass the underside.
@@ -345,10 +376,12 @@ struct DrawSink {
     {
         // The nearer point of a step k of n: the line's first while 2 k <= n (t <= 1/2).
         const std::int64_t k_first = run.step(first), k_last = run.step(last);
+        const int decided = seen ? horizons_side(run, top_pass) : -1;
+        const bool by_points = seen && decided < 0;  // the side seen at the line's ends
         if (first == last) {  // one pixel (a shallow line's every one): as the rows below
             const bool at_from = 2 * k_first <= run.steps;
-            bool top = top_pass;
-            if (seen) {
+            bool top = decided >= 0 ? decided == 1 : top_pass;
+            if (by_points) {
                 top = seen[run.from] >= 0.0f;
                 if (k_first > 0 && top != (seen[run.from + 1] >= 0.0f))
                     top = top_seen(run.along(first));
@@ -358,8 +391,10 @@ struct DrawSink {
             return;
         }
         const bool past_from = std::max(k_first, k_last) > 0;  // some pixel beyond point from
-        const bool from_top = seen ? seen[run.from] >= 0.0f : top_pass;
-        const bool one_side = !seen || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
+        const bool from_top = by_points      ? seen[run.from] >= 0.0f
+                              : decided >= 0 ? decided == 1
+                                             : top_pass;
+        const bool one_side = !by_points || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
         const int from_colour = colour(run.from, from_top);
         if (one_side && !hook) {  // at most two runs: the rows nearer each end
             if (!past_from) {
@@ -403,14 +438,51 @@ struct DrawSink {
         keep_rows(p.column, p.row, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
 };
+
+// DrawSink's top_running_right for a family drawn in the order given (reversed: from umin):
+// the curve in front lies at greater u (less when reversed), and the screen's image of x and
+// y keeps the map's turn (+x right, +y up) where the eye sees the top, so a curve of constant
+// x running right (along +y, or -x for constant y) above the curve in front shows the top.
+bool top_running_right(Family family, bool reversed)
+{
+    return (family == Family::constant_x) != reversed;
+}
 
 // Slope of z between two neighbours of a point (either may be the point itself), 0 when
 // they are one.
 double slope(double z_before, double z_after, double at_before, double at_after)
 {
     return at_after != at_before ? (z_after - z_before) / (at_after - at_before) : 0.0;
+}
+
+// across[p]: the way a curve of `count` points located at `at` runs across the screen from
+// point p, the sign of its columns' step to point p + 1; a step within one column, or into
+// a gap, takes the nearest step before it in the same stretch of drawn points, else the
+// nearest after it (0 where the whole stretch keeps to one column).
+void steps_across(std::size_t count, const Pixel* at, std::int8_t* across)
+{
+    std::size_t start = 0;   // of the stretch being gone through
+    std::int8_t before = 0;  // the last step's way in the stretch
+    for (std::size_t p = 0; p < count; ++p) {
+        across[p] = 0;
+        if (at[p].column == off_screen) {
+            start = p + 1;
+            before = 0;
+            continue;
+        }
+        if (p + 1 < count && at[p + 1].column != off_screen) {
+            const int step = at[p + 1].column - at[p].column;
+            across[p] = std::int8_t(step > 0 ? 1 : step < 0 ? -1 : 0);
+        }
+        if (across[p] == 0) {
+            across[p] = before;
+            continue;
+        }
+        if (before == 0)  // the stretch's first step that moves: its points before it too
+            std::fill(across + start, across + p, across[p]);
+        before = across[p];
+    }
 }
 
 }  // namespace
@@ -593,6 +665,33 @@ void mesh_strips(const std::vector<float>& u, const std::vector<float>& cross_v,
     }
 }
 
+// Where each of a mesh's other family's curves crosses the drawn ones: of the drawn curves'
+// points `v` (ascending), the index of the one nearest each other curve's parameter u[b].
+std::vector<std::size_t> crossing_points(const std::vector<float>& v, const std::vector<float>& u)
+{
+    std::vector<std::size_t> nearest(u.size(), 0);
+    if (v.empty()) return nearest;
+    for (std::size_t b = 0; b < u.size(); ++b) {
+        const std::size_t above =
+            std::size_t(std::lower_bound(v.begin(), v.end(), u[b]) - v.begin());
+        const bool below_nearer = above == v.size() || (above > 0 && double(u[b]) - v[above - 1] <
+                                                                         double(v[above]) - u[b]);
+        nearest[b] = below_nearer ? above - 1 : above;
+    }
+    return nearest;
+}
+
+// The way a curve placed at `at` runs across the picture at its point p: the sign of its x
+// from there to the next point (from the one before at the last), 0 where either is not drawn.
+int way_at(const std::vector<VectorPoint>& at, std::size_t p)
+{
+    if (at.size() < 2) return 0;
+    const std::size_t from = p + 1 < at.size() ? p : p - 1;
+    if (!std::isfinite(at[from].x) || !std::isfinite(at[from + 1].x)) return 0;
+    const double step = double(at[from + 1].x) - at[from].x;
+    return step > 0.0 ? 1 : step < 0.0 ? -1 : 0;
+}
+
 // The recorded picture's pieces as polylines of its own, in the colours shown.
 class RecordPieces final : public PieceSink {
 public:
@@ -670,6 +769,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
         return placed;
     };
     Placed placed = room(k, 1);
+    const int top_way = top_running_right(family, order.reversed) ? 1 : -1;  // the curves'
 
     // A mesh: the other family placed whole, and cut into the strips between this family's
     // curves, as the pixels are.
@@ -677,24 +777,27 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Ve
     const Kept* cross = rules.mesh ? &kept(other) : nullptr;
     if (cross && (cross->v.empty() || cross->u.empty())) cross = nullptr;
     Placed cross_placed;
-    std::vector<std::size_t> strip_from, strip_to;
+    std::vector<std::size_t> strip_from, strip_to, cross_points;
     if (cross) {
         cross_placed = room(*cross, cross->u.size());
         for (std::size_t b = 0; b < cross->u.size(); ++b)
             place_curve(*cross, other, b, b, top, under, rules.side_seen, cross_placed);
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
+        cross_points = crossing_points(k.v, cross->u);
     }
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         place_curve(k, family, curve, 0, top, under, rules.side_seen, placed);
         horizons.start_curve();
-        horizons.join(points, placed.at.data(), placed.colours());
+        horizons.join(points, placed.at.data(), placed.colours(top_way));
         if (cross && strip_from[i] < strip_to[i]) {
             const std::size_t first = strip_from[i], count = strip_to[i] - first + 1;
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * cross->v.size() + first;
-                horizons.join(count, cross_placed.at.data() + row,
-                              cross_placed.colours().offset(row), long(b));
+                PointColours crossing = cross_placed.colours(top_way).offset(row);
+                crossing.crossing = true;
+                crossing.crossed_way = way_at(placed.at, cross_points[b]);
+                horizons.join(count, cross_placed.at.data() + row, crossing, long(b));
             }
         }
         horizons.end_curve(sink);
@@ -746,8 +849,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         std::vector<CurveSummary>* sampling;  // then one a curve; else nullptr
         const DrawnHook* hook;
         const CurveLocator& locator;
-        Pixel* at;    // the window's pixels, slot by slot
-        float* seen;  // the window's sides seen, slot by slot, when the rules say
+        Pixel* at;               // the window's pixels, slot by slot
+        float* seen;             // the window's sides seen, slot by slot, when the rules say
+        std::int8_t* across;     // and the ways the curves run across the screen there
+        bool top_running_right;  // DrawSink's, for this family from this side
         Horizons& horizons;
         const TopColour& top;
         const TopColour& under;
@@ -757,8 +862,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const Kept* cross = nullptr;
         const Pixel* cross_at = nullptr;
         const float* cross_seen = nullptr;
-        const std::vector<std::size_t>* strip_from = nullptr;  // per strip, its first step
-        const std::vector<std::size_t>* strip_to = nullptr;    // and one past its last
+        const std::vector<std::size_t>* strip_from = nullptr;    // per strip, its first step
+        const std::vector<std::size_t>* strip_to = nullptr;      // and one past its last
+        const std::vector<std::size_t>* cross_points = nullptr;  // crossing_points'
 
         std::size_t curve(int c) const
         {
@@ -776,24 +882,35 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         DrawSink curve_sink(int c, int s, std::size_t from, ColumnRuns* into) const
         {
             const std::size_t point = std::size_t(s) * k.v.size() + from;
-            return {
-                top, under, heights(c, s) + from, rules.side_seen ? seen + point : nullptr, hook,
-                c,   into};
+            return {top,
+                    under,
+                    heights(c, s) + from,
+                    rules.side_seen ? seen + point : nullptr,
+                    hook,
+                    c,
+                    into,
+                    rules.side_seen ? across + point : nullptr,
+                    top_running_right};
         }
-        // The sink of the other family's points from `point` on (curve by curve), in strip c.
-        DrawSink cross_sink(int c, std::size_t point, ColumnRuns* into) const
+        // The sink of the other family's curve b from `point` on (curve by curve), in strip
+        // c, whose curve is in slot s.
+        DrawSink cross_sink(int c, int s, std::size_t b, std::size_t point, ColumnRuns* into) const
         {
+            const std::size_t crossed = std::size_t(s) * k.v.size() + (*cross_points)[b];
             return {top,
                     under,
                     cross->z.data() + point,
                     cross_seen ? cross_seen + point : nullptr,
                     hook,
                     c,
-                    into};
+                    into,
+                    cross_seen ? across + crossed : nullptr,
+                    top_running_right,
+                    0};
         }
 
-        // The other family's runs in strip c: its steps there, joined.
-        void join_strip(int c) const
+        // The other family's runs in strip c (its curve in slot s): its steps there, joined.
+        void join_strip(int c, int s) const
         {
             const std::size_t first = (*strip_from)[std::size_t(c)];
             const std::size_t last = (*strip_to)[std::size_t(c)];  // the run's last point
@@ -801,7 +918,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const std::size_t length = cross->v.size();
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * length + first;
-                const DrawSink sink = cross_sink(c, row, runs);
+                const DrawSink sink = cross_sink(c, s, b, row, runs);
                 horizons.join(last - first + 1, cross_at + row, sink);
             }
         }
@@ -813,6 +930,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     // Unfilled: a slot is written where its curve is located, before it is passed.
     if (room_at_.size() < room) room_at_.resize(room);
     if (rules.side_seen && room_seen_.size() < room) room_seen_.resize(room);
+    if (rules.side_seen && room_across_.size() < room) room_across_.resize(room);
     std::vector<float, Unfilled<float>> room_z(sampling && !keeping ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
@@ -829,6 +947,8 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     locator_,
                     room_at_.data(),
                     room_seen_.data(),
+                    room_across_.data(),
+                    top_running_right(family, order.reversed),
                     horizons_,
                     top,
                     under,
@@ -844,6 +964,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
     const Kept* cross = rules.mesh ? &kept(other) : nullptr;
     std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
+    std::vector<std::size_t> cross_points;
     if (cross && !cross->v.empty() && !cross->u.empty()) {
         // Room kept from draw to draw, as the window's (each point written where located).
         if (cross_at_.size() < cross->z.size()) cross_at_.resize(cross->z.size());
@@ -880,7 +1001,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
+        cross_points = crossing_points(k.v, cross->u);
         drawing.cross = cross;
+        drawing.cross_points = &cross_points;
         drawing.cross_at = cross_at_.data();
         drawing.cross_seen = job.seen;
         drawing.strip_from = &strip_from;
@@ -902,7 +1025,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                          (draws_every_finite(settings) || all_usable_heights(z, length, settings));
         }
         d.surface.locate_curve(d.k, d.locator, curve, heights, d.slot(s), all_usable);
-        if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
+        if (d.rules.side_seen) {
+            d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
+            steps_across(length, d.slot(s), d.across + slot);
+        }
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);
@@ -916,7 +1042,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         if (d.cross) {
             d.horizons.start_curve();
             d.horizons.join(length, d.slot(s), sink);
-            d.join_strip(c);
+            d.join_strip(c, s);
             d.horizons.end_curve();
             d.runs->put();
         } else if (d.rules.joined) {
@@ -999,7 +1125,7 @@ void KeptSurface::pass_in_strips(const Drawing& drawing,
             for (std::size_t b = 0; first < last && b < d.cross->u.size(); ++b) {
                 const std::size_t row = b * d.cross->v.size();  // as join_strip joins them
                 const auto cross_from = [&](std::size_t p) {
-                    return d.cross_sink(c, row + p, &strip.runs);
+                    return d.cross_sink(c, int(slot), b, row + p, &strip.runs);
                 };
                 join_reaching(h, d.cross_at + row, w.cross_bounds + b, d.cross->u.size(), first,
                               last, strip.first, strip.last, cross_from);

@@ -176,9 +176,9 @@ private:
         std::vector<VectorPoint> at;
         std::vector<int> top, under;
         std::vector<float> seen, room;
-        PointColours colours() const
+        PointColours colours(int top_way = 0) const  // top_way: PointColours'
         {
-            return {top.data(), under.data(), seen.empty() ? nullptr : seen.data()};
+            return {top.data(), under.data(), seen.empty() ? nullptr : seen.data(), top_way};
         }
     };
     void place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,
@@ -190,8 +190,9 @@ private:
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
-    std::vector<Pixel, Unfilled<Pixel>> room_at_;     // where a window of curves' points land
-    std::vector<float, Unfilled<float>> room_seen_;   // (kept from draw to draw), sides seen there
+    std::vector<Pixel, Unfilled<Pixel>> room_at_;    // where a window of curves' points land
+    std::vector<float, Unfilled<float>> room_seen_;  // (kept from draw to draw), sides seen there
+    std::vector<std::int8_t, Unfilled<std::int8_t>> room_across_;  // and the ways curves run
     CurveLocator cross_locator_;                      // a mesh's other family: its view's tables,
     std::vector<Pixel, Unfilled<Pixel>> cross_at_;    // where its points land
     std::vector<float, Unfilled<float>> cross_seen_;  // and the sides seen there
