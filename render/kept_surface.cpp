@@ -440,10 +440,12 @@ struct DrawSink {
     }
 };
 
-// DrawSink's top_running_right for a family drawn in the order given (reversed: from umin):
-// the curve in front lies at greater u (less when reversed), and the screen's image of x and
-// y keeps the map's turn (+x right, +y up) where the eye sees the top, so a curve of constant
-// x running right (along +y, or -x for constant y) above the curve in front shows the top.
+// DrawSink's top_running_right for a family drawn in the order given (reversed: from umin),
+// a curve's points taken as v grows: the curve in front lies at greater u (less when
+// reversed), and the screen's image of x and y keeps the map's turn (+x right, +y up) where
+// the eye sees the top. So a curve of constant x whose points run right above the curve in
+// front shows the top, as on the map; one of constant y shows it where its points run left;
+// each the other way round when reversed.
 bool top_running_right(Family family, bool reversed)
 {
     return (family == Family::constant_x) != reversed;
