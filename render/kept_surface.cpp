@@ -299,6 +299,32 @@ HeightBounds KeptSurface::height_bounds(Family family)
 
 namespace {
 
+// The way a curve of `count` points located at `at` runs across the screen from its point p
+// (drawn) to p + 1: the sign of its columns' step, 0 within one column or into a gap.
+[[gnu::always_inline]] inline int step_way(const Pixel* at, std::size_t count, std::size_t p)
+{
+    if (p + 1 >= count || at[p + 1].column == off_screen) return 0;
+    return (at[p + 1].column > at[p].column) - (at[p + 1].column < at[p].column);
+}
+
+// Where step_way is 0: the nearest step before it in the same stretch of drawn points that
+// moves, else the nearest after it; 0 where the whole stretch keeps to one column.
+[[gnu::noinline]] int way_beside(const Pixel* at, std::size_t count, std::size_t p)
+{
+    for (std::size_t q = p; q-- > 0 && at[q].column != off_screen;)
+        if (const int way = step_way(at, count, q)) return way;
+    for (std::size_t q = p + 1; q < count && at[q].column != off_screen; ++q)
+        if (const int way = step_way(at, count, q)) return way;
+    return 0;
+}
+
+// The way the curve runs across the screen at point p: its step's, or the nearest's beside.
+[[gnu::always_inline]] inline int way_of(const Pixel* at, std::size_t count, std::size_t p)
+{
+    const int way = step_way(at, count, p);
+    return way != 0 ? way : way_beside(at, count, p);
+}
+
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
 //
 // Which side a joined curve shows where the rules colour by the side seen: where a line
@@ -321,14 +347,14 @@ struct DrawSink {
     const DrawnHook* hook;
     int curve;
     ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
-    // With seen: across[p] the way the curve runs across the screen from point p (the sign
-    // of its columns' step, a step within one column taking its neighbours'), and whether a
-    // curve running right (to greater columns) above the upper horizon shows the top; null:
-    // the side seen alone. A mesh's other family, whose lines run away from the eye, takes
-    // the way of the curve it crosses in the strip: across[0] for every point (stride 0).
-    const std::int8_t* across = nullptr;
+    // With seen: the curve whose way across the screen counts (way_of), located at `way_at`
+    // (way_count points), point from + p of it for the sink's point p, and whether a curve
+    // running right (to greater columns) above the upper horizon shows the top; null: the
+    // side seen alone. A mesh's other family, whose lines run away from the eye, takes the
+    // way of the curve it crosses in the strip where it crosses it (way_stride 0).
+    const Pixel* way_at = nullptr;
     bool top_running_right = true;
-    std::size_t across_stride = 1;
+    std::size_t way_count = 0, way_from = 0, way_stride = 1;
 
     void plot(Pixel p, int colour) const
     {
@@ -353,8 +379,8 @@ struct DrawSink {
     // (as above): 1 the top, 0 the underside, -1 where the side seen decides.
     [[gnu::always_inline]] inline int horizons_side(const Horizons::Rows& run, bool top_pass) const
     {
-        if (!across || run.fresh) return -1;
-        const std::int8_t way = across[run.from * across_stride];
+        if (!way_at || run.fresh) return -1;
+        const int way = way_of(way_at, way_count, way_from + run.from * way_stride);
         if (way == 0) return -1;
         return ((way > 0) == top_running_right) == top_pass ? 1 : 0;
     }
@@ -456,35 +482,6 @@ bool top_running_right(Family family, bool reversed)
 double slope(double z_before, double z_after, double at_before, double at_after)
 {
     return at_after != at_before ? (z_after - z_before) / (at_after - at_before) : 0.0;
-}
-
-// across[p]: the way a curve of `count` points located at `at` runs across the screen from
-// point p, the sign of its columns' step to point p + 1; a step within one column, or into
-// a gap, takes the nearest step before it in the same stretch of drawn points, else the
-// nearest after it (0 where the whole stretch keeps to one column).
-void steps_across(std::size_t count, const Pixel* at, std::int8_t* across)
-{
-    std::size_t start = 0;   // of the stretch being gone through
-    std::int8_t before = 0;  // the last step's way in the stretch
-    for (std::size_t p = 0; p < count; ++p) {
-        across[p] = 0;
-        if (at[p].column == off_screen) {
-            start = p + 1;
-            before = 0;
-            continue;
-        }
-        if (p + 1 < count && at[p + 1].column != off_screen) {
-            const int step = at[p + 1].column - at[p].column;
-            across[p] = std::int8_t(step > 0 ? 1 : step < 0 ? -1 : 0);
-        }
-        if (across[p] == 0) {
-            across[p] = before;
-            continue;
-        }
-        if (before == 0)  // the stretch's first step that moves: its points before it too
-            std::fill(across + start, across + p, across[p]);
-        before = across[p];
-    }
 }
 
 }  // namespace
@@ -853,7 +850,6 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const CurveLocator& locator;
         Pixel* at;               // the window's pixels, slot by slot
         float* seen;             // the window's sides seen, slot by slot, when the rules say
-        std::int8_t* across;     // and the ways the curves run across the screen there
         bool top_running_right;  // DrawSink's, for this family from this side
         Horizons& horizons;
         const TopColour& top;
@@ -891,14 +887,15 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     hook,
                     c,
                     into,
-                    rules.side_seen ? across + point : nullptr,
-                    top_running_right};
+                    rules.side_seen ? slot(s) : nullptr,
+                    top_running_right,
+                    k.v.size(),
+                    from};
         }
         // The sink of the other family's curve b from `point` on (curve by curve), in strip
         // c, whose curve is in slot s.
         DrawSink cross_sink(int c, int s, std::size_t b, std::size_t point, ColumnRuns* into) const
         {
-            const std::size_t crossed = std::size_t(s) * k.v.size() + (*cross_points)[b];
             return {top,
                     under,
                     cross->z.data() + point,
@@ -906,8 +903,10 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     hook,
                     c,
                     into,
-                    cross_seen ? across + crossed : nullptr,
+                    cross_seen ? slot(s) : nullptr,
                     top_running_right,
+                    k.v.size(),
+                    (*cross_points)[b],
                     0};
         }
 
@@ -932,7 +931,6 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     // Unfilled: a slot is written where its curve is located, before it is passed.
     if (room_at_.size() < room) room_at_.resize(room);
     if (rules.side_seen && room_seen_.size() < room) room_seen_.resize(room);
-    if (rules.side_seen && room_across_.size() < room) room_across_.resize(room);
     std::vector<float, Unfilled<float>> room_z(sampling && !keeping ? room : 0);
     locator_.set_curves(family == Family::constant_x, int(points), k.v.data());
     horizons_.reset(screen_columns(), getmaxy() + 1);
@@ -949,7 +947,6 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     locator_,
                     room_at_.data(),
                     room_seen_.data(),
-                    room_across_.data(),
                     top_running_right(family, order.reversed),
                     horizons_,
                     top,
@@ -1027,10 +1024,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                          (draws_every_finite(settings) || all_usable_heights(z, length, settings));
         }
         d.surface.locate_curve(d.k, d.locator, curve, heights, d.slot(s), all_usable);
-        if (d.rules.side_seen) {
-            d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
-            steps_across(length, d.slot(s), d.across + slot);
-        }
+        if (d.rules.side_seen) d.surface.sides_seen(d.k, d.family, curve, d.seen + slot);
     };
     const auto pass = [](void* context, int c, int s) {
         const Drawing& d = *static_cast<const Drawing*>(context);

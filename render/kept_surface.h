@@ -191,9 +191,8 @@ private:
     Kept families_[2];      // constant_x, constant_y
     CurveLocator locator_;  // the view's tables for the family drawn
     Horizons horizons_;
-    std::vector<Pixel, Unfilled<Pixel>> room_at_;    // where a window of curves' points land
-    std::vector<float, Unfilled<float>> room_seen_;  // (kept from draw to draw), sides seen there
-    std::vector<std::int8_t, Unfilled<std::int8_t>> room_across_;  // and the ways curves run
+    std::vector<Pixel, Unfilled<Pixel>> room_at_;     // where a window of curves' points land
+    std::vector<float, Unfilled<float>> room_seen_;   // (kept from draw to draw), sides seen there
     CurveLocator cross_locator_;                      // a mesh's other family: its view's tables,
     std::vector<Pixel, Unfilled<Pixel>> cross_at_;    // where its points land
     std::vector<float, Unfilled<float>> cross_seen_;  // and the sides seen there
