@@ -100,7 +100,7 @@ void FineHorizons::add(Line& line, Run& run, std::vector<Run>& done, int colour,
 }
 
 void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& colours,
-                        std::size_t i, double t)
+                        std::size_t i, double t, double way)
 {
     if (kept_low_ <= kept_high_ && (k < kept_low_ || k > kept_high_)) return;  // a gap
     const std::size_t c = std::size_t(k);
@@ -119,9 +119,17 @@ void FineHorizons::step(Line& line, VectorPoint p, long k, const PointColours& c
     if (!above && !below) return;
     const std::size_t nearer = t <= 0.5 ? i : i + 1;
     int top = colours.top[nearer], under = colours.under[nearer];
-    if (colours.seen) {  // either horizon passed: the side seen
-        const double seen = double(colours.seen[i]) * (1.0 - t) + double(colours.seen[i + 1]) * t;
-        top = under = seen >= 0.0 ? top : under;
+    if (colours.seen) {  // either horizon passed: the side shown
+        bool top_side = false;
+        if (colours.crossing) way = colours.crossed_way;
+        if (!(above && below) && colours.top_way != 0 && way != 0.0) {  // a horizon it had
+            top_side = ((way > 0.0) == (colours.top_way > 0)) == above;
+        } else {
+            const double seen =
+                double(colours.seen[i]) * (1.0 - t) + double(colours.seen[i + 1]) * t;
+            top_side = seen >= 0.0;
+        }
+        top = under = top_side ? top : under;
     }
     if (above) add(line, line.top, tops_, top, p);
     if (below && !(above && under == top)) add(line, line.under, unders_, under, p);
@@ -219,7 +227,7 @@ void FineHorizons::segment(Line& line, VectorPoint a, VectorPoint b, const Point
                 ++line.steps;
                 continue;
             }
-            step(line, p, long(k), colours, i, t);
+            step(line, p, long(k), colours, i, t, bx - ax);
         }
     };
     // A steep stretch of steps from_step .. to_step beyond the picture's rows and margin: a
@@ -243,7 +251,8 @@ void FineHorizons::segment(Line& line, VectorPoint a, VectorPoint b, const Point
                 std::fmax(std::fmin(double(k), std::fmax(x_from, x_to)), std::fmin(x_from, x_to));
             const double t = bx != ax ? std::fmax(0.0, std::fmin(1.0, (x - ax) / (bx - ax)))
                                       : ((forward ? from_step : to_step) - from) * per_step;
-            step(line, {float(double(a.x) + t * (double(b.x) - a.x)), y}, k, colours, i, t);
+            step(line, {float(double(a.x) + t * (double(b.x) - a.x)), y}, k, colours, i, t,
+                 bx - ax);
         }
     };
     if (!steep) {

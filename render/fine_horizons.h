@@ -30,14 +30,23 @@ public:
 // A curve's colours, point by point: top[i] and under[i] the sides' colours at point i;
 // seen[i] >= 0 where the eye sees the top there, or seen null: a step takes the top colour
 // where it shows above the upper horizon and the underside's below the lower. A step takes
-// its nearer point's colour, of the side seen there (seen taken linearly between the points).
+// its nearer point's colour, of the side seen. With seen and a `top_way`, a step past a
+// horizon its sub-column had takes the side that horizon and the way the line runs across
+// the picture tell, as the pixels do (DrawSink, render/kept_surface.cpp); elsewhere, or
+// where the line runs straight down, the side seen (taken linearly between the points).
 struct PointColours {
     const int* top;
     const int* under;
     const float* seen = nullptr;
+    int top_way = 0;  // 1: a line running right (x growing) above the upper horizon shows
+                      // the top, -1: one running left does; 0: the side seen alone
+    // A mesh's other family, whose lines run away from the eye: the way (1 right, -1 left,
+    // 0 straight down) of the curve they cross, which stands for their own.
+    bool crossing = false;
+    int crossed_way = 0;
     PointColours offset(std::size_t n) const  // from point n on
     {
-        return {top + n, under + n, seen ? seen + n : nullptr};
+        return {top + n, under + n, seen ? seen + n : nullptr, top_way, crossing, crossed_way};
     }
 };
 
@@ -80,9 +89,10 @@ private:
     };
     void add(Line& line, Run& run, std::vector<Run>& done, int colour, VectorPoint p);
     void close(Run& run, std::vector<Run>& done);
-    // The step at p, in sub-column k, a fraction t of the way from point i to point i + 1.
+    // The step at p, in sub-column k, a fraction t of the way from point i to point i + 1,
+    // on a line running `way` across the picture (its x from point i to i + 1).
     void step(Line& line, VectorPoint p, long k, const PointColours& colours, std::size_t i,
-              double t);
+              double t, double way);
     // The steps from a (point i) towards b, both finite.
     void segment(Line& line, VectorPoint a, VectorPoint b, const PointColours& colours,
                  std::size_t i);

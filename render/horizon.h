@@ -25,6 +25,7 @@ public:
         std::size_t from;
         std::int64_t steps, first, per_row;
         int column, row;
+        bool fresh = false;  // the column reached by no curve before: past both horizons
         std::int64_t step(int r) const { return first + per_row * (r - row); }
         Along along(int r) const { return {from, float(step(r)) / float(steps)}; }
     };
@@ -127,7 +128,7 @@ public:
                         const bool above = row < before.upper;
                         const bool below = row > before.lower;
                         if ((above || below) && (dc | dr) != 0 && unsigned(row) < rows) {
-                            const Rows run{j, 1, 1, 0, column, row};
+                            const Rows run{j, 1, 1, 0, column, row, above && below};
                             if (above) top(run, row, row, sink);
                             if (below) under(run, row, row, sink);
                         }
@@ -244,7 +245,7 @@ private:
                 const bool above = row < reach.upper;
                 const bool below = row > reach.lower;
                 if ((above | below) & (unsigned(row) < rows)) {
-                    const Rows run{i, n, k, 0, column, row};
+                    const Rows run{i, n, k, 0, column, row, above && below};
                     if (above) top(run, row, row, sink);
                     if (below) under(run, row, row, sink);
                 }
@@ -338,6 +339,7 @@ private:
         const int from = run.row;
         const Reach reach = reach_[std::size_t(run.column)];
         if (from >= reach.upper && to <= reach.lower) return;  // hidden whole
+        run.fresh = reach.upper > reach.lower;
         const int top_from = std::max(from, 0), top_to = std::min({to, reach.upper - 1, rows_ - 1});
         const int under_from = std::max({from, reach.lower + 1, 0});
         const int under_to = std::min(to, rows_ - 1);

@@ -307,7 +307,46 @@ HeightBounds KeptSurface::height_bounds(Family family)
 
 namespace {
 
+// The way a curve of `count` points located at `at` runs across the screen from its point p
+// (drawn) to p + 1: the sign of its columns' step, 0 within one column or into a gap.
+[[gnu::always_inline]] inline int step_way(const Pixel* at, std::size_t count, std::size_t p)
+{
+    if (p + 1 >= count || at[p + 1].column == off_screen) return 0;
+    return (at[p + 1].column > at[p].column) - (at[p + 1].column < at[p].column);
+}
+
+// Where step_way is 0: the nearest step before it in the same stretch of drawn points that
+// moves, else the nearest after it; 0 where the whole stretch keeps to one column.
+[[gnu::noinline]] int way_beside(const Pixel* at, std::size_t count, std::size_t p)
+{
+    for (std::size_t q = p; q-- > 0 && at[q].column != off_screen;)
+        if (const int way = step_way(at, count, q)) return way;
+    for (std::size_t q = p + 1; q < count && at[q].column != off_screen; ++q)
+        if (const int way = step_way(at, count, q)) return way;
+    return 0;
+}
+
+// The way the curve runs across the screen at point p: its step's, or the nearest's beside.
+[[gnu::always_inline]] inline int way_of(const Pixel* at, std::size_t count, std::size_t p)
+{
+    const int way = step_way(at, count, p);
+    return way != 0 ? way : way_beside(at, count, p);
+}
+
 // The sink of a drawing: the design's colours or the side seen, and the hook when given.
+//
+// Which side a joined curve shows where the rules colour by the side seen: where a line
+// passes a horizon its column already had, the curve there rises above (or sinks below) the
+// curves drawn before it, nearer the eye, so that the surface between them faces the eye on
+// the side that horizon and the way the line runs across the screen tell (the surface's
+// screen image keeps its turn, and that is the sign of its normal against the eye). The
+// horizons decide those pixels: so a curve that peeks over a crest in front of it, past its
+// own fold, keeps the side of the slope it shows beside, with no specks of the far side
+// where it dips out of sight, and a visible run changes side only where the horizon it
+// passes changes. The side seen at the points (the normal against the eye, from their
+// neighbours) decides where no curve has reached the column yet, as along the nearest curve
+// or an edge beyond the others, which may turn from one side to the other for a stretch, and
+// where the curve runs straight up or down the screen.
 struct DrawSink {
     const TopColour& top_colour;
     const TopColour& under_colour;
@@ -315,6 +354,15 @@ struct DrawSink {
     const float* seen;     // the curve's sides seen (>= 0: the top); null: by the horizon passed
     const DrawnHook* hook;
     int curve;
+    ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
+    // With seen: the curve whose way across the screen counts (way_of), located at `way_at`
+    // (way_count points), point from + p of it for the sink's point p, and whether a curve
+    // running right (to greater columns) above the upper horizon shows the top; null: the
+    // side seen alone. A mesh's other family, whose lines run away from the eye, takes the
+    // way of the curve it crosses in the strip where it crosses it (way_stride 0).
+    const Pixel* way_at = nullptr;
+    bool top_running_right = true;
+    std::size_t way_count = 0, way_from = 0, way_stride = 1;
 
     void plot(Pixel p, int colour) const
     {
@@ -335,6 +383,15 @@ struct DrawSink {
         if (a.t == 0.0f || at_from == (seen[a.from + 1] >= 0.0f)) return at_from;
         return double(seen[a.from]) * (1.0 - a.t) + double(seen[a.from + 1]) * a.t >= 0.0;
     }
+    // The side a run of the top pass (or the under pass) shows where the horizons decide it
+    // (as above): 1 the top, 0 the underside, -1 where the side seen decides.
+    [[gnu::always_inline]] inline int horizons_side(const Horizons::Rows& run, bool top_pass) const
+    {
+        if (!way_at || run.fresh) return -1;
+        const int way = way_of(way_at, way_count, way_from + run.from * way_stride);
+        if (way == 0) return -1;
+        return ((way > 0) == top_running_right) == top_pass ? 1 : 0;
+    }
     // Lines, a run at a time: the pixels kept in `runs` (put on the screen by runs->put), the
     // hook told at once. The top pass takes the top unless the side seen says otherwise, the
     // under pass the underside.
@@ -353,10 +410,12 @@ struct DrawSink {
     {
         // The nearer point of a step k of n: the line's first while 2 k <= n (t <= 1/2).
         const std::int64_t k_first = run.step(first), k_last = run.step(last);
+        const int decided = seen ? horizons_side(run, top_pass) : -1;
+        const bool by_points = seen && decided < 0;  // the side seen at the line's ends
         if (first == last) {  // one pixel (a shallow line's every one): as the rows below
             const bool at_from = 2 * k_first <= run.steps;
-            bool top = top_pass;
-            if (seen) {
+            bool top = decided >= 0 ? decided == 1 : top_pass;
+            if (by_points) {
                 top = seen[run.from] >= 0.0f;
                 if (k_first > 0 && top != (seen[run.from + 1] >= 0.0f))
                     top = top_seen(run.along(first));
@@ -366,8 +425,10 @@ struct DrawSink {
             return;
         }
         const bool past_from = std::max(k_first, k_last) > 0;  // some pixel beyond point from
-        const bool from_top = seen ? seen[run.from] >= 0.0f : top_pass;
-        const bool one_side = !seen || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
+        const bool from_top = by_points      ? seen[run.from] >= 0.0f
+                              : decided >= 0 ? decided == 1
+                                             : top_pass;
+        const bool one_side = !by_points || !past_from || from_top == (seen[run.from + 1] >= 0.0f);
         const int from_colour = colour(run.from, from_top);
         if (one_side && !hook) {  // at most two runs: the rows nearer each end
             if (!past_from) {
@@ -411,8 +472,18 @@ struct DrawSink {
         keep_rows(p.column, p.row, p.row, colour);
         if (hook) hook->drawn(hook->context, curve, p, colour);
     }
-    ColumnRuns* runs = nullptr;  // the joined pixels not yet on the screen
 };
+
+// DrawSink's top_running_right for a family drawn in the order given (reversed: from umin),
+// a curve's points taken as v grows: the curve in front lies at greater u (less when
+// reversed), and the screen's image of x and y keeps the map's turn (+x right, +y up) where
+// the eye sees the top. So a curve of constant x whose points run right above the curve in
+// front shows the top, as on the map; one of constant y shows it where its points run left;
+// each the other way round when reversed.
+bool top_running_right(Family family, bool reversed)
+{
+    return (family == Family::constant_x) != reversed;
+}
 
 // Slope of z between two neighbours of a point (either may be the point itself), 0 when
 // they are one.
@@ -601,6 +672,33 @@ void mesh_strips(const std::vector<float>& u, const std::vector<float>& cross_v,
     }
 }
 
+// Where each of a mesh's other family's curves crosses the drawn ones: of the drawn curves'
+// points `v` (ascending), the index of the one nearest each other curve's parameter u[b].
+std::vector<std::size_t> crossing_points(const std::vector<float>& v, const std::vector<float>& u)
+{
+    std::vector<std::size_t> nearest(u.size(), 0);
+    if (v.empty()) return nearest;
+    for (std::size_t b = 0; b < u.size(); ++b) {
+        const std::size_t above =
+            std::size_t(std::lower_bound(v.begin(), v.end(), u[b]) - v.begin());
+        const bool below_nearer = above == v.size() || (above > 0 && double(u[b]) - v[above - 1] <
+                                                                         double(v[above]) - u[b]);
+        nearest[b] = below_nearer ? above - 1 : above;
+    }
+    return nearest;
+}
+
+// The way a curve placed at `at` runs across the picture at its point p: the sign of its x
+// from there to the next point (from the one before at the last), 0 where either is not drawn.
+int way_at(const VectorPoint* at, std::size_t count, std::size_t p)
+{
+    if (count < 2) return 0;
+    const std::size_t from = p + 1 < count ? p : p - 1;
+    if (!std::isfinite(at[from].x) || !std::isfinite(at[from + 1].x)) return 0;
+    const double step = double(at[from + 1].x) - at[from].x;
+    return step > 0.0 ? 1 : step < 0.0 ? -1 : 0;
+}
+
 // The recorded picture's pieces as polylines of its own, in the colours shown.
 class RecordPieces final : public PieceSink {
 public:
@@ -765,6 +863,7 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
         std::vector<ColumnBounds> bounds;    // slot i's chunks' at i chunks + j
         std::vector<FineHorizons> horizons;  // each strip's, from curve to curve
         std::size_t first = 0, count = 0;    // the window's curves in drawing order
+        int top_way;                         // PointColours' for the curves' way
     } job{*this,
           k,
           order.family,
@@ -776,7 +875,10 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
           height,
           placed_room(k, window, rules.side_seen),
           std::vector<ColumnBounds>(window * chunks),
-          {}};
+          {},
+          0,
+          0,
+          top_running_right(order.family, order.reversed) ? 1 : -1};
     job.horizons.reserve(std::size_t(strips));
     for (int s = 0; s < strips; ++s) {
         job.horizons.emplace_back(width, height, smooth_sub_columns, smooth_tolerance);
@@ -817,7 +919,7 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
                 const std::size_t from = i * length + c * chunk_points;
                 const std::size_t to = i * length + std::min(length - 1, (end + 1) * chunk_points);
                 horizons.join(to - from + 1, j.placed.at.data() + from,
-                              j.placed.colours().offset(from));
+                              j.placed.colours(j.top_way).offset(from));
                 c = end;
             }
             horizons.end_curve(sink);
@@ -843,6 +945,7 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Pi
     if (for_pixels) horizons.for_pixels();
     const std::size_t curves = k.u.size(), points = k.v.size();
     Placed placed = placed_room(k, 1, rules.side_seen);
+    const int top_way = top_running_right(family, order.reversed) ? 1 : -1;  // the curves'
 
     // A mesh: the other family placed whole, and cut into the strips between this family's
     // curves, as the pixels are.
@@ -850,25 +953,28 @@ void KeptSurface::draw_pieces(const SurfaceColours& colours, DrawRules rules, Pi
     const Kept* cross = rules.mesh ? &kept(other) : nullptr;
     if (cross && (cross->v.empty() || cross->u.empty())) cross = nullptr;
     Placed cross_placed;
-    std::vector<std::size_t> strip_from, strip_to;
+    std::vector<std::size_t> strip_from, strip_to, cross_points;
     if (cross) {
         cross_placed = placed_room(*cross, cross->u.size(), rules.side_seen);
         for (std::size_t b = 0; b < cross->u.size(); ++b)
             place_curve(*cross, other, b, b, top, under, rules.side_seen, cross_placed,
                         cross_placed.room.data());
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
+        cross_points = crossing_points(k.v, cross->u);
     }
     for (std::size_t i = 0; i < curves; ++i) {
         const std::size_t curve = order.reversed ? curves - 1 - i : i;
         place_curve(k, family, curve, 0, top, under, rules.side_seen, placed, placed.room.data());
         horizons.start_curve();
-        horizons.join(points, placed.at.data(), placed.colours());
+        horizons.join(points, placed.at.data(), placed.colours(top_way));
         if (cross && strip_from[i] < strip_to[i]) {
             const std::size_t first = strip_from[i], count = strip_to[i] - first + 1;
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * cross->v.size() + first;
-                horizons.join(count, cross_placed.at.data() + row,
-                              cross_placed.colours().offset(row), long(b));
+                PointColours crossing = cross_placed.colours(top_way).offset(row);
+                crossing.crossing = true;
+                crossing.crossed_way = way_at(placed.at.data(), placed.at.size(), cross_points[b]);
+                horizons.join(count, cross_placed.at.data() + row, crossing, long(b));
             }
         }
         horizons.end_curve(sink);
@@ -919,8 +1025,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         std::vector<CurveSummary>* sampling;  // then one a curve; else nullptr
         const DrawnHook* hook;
         const CurveLocator& locator;
-        Pixel* at;    // the window's pixels, slot by slot
-        float* seen;  // the window's sides seen, slot by slot, when the rules say
+        Pixel* at;               // the window's pixels, slot by slot
+        float* seen;             // the window's sides seen, slot by slot, when the rules say
+        bool top_running_right;  // DrawSink's, for this family from this side
         Horizons& horizons;
         const TopColour& top;
         const TopColour& under;
@@ -930,8 +1037,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         const Kept* cross = nullptr;
         const Pixel* cross_at = nullptr;
         const float* cross_seen = nullptr;
-        const std::vector<std::size_t>* strip_from = nullptr;  // per strip, its first step
-        const std::vector<std::size_t>* strip_to = nullptr;    // and one past its last
+        const std::vector<std::size_t>* strip_from = nullptr;    // per strip, its first step
+        const std::vector<std::size_t>* strip_to = nullptr;      // and one past its last
+        const std::vector<std::size_t>* cross_points = nullptr;  // crossing_points'
         bool plotted = true;  // false: the joined pixels dropped, the horizons alone kept
 
         void put(ColumnRuns& r) const  // a joined curve's pixels, done
@@ -956,12 +1064,21 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         DrawSink curve_sink(int c, int s, std::size_t from, ColumnRuns* into) const
         {
             const std::size_t point = std::size_t(s) * k.v.size() + from;
-            return {
-                top, under, heights(c, s) + from, rules.side_seen ? seen + point : nullptr, hook,
-                c,   into};
+            return {top,
+                    under,
+                    heights(c, s) + from,
+                    rules.side_seen ? seen + point : nullptr,
+                    hook,
+                    c,
+                    into,
+                    rules.side_seen ? slot(s) : nullptr,
+                    top_running_right,
+                    k.v.size(),
+                    from};
         }
-        // The sink of the other family's points from `point` on (curve by curve), in strip c.
-        DrawSink cross_sink(int c, std::size_t point, ColumnRuns* into) const
+        // The sink of the other family's curve b from `point` on (curve by curve), in strip
+        // c, whose curve is in slot s.
+        DrawSink cross_sink(int c, int s, std::size_t b, std::size_t point, ColumnRuns* into) const
         {
             return {top,
                     under,
@@ -969,11 +1086,16 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     cross_seen ? cross_seen + point : nullptr,
                     hook,
                     c,
-                    into};
+                    into,
+                    cross_seen ? slot(s) : nullptr,
+                    top_running_right,
+                    k.v.size(),
+                    (*cross_points)[b],
+                    0};
         }
 
-        // The other family's runs in strip c: its steps there, joined.
-        void join_strip(int c) const
+        // The other family's runs in strip c (its curve in slot s): its steps there, joined.
+        void join_strip(int c, int s) const
         {
             const std::size_t first = (*strip_from)[std::size_t(c)];
             const std::size_t last = (*strip_to)[std::size_t(c)];  // the run's last point
@@ -981,7 +1103,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
             const std::size_t length = cross->v.size();
             for (std::size_t b = 0; b < cross->u.size(); ++b) {
                 const std::size_t row = b * length + first;
-                const DrawSink sink = cross_sink(c, row, runs);
+                const DrawSink sink = cross_sink(c, s, b, row, runs);
                 horizons.join(last - first + 1, cross_at + row, sink);
             }
         }
@@ -1009,6 +1131,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
                     locator_,
                     room_at_.data(),
                     room_seen_.data(),
+                    top_running_right(family, order.reversed),
                     horizons_,
                     top,
                     under,
@@ -1025,6 +1148,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
     const Family other = family == Family::constant_x ? Family::constant_y : Family::constant_x;
     const Kept* cross = rules.mesh ? &kept(other) : nullptr;
     std::vector<std::size_t> strip_from, strip_to;  // per strip, its steps: from .. to - 1
+    std::vector<std::size_t> cross_points;
     if (cross && !cross->v.empty() && !cross->u.empty()) {
         // Room kept from draw to draw, as the window's (each point written where located).
         if (cross_at_.size() < cross->z.size()) cross_at_.resize(cross->z.size());
@@ -1061,7 +1185,9 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         };
         for_each_block(drawing_workers(), int(cross->u.size()), locate_cross, &job);
         mesh_strips(k.u, cross->v, order.reversed, strip_from, strip_to);
+        cross_points = crossing_points(k.v, cross->u);
         drawing.cross = cross;
+        drawing.cross_points = &cross_points;
         drawing.cross_at = cross_at_.data();
         drawing.cross_seen = job.seen;
         drawing.strip_from = &strip_from;
@@ -1097,7 +1223,7 @@ void KeptSurface::draw_pixels(const SurfaceColours& colours, DrawRules rules, co
         if (d.cross) {
             d.horizons.start_curve();
             d.horizons.join(length, d.slot(s), sink);
-            d.join_strip(c);
+            d.join_strip(c, s);
             d.horizons.end_curve();
             d.put(*d.runs);
         } else if (d.rules.joined) {
@@ -1172,7 +1298,7 @@ void KeptSurface::pass_in_strips(const Drawing& drawing,
             for (std::size_t b = 0; first < last && b < d.cross->u.size(); ++b) {
                 const std::size_t row = b * d.cross->v.size();  // as join_strip joins them
                 const auto cross_from = [&](std::size_t p) {
-                    return d.cross_sink(c, row + p, &strip.runs);
+                    return d.cross_sink(c, int(slot), b, row + p, &strip.runs);
                 };
                 join_reaching(h, d.cross_at + row, w.cross_bounds + b, d.cross->u.size(), first,
                               last, strip.first, strip.last, cross_from);

@@ -46,7 +46,8 @@ struct SurfaceColours {
 struct DrawRules {
     bool joined = false;     // each point joined to the next by a line (a gap breaks it)
     bool side_seen = false;  // colour of the side the eye sees there (the surface's normal
-                             // against the direction to the eye, a tie to the top); false:
+                             // against the direction to the eye, a tie to the top; joined,
+                             // past a horizon the column had, as that horizon tells); false:
                              // top above the upper horizon, under below the lower
     bool mesh = false;       // joined, with the other family's curves between each curve
                              // and the one before it, against the same horizons
@@ -205,9 +206,9 @@ private:
         std::vector<VectorPoint, Unfilled<VectorPoint>> at;
         std::vector<int, Unfilled<int>> top, under;
         std::vector<float, Unfilled<float>> seen, room;
-        PointColours colours() const
+        PointColours colours(int top_way = 0) const  // top_way: PointColours'
         {
-            return {top.data(), under.data(), seen.empty() ? nullptr : seen.data()};
+            return {top.data(), under.data(), seen.empty() ? nullptr : seen.data(), top_way};
         }
     };
     void place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,

@@ -1,5 +1,6 @@
 // Joined curves against pictures made another way: solid where visible, and the same lines a
-// depth buffer over a fine triangulation shows, colours included.
+// depth buffer over a fine triangulation shows, colours included, with no specks of the far
+// side along crests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "drawn_pixels.h"
 #include "gfx/graphics.h"
+#include "gfx/vector.h"
 #include "platform/cores.h"
 #include "render/kept_surface.h"
 #include "render/workers.h"
@@ -454,6 +456,159 @@ TEST(JoinedCurves, MatchAHiddenLinePictureFromADepthBuffer)
     EXPECT_GT(horizon_colours.extra, 5 * seen.extra)
         << "the horizons' colours: " << horizon_colours.extra * 100 << " % against the side "
         << "seen's " << seen.extra * 100 << " %";
+}
+
+namespace {
+
+// Every pixel a drawing plots, with its colour, curve by curve in the order plotted.
+struct ColoursByCurve {
+    struct Plotted {
+        int column, row, colour;
+    };
+    std::map<int, std::vector<Plotted>> pixels;
+    static void note(void* context, int curve, Pixel p, int colour)
+    {
+        static_cast<ColoursByCurve*>(context)->pixels[curve].push_back({p.column, p.row, colour});
+    }
+};
+
+struct Specks {
+    int count = 0;
+    std::string first;  // the first found, described
+};
+
+// Specks of one side's colour along the curves: in a stretch of a curve's pixels, each next
+// to the one plotted before it, a run of at most `most` pixels of one colour beside the
+// other colour, between two runs of it or at the stretch's end.
+Specks specks_in(const ColoursByCurve& drawn, std::size_t most)
+{
+    Specks specks;
+    for (const auto& [curve, pixels] : drawn.pixels) {
+        // The runs of one colour, each ended by a change of colour or of stretch.
+        struct Run {
+            std::size_t first, length;
+            bool stretch_starts;  // the run begins a stretch
+        };
+        std::vector<Run> runs;
+        std::set<std::pair<int, int>> plotted;  // a pixel plotted again (by both horizons'
+        std::size_t last = 0;                   // passes) is left out: the one before it
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if (!plotted.insert({pixels[i].column, pixels[i].row}).second) continue;
+            const bool next_to = !runs.empty() &&
+                                 std::abs(pixels[i].column - pixels[last].column) <= 1 &&
+                                 std::abs(pixels[i].row - pixels[last].row) <= 1;
+            if (next_to && pixels[i].colour == pixels[last].colour) {
+                ++runs.back().length;
+            } else {
+                runs.push_back({i, 1, !next_to});
+            }
+            last = i;
+        }
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const bool after_other = !runs[r].stretch_starts;
+            const bool before_other = r + 1 < runs.size() && !runs[r + 1].stretch_starts;
+            if (runs[r].length > most || !(after_other || before_other)) continue;
+            if (specks.count++ > 0) continue;
+            const auto& at = pixels[runs[r].first];
+            specks.first = "curve " + std::to_string(curve) + ": " +
+                           std::to_string(runs[r].length) + " pixels of colour " +
+                           std::to_string(at.colour) + " from (" + std::to_string(at.column) +
+                           ", " + std::to_string(at.row) + ")";
+        }
+    }
+    return specks;
+}
+
+// The same in a vector picture's pieces, which come curve by curve, each curve's top pieces
+// along it, then its underside's: a piece of one colour at most `most` pixels long that goes
+// on from the end of the piece before it in another colour, or into the piece after it.
+Specks specks_in(const VectorPicture& picture, double most)
+{
+    constexpr double touching = 0.5;  // pixels between a piece's end and the next one's start
+    const auto length = [](const std::vector<VectorPoint>& points) {
+        double sum = 0.0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            sum += std::hypot(double(points[i].x) - points[i - 1].x,
+                              double(points[i].y) - points[i - 1].y);
+        return sum;
+    };
+    // Whether piece j goes on into piece k in another colour.
+    const auto goes_on = [&](std::size_t j, std::size_t k) {
+        const VectorItem &a = picture.items[j], &b = picture.items[k];
+        if (b.kind != VectorItem::Kind::polyline || a.colour == b.colour) return false;
+        const VectorPoint end = a.points.back(), start = b.points.front();
+        return std::hypot(double(end.x) - start.x, double(end.y) - start.y) <= touching;
+    };
+    Specks specks;
+    for (std::size_t i = 0; i < picture.items.size(); ++i) {
+        const VectorItem& piece = picture.items[i];
+        if (piece.kind != VectorItem::Kind::polyline || length(piece.points) > most) continue;
+        const bool beside_other =
+            (i > 0 && goes_on(i - 1, i)) || (i + 1 < picture.items.size() && goes_on(i, i + 1));
+        if (!beside_other || specks.count++ > 0) continue;
+        const VectorPoint at = piece.points.front();
+        specks.first = "a piece of colour " + std::to_string(piece.colour) + " from (" +
+                       std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
+    }
+    return specks;
+}
+
+// Eggcrate's bumps, sinking away from the middle: crests all over, from any side, with
+// none at the rectangle's sides.
+double sinking_eggcrate(double x, double y)
+{
+    return eggcrate(x, y) * std::exp(-(x * x + y * y) / 8);
+}
+
+}  // namespace
+
+// Where the side seen flips at a crest, the curve that peeks over it keeps the side of the
+// slope beside it: no run of a few pixels in the other side's colour along a curve, at the
+// end of a stretch where it dips out of sight or within one, with lines and meshes, from
+// above and below. (Points showing past a fold, just behind the crest in front, were drawn
+// by their own side, the far one: short tails of it along every crest.)
+TEST(JoinedCurves, NoSpecksOfTheFarSideAlongACrest)
+{
+    constexpr std::size_t speck_pixels = 3;  // at most: longer runs are stretches of a side
+    SurfaceSettings few_curves;              // 41 curves of 641 points, as surface -n 40 has
+    few_curves.curve_count = 40.0f;
+    few_curves.sample_step = 0.015625f;
+    struct Case {
+        const Named& surface;
+        SurfaceSettings settings;
+        Vec3 side;
+    };
+    const Named sinking{"sinking eggcrate", sinking_eggcrate};
+    const Case cases[] = {
+        {sinking, few_curves, sides[0]},           {sinking, few_curves, sides[1]},
+        {sinking, few_curves, sides[2]},           {sinking, few_curves, sides[3]},
+        {sinking, hundred_by_hundred(), sides[1]}, {surfaces[3], hundred_by_hundred(), sides[0]},
+        {surfaces[1], few_curves, sides[1]},
+    };
+    for (const Case& c : cases)
+        for (const bool mesh : {false, true}) {
+            Height f = c.surface.f;
+            KeptSurface kept({fill, &f}, c.settings);
+            open_test_screen();
+            set_fitted_view(kept, c.side);
+            ColoursByCurve drawn;
+            const DrawnHook hook{ColoursByCurve::note, &drawn};
+            kept.draw({top, under, false}, {true, true, mesh}, &hook);
+            VectorPicture pieces;
+            set_vector_record(&pieces);
+            kept.draw({top, under, false}, {true, true, mesh});
+            set_vector_record(nullptr);
+            closegraph();
+            const std::string what = std::string(c.surface.name) + (mesh ? " as a mesh" : "") +
+                                     " from " + side_text(c.side) + ", " +
+                                     std::to_string(int(c.settings.curve_count) + 1) + " curves";
+            const Specks in_pixels = specks_in(drawn, speck_pixels);
+            EXPECT_EQ(in_pixels.count, 0) << what << ": expected no specks in the pixels, got "
+                                          << in_pixels.count << "; " << in_pixels.first;
+            const Specks in_pieces = specks_in(pieces, double(speck_pixels));
+            EXPECT_EQ(in_pieces.count, 0) << what << ": expected no specks in the pieces, got "
+                                          << in_pieces.count << "; " << in_pieces.first;
+        }
 }
 
 namespace {
