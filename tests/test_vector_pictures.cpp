@@ -248,9 +248,9 @@ Options options_of(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words = {"surface"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv(words.size() + 1, nullptr);  // ending in a null pointer
+    std::transform(words.begin(), words.end(), argv.begin(),
+                   [](std::string& w) { return w.data(); });
     const ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
     EXPECT_EQ(parsed.request, Request::draw) << shown(arguments) << ": " << parsed.message;
     return parsed.options;
