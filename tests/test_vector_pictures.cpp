@@ -1,5 +1,5 @@
 // surface's vector pictures: SVG well-formed and rendered by librsvg, PDF rendered by poppler,
-// each like the PNG of the same command.
+// each like the PNG of the same command and in the colours the options give it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,19 +9,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gfx/font.h"
 #include "gfx/framebuffer.h"
+#include "gfx/screens/vector/svg_document.h"
+#include "programs/surface/box.h"
+#include "programs/surface/colours.h"
+#include "programs/surface/options.h"
+#include "render/colour_maps.h"
 #include "support.h"
 
 namespace {
 
 const char ripple_expression[] = "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)";
 const char eggcrate_expression[] = "3*sin(x)*sin(y)/(sin(x)*sin(y) + 2)";
-constexpr double least_match = 0.97;  // of the lit pixels with a same-colour one near
+const char hill_expression[] = "x*y*exp(-(x*x + y*y)/8)";
+constexpr double least_match = 0.97;  // of the lit pixels with a like one near, each way
+// A pixel is lit when its colour lies farther than this from the background's (Euclidean
+// RGB distance): the faint fringe of a smoothed line or glyph is not counted.
+constexpr double lit_distance = 48.0;
+// Two colours are alike within this distance: where a raster's line falls a row from the
+// PNG's, its pixel lies beside a neighbouring curve's, a few levels of the map away (the maps'
+// neighbouring levels lie at most 4 apart, inferno's 5.4), and renderers round a colour by a
+// unit or two. A smoothed pixel (the PNG's anti-aliased lines, Chromium's) shows a line's
+// colour when it lies this near a mix of it and the background, or of two lines near it.
+constexpr double alike_distance = 24.0;
 
 std::string scratch_file(const std::string& name)
 {
@@ -49,83 +66,338 @@ bool tool_ok(const std::string& command)  // an outside tool's run, its output d
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The palette entry nearest each pixel's colour.
-std::vector<int> palette_indices(const Picture& p)
+Rgb pixel_at(const Picture& p, int x, int y)
 {
-    std::vector<int> index(std::size_t(p.width) * std::size_t(p.height));
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        int best = 0;
-        long best_distance = -1;
-        for (int c = 0; c < palette_size; ++c) {
-            const long dr = long(p.rgb[i * 3]) - palette[c].r;
-            const long dg = long(p.rgb[i * 3 + 1]) - palette[c].g;
-            const long db = long(p.rgb[i * 3 + 2]) - palette[c].b;
-            const long d = dr * dr + dg * dg + db * db;
-            if (best_distance < 0 || d < best_distance) {
-                best = c;
-                best_distance = d;
-            }
-        }
-        index[i] = best;
-    }
-    return index;
+    const std::size_t i = (std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3;
+    return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
 }
 
-// Of the pixels of `from` not in the background, the share with a pixel of the same colour
-// within one pixel in `to`; both of the same size.
-double matched_share(const Picture& from, const Picture& to, int background)
+double distance(Rgb a, Rgb b)  // Euclidean, in RGB units
 {
-    const std::vector<int> a = palette_indices(from), b = palette_indices(to);
+    const double dr = double(a.r) - b.r, dg = double(a.g) - b.g, db = double(a.b) - b.b;
+    return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+bool is_lit(Rgb c, Rgb background)
+{
+    return distance(c, background) > lit_distance;
+}
+
+// Whether `pixel` lies within alike_distance of a mix of `colour` and `other`, `colour` itself
+// among them: a smoothed edge of a line in `colour` over `other`, the background or a line.
+bool shows(Rgb pixel, Rgb colour, Rgb other)
+{
+    const double span[3] = {double(colour.r) - other.r, double(colour.g) - other.g,
+                            double(colour.b) - other.b};
+    const double from[3] = {double(pixel.r) - other.r, double(pixel.g) - other.g,
+                            double(pixel.b) - other.b};
+    const double length = span[0] * span[0] + span[1] * span[1] + span[2] * span[2];
+    const double t =
+        length == 0.0
+            ? 0.0
+            : std::clamp((from[0] * span[0] + from[1] * span[1] + from[2] * span[2]) / length, 0.0,
+                         1.0);
+    double off = 0.0;
+    for (int k = 0; k < 3; ++k) off += (from[k] - t * span[k]) * (from[k] - t * span[k]);
+    return std::sqrt(off) <= alike_distance;
+}
+
+// Whether two lit pixels show one colour, one of them perhaps smoothed into the background.
+bool alike(Rgb a, Rgb b, Rgb background)
+{
+    return is_lit(a, background) && is_lit(b, background) &&
+           (shows(a, b, background) || shows(b, a, background));
+}
+
+// Whether a lit pixel shows what `near`, the lit pixels within one pixel of it in the other
+// picture, do: alike one of them, or a mix of two of them (lines smoothed into each other).
+bool matches_near(Rgb pixel, const std::vector<Rgb>& near, Rgb background)
+{
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        if (alike(pixel, near[i], background)) return true;
+        for (std::size_t j = i + 1; j < near.size(); ++j)
+            if (shows(pixel, near[i], near[j])) return true;
+    }
+    return false;
+}
+
+// Columns left..right - 1 and rows top..bottom - 1 of a picture.
+struct Area {
+    int left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+    Area grown(int by) const { return {left - by, top - by, right + by, bottom + by}; }
+    Area within(const Picture& p) const
+    {
+        return {std::max(0, left), std::max(0, top), std::min(p.width, right),
+                std::min(p.height, bottom)};
+    }
+};
+
+std::string area_text(const Area& a)
+{
+    return std::to_string(a.left) + ".." + std::to_string(a.right - 1) + " x " +
+           std::to_string(a.top) + ".." + std::to_string(a.bottom - 1);
+}
+
+// A run of the font's cells, as the SVG places a <text>, and the text's colour.
+struct TextRun {
+    Area cells;
+    Rgb colour;
+    std::string text;  // as the document writes it, for messages
+};
+
+// The SVG's text: each element's transform gives its first cell's left and its baseline,
+// the horizontal stretch times textLength the run's width.
+std::vector<TextRun> text_runs(const std::string& svg)
+{
+    const std::regex element(
+        R"re(<text [^>]*fill="#([0-9a-f]{6})" transform="matrix\(([-0-9.]+) 0 0 1 ([-0-9.]+) ([-0-9.]+)\)"[^>]* textLength="([-0-9.]+)">([^<]*)</text>)re");
+    constexpr int hexadecimal = 16;
+    std::vector<TextRun> runs;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), element);
+         m != std::sregex_iterator(); ++m) {
+        const double stretch = std::stod((*m)[2]), x = std::stod((*m)[3]);
+        const double baseline = std::stod((*m)[4]), length = std::stod((*m)[5]);
+        const Rgb colour = unpacked(std::uint32_t(std::stoul((*m)[1], nullptr, hexadecimal)));
+        const int top = int(std::lround(baseline)) - svg_text_baseline;
+        runs.push_back(
+            {{int(std::lround(x)), top, int(std::lround(x + stretch * length)), top + glyph_height},
+             colour,
+             (*m)[6]});
+    }
+    return runs;
+}
+
+// The pixels left out of the comparison, true where a text run's cells lie or reach within
+// `text_slack` pixels: the SVG's glyphs are another font's, and stick out of their cells.
+// Two pictures' text lies alike when the edges of its pixels lie as far apart at most.
+constexpr int text_slack = 2;  // pixels
+std::vector<bool> text_pixels(const std::vector<TextRun>& runs, const Picture& p)
+{
+    std::vector<bool> in_text(std::size_t(p.width) * std::size_t(p.height), false);
+    for (const TextRun& t : runs) {
+        const Area a = t.cells.grown(text_slack).within(p);
+        for (int y = a.top; y < a.bottom; ++y)
+            for (int x = a.left; x < a.right; ++x) in_text[std::size_t(y) * p.width + x] = true;
+    }
+    return in_text;
+}
+
+// Of the lit pixels of `from` outside the text, the share that show what the lit pixels
+// within one pixel in `to` do (matches_near); both of the same size.
+double matched_share(const Picture& from, const Picture& to, Rgb background,
+                     const std::vector<bool>& in_text)
+{
     long lit = 0, matched = 0;
     for (int y = 0; y < from.height; ++y)
         for (int x = 0; x < from.width; ++x) {
-            const int c = a[std::size_t(y) * from.width + x];
-            if (c == background) continue;
+            const Rgb c = pixel_at(from, x, y);
+            if (in_text[std::size_t(y) * from.width + x] || !is_lit(c, background)) continue;
             ++lit;
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) {
-                    const int u = x + dx, v = y + dy;
-                    near = u >= 0 && v >= 0 && u < to.width && v < to.height &&
-                           b[std::size_t(v) * to.width + u] == c;
-                }
-            matched += near ? 1 : 0;
+            std::vector<Rgb> near;
+            for (int v = std::max(0, y - 1); v <= std::min(to.height - 1, y + 1); ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(to.width - 1, x + 1); ++u)
+                    if (is_lit(pixel_at(to, u, v), background)) near.push_back(pixel_at(to, u, v));
+            matched += matches_near(c, near, background) ? 1 : 0;
         }
     return lit == 0 ? 0.0 : double(matched) / double(lit);
 }
 
-constexpr int white = 15;  // the background's palette entry on white
+// The pixels of p within `within` of `colour`, in `area` (all of p when not given).
+long pixels_of(const Picture& p, Rgb colour, double within, std::optional<Area> area = {})
+{
+    const Area a = area.value_or(Area{0, 0, p.width, p.height}).within(p);
+    long n = 0;
+    for (int y = a.top; y < a.bottom; ++y)
+        for (int x = a.left; x < a.right; ++x)
+            n += distance(pixel_at(p, x, y), colour) <= within ? 1 : 0;
+    return n;
+}
+
+// The smallest area that holds p's pixels of a text's colour in `area`: exactly its colour
+// (within 0: the PNG's font, drawn whole), or for a raster's smoothed glyphs, whose strokes
+// are thinner than a pixel, alike it and at least least_text_strength of the way from the
+// background. Empty: none.
+constexpr double least_text_strength = 0.5;
+Area text_extent(const Picture& p, Rgb colour, const Area& area, Rgb background, double within)
+{
+    const double full = distance(colour, background);
+    const Area a = area.within(p);
+    Area extent{a.right, a.bottom, a.left, a.top};
+    for (int y = a.top; y < a.bottom; ++y)
+        for (int x = a.left; x < a.right; ++x) {
+            const Rgb c = pixel_at(p, x, y);
+            const bool text = within == 0.0
+                                  ? c == colour
+                                  : alike(c, colour, background) &&
+                                        distance(c, background) >= least_text_strength * full;
+            if (!text) continue;
+            extent = {std::min(extent.left, x), std::min(extent.top, y),
+                      std::max(extent.right, x + 1), std::max(extent.bottom, y + 1)};
+        }
+    return extent;
+}
+
+std::string rgb_text(Rgb c)
+{
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// A case's options as surface reads them.
+Options options_of(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {"surface"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv(words.size() + 1, nullptr);  // ending in a null pointer
+    std::transform(words.begin(), words.end(), argv.begin(),
+                   [](std::string& w) { return w.data(); });
+    const ParsedCommandLine parsed = parse_command_line(int(words.size()), argv.data());
+    EXPECT_EQ(parsed.request, Request::draw) << shown(arguments) << ": " << parsed.message;
+    return parsed.options;
+}
+
+// A palette colour as a picture on the options' background shows it.
+Rgb shown_colour(const Options& o, int index)
+{
+    return palette[o.white_background ? on_white[index] : index];
+}
+
+constexpr int black = 0, yellow = 14, white = 15;  // palette indices
+bool by_height(const Options& o)
+{
+    return o.top_colour == colour_by_height || o.under_colour == colour_by_height;
+}
+// The sides' colours given as #rrggbb.
+std::vector<Rgb> given_sides(const Options& o)
+{
+    std::vector<Rgb> given;
+    for (const int side : {o.top_colour, o.under_colour})
+        if (side != colour_by_height && is_given_rgb(side))
+            given.push_back(unpacked(std::uint32_t(side & ~given_rgb)));
+    return given;
+}
+// The colour map's table where the picture draws with it; nullptr: none, or the bands.
+const ColourMap* map_drawn(const Options& o)
+{
+    const ColourMap* map = colour_map_named(colour_map_of(o));
+    return by_height(o) && map != nullptr && !map->bands() ? map : nullptr;
+}
+Rgb background_of(const Options& o)
+{
+    return palette[o.white_background ? white : black];
+}
+
+// The colour bar's rows of one colour: each holds at least this many pixels of it side by side,
+// most of the bar's width.
+constexpr int least_bar_run = 6;  // pixels
+constexpr int most_bar_slip = 1;  // rows a raster's bar may reach short or past the PNG's
+
+// The rows of p, from the top, that hold least_bar_run pixels side by side within `within`
+// of `colour` in the picture's right quarter, where the bar stands.
+std::vector<int> bar_rows(const Picture& p, Rgb colour, double within)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < p.height; ++y) {
+        int run = 0, longest = 0;
+        for (int x = p.width * 3 / 4; x < p.width; ++x) {
+            run = distance(pixel_at(p, x, y), colour) <= within ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= least_bar_run) rows.push_back(y);
+    }
+    return rows;
+}
+
+// Whether a picture of the options may show `colour` of its own: a level of the map it draws
+// with, or a side's #rrggbb, or a mix of one with the background, lies within alike_distance.
+bool may_show(const Options& o, Rgb colour)
+{
+    std::vector<Rgb> held = given_sides(o);
+    if (const ColourMap* map = map_drawn(o))
+        held.insert(held.end(), map->entries, map->entries + colour_map_size);
+    return std::any_of(held.begin(), held.end(),
+                       [&](Rgb c) { return shows(colour, c, background_of(o)); });
+}
+
+// p, the case's PNG (within 0) or a raster (within alike_distance), in the colours its
+// options give: the background's in the corners, each text run showing its colour, the colour
+// bar's ends the map's and bar_height(o) rows apart, the sides' #rrggbb colours, and on white
+// no yellow.
+constexpr long least_side_pixels = 100;  // of a side in a colour of its own
+void expect_colours(const Picture& p, const Options& o, const std::vector<TextRun>& runs,
+                    double within, const std::string& what)
+{
+    const Rgb background = background_of(o);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{p.width - 1, 0},
+                               std::pair{0, p.height - 1}, std::pair{p.width - 1, p.height - 1}})
+        EXPECT_LE(distance(pixel_at(p, x, y), background), within)
+            << what << "\n  the corner " << x << "," << y << ": expected the background "
+            << rgb_text(background) << ", got " << rgb_text(pixel_at(p, x, y));
+    for (const TextRun& t : runs)
+        EXPECT_FALSE(text_extent(p, t.colour, t.cells, background, within).empty())
+            << what << "\n  the text '" << t.text << "' in the cells " << area_text(t.cells)
+            << ": expected pixels of " << rgb_text(t.colour) << ", got none";
+    const ColourMap* map = map_drawn(o);
+    if (o.box && map != nullptr) {
+        const Rgb low = colour_map_rgb(*map, 0.0), high = colour_map_rgb(*map, 1.0);
+        const std::vector<int> lows = bar_rows(p, low, within), highs = bar_rows(p, high, within);
+        EXPECT_FALSE(lows.empty()) << what << "\n  expected a row of the colour bar in the map's "
+                                   << "low end " << rgb_text(low) << ", got none";
+        EXPECT_FALSE(highs.empty()) << what << "\n  expected a row of the colour bar in the map's "
+                                    << "high end " << rgb_text(high) << ", got none";
+        if (!lows.empty() && !highs.empty()) {
+            const int rows = lows.back() - highs.front() + 1;
+            EXPECT_LE(std::abs(rows - bar_height(o)), most_bar_slip)
+                << what << "\n  expected the bar from its high end's top row to its low end's "
+                << "bottom row " << bar_height(o) << " rows high, got rows " << highs.front()
+                << ".." << lows.back();
+        }
+    }
+    for (const Rgb given : given_sides(o)) {
+        EXPECT_GE(pixels_of(p, given, within), least_side_pixels)
+            << what << "\n  expected at least " << least_side_pixels << " pixels of the side's "
+            << rgb_text(given) << ", got " << pixels_of(p, given, within);
+    }
+    if (o.white_background && !may_show(o, palette[yellow])) {
+        EXPECT_EQ(pixels_of(p, palette[yellow], alike_distance), 0)
+            << what << "\n  expected no yellow " << rgb_text(palette[yellow]) << " on white";
+    }
+}
 
 struct Case {
     std::vector<std::string> arguments;
-    int background;
 };
 
 const std::vector<Case> render_cases = {
-    {{"--box=off", eggcrate_expression}, 0},
-    {{"--box=off", "--background=white", eggcrate_expression}, white},
-    {{"--box=off", ripple_expression}, 0},
-    {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
-      "x*y*exp(-(x*x + y*y)/8)"},
-     0},
+    {{"--box=off", eggcrate_expression}},
+    {{"--box=off", "--background=white", eggcrate_expression}},
+    {{"--box=off", ripple_expression}},
+    {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray", hill_expression}},
     {{"--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height", "--under=lightgray",
-      "x*y*exp(-(x*x + y*y)/8)"},
-     white},
+      hill_expression}},
     {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
-      "x*x/4 - y"},
-     0},
+      "x*x/4 - y"}},
     // Meshes: the other family's pieces between the curves, from sides where it runs
     // slanted, and straight down the middle of the picture.
-    {{"--box=off", "--mesh", eggcrate_expression}, 0},
+    {{"--box=off", "--mesh", eggcrate_expression}},
     {{"--box=off", "--mesh", "--background=white", "--view=-2,1.5,1.2", "--top=height",
-      "--under=darkgray", "x*y*exp(-(x*x + y*y)/8)"},
-     white},
+      "--under=darkgray", hill_expression}},
     {{"--box=off", "--mesh", "-n", "40", "--view=3,0,1", "--top=yellow", "--under=lightblue",
-      eggcrate_expression},
-     0},
+      eggcrate_expression}},
     {{"--box=off", "--mesh", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
-      "x*x/4 - y"},
-     0},
+      "x*x/4 - y"}},
+    // The box, its numbers and axis names, the colour bar and a title, on black and on white:
+    // maps with tables, the bands (whose yellow turns brown on white), #rrggbb sides.
+    {{"--title=eggcrate", "--top=height", eggcrate_expression}},
+    {{"--background=white", "--title=x y exp(-(x\xc2\xb2 + y\xc2\xb2)/8)", "--view=-2,1.5,1.2",
+      "--top=height", "--colormap=magma", "--under=#3366cc", hill_expression}},
+    {{"--background=white", "--title=eggcrate", "--top=height", "--colormap=bands",
+      eggcrate_expression}},
+    {{"--title=ripple", "--top=#ff8800", "--under=#2255aa", ripple_expression}},
+    {{"--background=white", "--top=#1b9e77", "--under=#d95f02", "--x-label=east", "--y-label=north",
+      "--z-label=height", eggcrate_expression}},
+    {{"--background=white", "--mesh", "--view=-2,1.5,1.2", "--top=height", "--colormap=cividis",
+      "--under=darkgray", hill_expression}},
 };
 
 // A kind of vector file and a program that draws it: the file's ending, and the command that
@@ -175,20 +447,48 @@ Picture top_left(const Picture& p, int width, int height)
     return cut;
 }
 
-// The case drawn as a PNG and as the kind's file (an SVG well-formed), the file's raster
-// like the PNG: at least `least` of the lit pixels of each with a pixel of the same palette
-// colour within one pixel in the other.
+// The case drawn as a PNG, an SVG (well-formed; its text's places and colours) and the
+// kind's file, the file's raster like the PNG: at least `least` of the lit pixels outside the
+// text of each with a pixel alike within one pixel in the other; both pictures, and the
+// text, in the colours the options give.
 void expect_renders_as_png(const Case& c, const Kind& kind, double least, const std::string& base)
 {
-    std::vector<std::string> png_run = c.arguments, vector_run = c.arguments;
+    const Options o = options_of(c.arguments);
+    std::vector<std::string> png_run = c.arguments, svg_run = c.arguments, vector_run = c.arguments;
     png_run.insert(png_run.begin(), {"-o", base + ".png"});
+    svg_run.insert(svg_run.begin(), {"-o", base + ".svg"});
     vector_run.insert(vector_run.begin(), {"-o", base + kind.ending});
     ASSERT_EQ(run_program("surface", {}, png_run).status, 0) << shown(png_run);
-    ASSERT_EQ(run_program("surface", {}, vector_run).status, 0) << shown(vector_run);
-    if (kind.ending == ".svg") {
-        EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
-            << "not well-formed XML: " << shown(vector_run);
+    ASSERT_EQ(run_program("surface", {}, svg_run).status, 0) << shown(svg_run);
+    if (kind.ending != ".svg") {
+        ASSERT_EQ(run_program("surface", {}, vector_run).status, 0) << shown(vector_run);
     }
+    EXPECT_TRUE(tool_ok("xmllint --noout " + base + ".svg"))
+        << "not well-formed XML: " << shown(svg_run);
+    const std::string svg = read_text(base + ".svg");
+    const std::vector<TextRun> runs = text_runs(svg);
+    const Rgb text_colour = shown_colour(o, box_colour(o));
+    for (const TextRun& t : runs)
+        EXPECT_EQ(t.colour, text_colour)
+            << shown(svg_run) << "\n  the text '" << t.text << "': expected the colour "
+            << rgb_text(text_colour) << ", got " << rgb_text(t.colour);
+    // The lines of the box, the sides' #rrggbb and the colour bar's ends in exactly their
+    // colours.
+    std::vector<Rgb> strokes = given_sides(o);
+    if (o.box) strokes.push_back(text_colour);
+    if (const ColourMap* map = map_drawn(o); o.box && map != nullptr)
+        strokes.insert(strokes.end(), {colour_map_rgb(*map, 0.0), colour_map_rgb(*map, 1.0)});
+    for (const Rgb stroke : strokes) {
+        char group[sizeof "<g stroke=\"#rrggbb\">"];
+        std::snprintf(group, sizeof group, "<g stroke=\"#%02x%02x%02x\">", stroke.r, stroke.g,
+                      stroke.b);
+        EXPECT_NE(svg.find(group), std::string::npos)
+            << shown(svg_run) << "\n  expected lines in " << rgb_text(stroke) << ": " << group;
+    }
+    EXPECT_EQ(runs.empty(), !o.box && o.title.empty())
+        << shown(svg_run) << "\n  expected text where the box or a title is, got " << runs.size()
+        << " runs";
+
     const Picture want = read_png(base + ".png");
     ASSERT_TRUE(want.ok) << shown(png_run);
     const std::string raster = kind.raster(base + kind.ending, base, want.width, want.height);
@@ -199,8 +499,31 @@ void expect_renders_as_png(const Case& c, const Kind& kind, double least, const 
         got = top_left(got, want.width, want.height);
     ASSERT_EQ(got.width, want.width) << shown(vector_run) << "\n  " << raster;
     ASSERT_EQ(got.height, want.height) << shown(vector_run) << "\n  " << raster;
-    const double png_in_vector = matched_share(want, got, c.background);
-    const double vector_in_png = matched_share(got, want, c.background);
+
+    expect_colours(want, o, runs, 0.0, shown(png_run));
+    expect_colours(got, o, runs, alike_distance, shown(vector_run) + "\n  " + raster);
+    const Rgb background = background_of(o);
+    const std::vector<bool> in_text = text_pixels(runs, want);
+    const double png_in_vector = matched_share(want, got, background, in_text);
+    const double vector_in_png = matched_share(got, want, background, in_text);
+    // Each run's glyphs where the PNG's are, looked for within text_slack of its cells (the
+    // ticks lie farther): its top and bottom rows within text_slack, its first and last
+    // columns within the other font's side bearings.
+    constexpr int most_bearing = glyph_width / 2;  // pixels
+    for (const TextRun& t : runs) {
+        const Area around = t.cells.grown(text_slack);
+        const Area a = text_extent(want, t.colour, around, background, 0.0);
+        const Area b = text_extent(got, t.colour, around, background, alike_distance);
+        if (a.empty() || b.empty()) continue;  // said above
+        const bool near = std::abs(a.top - b.top) <= text_slack &&
+                          std::abs(a.bottom - b.bottom) <= text_slack &&
+                          std::abs(a.left - b.left) <= most_bearing &&
+                          std::abs(a.right - b.right) <= most_bearing;
+        EXPECT_TRUE(near) << shown(vector_run) << "\n  " << raster << "\n  the text '" << t.text
+                          << "' in the cells " << area_text(t.cells)
+                          << ": expected its pixels where the PNG's are, " << area_text(a)
+                          << ", got " << area_text(b);
+    }
     EXPECT_GE(png_in_vector, least)
         << shown(vector_run) << "\n  " << raster << "\n  expected at least " << least
         << " of the PNG's lit pixels near the picture's, got " << png_in_vector;
@@ -219,19 +542,14 @@ TEST(VectorPictures, FilesAreWellFormedAndRenderAsThePng)
 }
 
 // Every SVG as a browser shows it: headless Chromium, whose lines and text are smoothed,
-// near the PNG too; with the box, numbers, key and title besides.
+// near the PNG too.
 TEST(VectorPictures, SvgRendersInChromium)
 {
     if (!tool_ok("command -v chromium"))
         GTEST_SKIP() << "chromium is not installed (scripts/deps full installs it)";
     constexpr double least_chromium_match = 0.9;  // of the lit pixels, each way
-    std::vector<Case> cases = render_cases;
-    cases.push_back(
-        {{"--background=white", "--mesh", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
-          "--title=x y exp(-(x\xc2\xb2 + y\xc2\xb2)/8)", "x*y*exp(-(x*x + y*y)/8)"},
-         white});
     int n = 0;
-    for (const Case& c : cases)
+    for (const Case& c : render_cases)
         expect_renders_as_png(c, chromium, least_chromium_match,
                               scratch_file("chromium-" + std::to_string(++n)));
 }

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int hundredths = 100;            // coordinates are written to a hundredth of a pixel
-constexpr int text_baseline = 7;           // from a cell's top to the font's baseline, pixels
 constexpr int text_font_size = 9;          // px, so that capitals fill the 8 x 8 cell's height
 constexpr float monospace_advance = 0.6f;  // a monospace font's character width, of its size
 // Text is stretched across to fill the font's cells, as the PDF's is, by a transform that
@@ -95,7 +94,7 @@ void put_text(std::string& out, const VectorItem& item, const std::string& colou
     out += " 0 0 1 ";
     put_number(out, item.points[0].x);
     out += ' ';
-    put_number(out, item.points[0].y + float(text_baseline));
+    put_number(out, item.points[0].y + float(svg_text_baseline));
     out += ")\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"";
     put_number(out, float(glyph_width * int(item.text.size())) / text_stretch);
     out += "\">";
