@@ -353,10 +353,15 @@ void expect_colours(const Picture& p, const Options& o, const std::vector<TextRu
                 << ".." << lows.back();
         }
     }
+    // Smooth lines cover a whole pixel only where they pass through its middle: the side's
+    // pixels counted as the rasters' are, near its colour.
+    const double side_within = std::max(within, alike_distance);
     for (const Rgb given : given_sides(o)) {
-        EXPECT_GE(pixels_of(p, given, within), least_side_pixels)
+        EXPECT_GE(pixels_of(p, given, side_within), least_side_pixels)
             << what << "\n  expected at least " << least_side_pixels << " pixels of the side's "
-            << rgb_text(given) << ", got " << pixels_of(p, given, within);
+            << rgb_text(given) << ", got " << pixels_of(p, given, side_within);
+        EXPECT_GT(pixels_of(p, given, within), 0)
+            << what << "\n  expected some pixels of exactly the side's " << rgb_text(given);
     }
     if (o.white_background && !may_show(o, palette[yellow])) {
         EXPECT_EQ(pixels_of(p, palette[yellow], alike_distance), 0)
