@@ -13,7 +13,8 @@
 
 namespace {
 
-// The committed picture `name` (docs/NAME.png) as colour indices; empty when unreadable.
+// The committed picture `name` (docs/NAME.png) as colour indices where it is a 16-colour
+// one, else in true colour; empty when unreadable.
 Framebuffer committed_picture(const std::string& name)
 {
     Framebuffer picture;
@@ -28,15 +29,26 @@ Framebuffer committed_picture(const std::string& name)
     }
     png_init_io(png, file);
     png_read_info(png, info);
-    png_set_packing(png);  // one index a byte
+    constexpr int sixteen_colour_bits = 4;
+    const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+                         png_get_bit_depth(png, info) == sixteen_colour_bits;
+    if (indexed) {
+        png_set_packing(png);  // one index a byte
+    } else {
+        png_set_palette_to_rgb(png);
+        png_set_strip_alpha(png);
+    }
     const int width = int(png_get_image_width(png, info));
     const int height = int(png_get_image_height(png, info));
     png_read_update_info(png, info);
     std::vector<png_byte> row(png_get_rowbytes(png, info));
-    picture.open(width, height);
+    picture.open(width, height, !indexed);
     for (int y = 0; y < height; ++y) {
         png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < width; ++x) picture.set(x, y, row[std::size_t(x)]);
+        for (int x = 0; x < width; ++x) {
+            const png_byte* at = &row[std::size_t(x) * (indexed ? 1 : 3)];
+            picture.set(x, y, indexed ? at[0] : packed({at[0], at[1], at[2]}));
+        }
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
@@ -85,7 +97,7 @@ void encode(benchmark::State& state, const std::string& picture_name, const Sett
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    for (const char* picture : {"ripple", "eggcrate"})
+    for (const char* picture : {"ripple", "eggcrate", "surface"})
         for (const Setting& s : settings)
             benchmark::RegisterBenchmark(
                 (std::string("png/") + picture + "/" + s.name).c_str(),

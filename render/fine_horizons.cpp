@@ -300,6 +300,20 @@ void FineHorizons::end_curve(PieceSink& sink)
     unders_.clear();
 }
 
+bool FineHorizons::reach(int column, int& upper, int& lower) const
+{
+    float top = std::numeric_limits<float>::infinity(), bottom = -top;
+    for (long k = long(column) * sub_columns_; k < long(column + 1) * sub_columns_; ++k) {
+        if (k < 0 || std::size_t(k) >= upper_.size()) return false;
+        top = std::min(top, upper_[std::size_t(k)]);
+        bottom = std::max(bottom, lower_[std::size_t(k)]);
+    }
+    if (!(top <= bottom)) return false;
+    upper = int(std::floor(double(top) * tolerance_));  // the pixel holding that row
+    lower = int(std::floor(double(bottom) * tolerance_));
+    return true;
+}
+
 void FineHorizons::keep_to_columns(int first, int last)
 {
     kept_low_ = long(first) * sub_columns_;

@@ -73,6 +73,9 @@ public:
     // some room beside it) are taken, the others as gaps: those columns' horizons, and the
     // pieces within them, stay the whole picture's, but for pieces cut at the ends.
     void keep_to_columns(int first, int last);
+    // The rows pixel column `column` was reached from and to, whole: false where nothing
+    // reached it (or it is not kept).
+    bool reach(int column, int& upper, int& lower) const;
     // For pixels: every visible run kept as its steps, however short (a run of one step as
     // that one point: a curve that shows for a column is seen), none simplified.
     void for_pixels() { for_pixels_ = true; }

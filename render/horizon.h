@@ -170,6 +170,14 @@ public:
                   reach_.begin() + first);
     }
 
+    // Column `column` (within the columns) reached from row upper to row lower, as another
+    // drawing of the same curves found them.
+    void set_reach(int column, int upper, int lower)
+    {
+        const auto row = [](int r) { return std::int16_t(std::clamp(r, int(none_below), int(none_above))); };
+        reach_[std::size_t(column)] = {row(upper), row(lower)};
+    }
+
     // Whether the pixel lies between the highest and the lowest row reached in its column
     // (where the surface drawn hides what lies behind it); false outside the columns.
     bool covers(int column, int row) const

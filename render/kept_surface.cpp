@@ -779,8 +779,11 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     }
     drawn_once_ = false;  // the pieces are placed from the heights kept
     if (smooth) {
-        draw_pixels(colours, rules, hook, false);
-        draw_smooth(colours, rules);
+        // The mesh's pieces come from one pass, the pixels' horizons from their own; the
+        // lines' strips give their horizons for covers() themselves.
+        const bool pixels = rules.mesh || hook;
+        if (pixels) draw_pixels(colours, rules, hook, false);
+        draw_smooth(colours, rules, pixels);
         return;
     }
     {
@@ -827,7 +830,7 @@ KeptSurface::Placed KeptSurface::placed_room(const Kept& of, std::size_t curves,
     return placed;
 }
 
-void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
+void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules, bool pixels_drawn)
 {
     if (rules.mesh) {  // its lines go on from strip to strip of curves: the pieces in one pass
         const int colour = getcolor();
@@ -929,6 +932,17 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules)
         job.count = std::min(window, curves - job.first);
         for_each_block(drawing_workers(), int(job.count), place, &job);
         for_each_block(drawing_workers(), strips, pass_strip, &job);
+    }
+    if (pixels_drawn) return;
+    // covers(): each column as its strip's horizons reached it.
+    horizons_.reset(screen_columns(), height);
+    for (int s = 0; s < strips; ++s) {
+        const int first = s * strip_columns, last = std::min(first + strip_columns, width) - 1;
+        for (int column = first; column <= last && column < screen_columns(); ++column) {
+            int upper = 0, lower = 0;
+            if (job.horizons[std::size_t(s)].reach(column, upper, lower))
+                horizons_.set_reach(column, upper, lower);
+        }
     }
     tell_column_runs();
 }

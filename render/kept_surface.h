@@ -216,8 +216,9 @@ private:
                      float* room) const;
     // Room to place `curves` curves of `of`, with their sides seen when `side_seen`.
     static Placed placed_room(const Kept& of, std::size_t curves, bool side_seen);
-    // draw's smooth lines (rules.smooth), after the pixels' horizons.
-    void draw_smooth(const SurfaceColours& colours, DrawRules rules);
+    // draw's smooth lines (rules.smooth); the horizons covers() reads are theirs unless
+    // `pixels_drawn` (the pixels' horizons ran first: a mesh, a hook).
+    void draw_smooth(const SurfaceColours& colours, DrawRules rules, bool pixels_drawn);
 
     HeightSource source_;
     SurfaceSettings settings_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx/console.h"
+#include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
 #include "support.h"
 
@@ -357,4 +358,69 @@ TEST(PngScreen, AFailedWriteSaysWhyAndEndsWithStatus1)
     std::getline(previous, text);
     EXPECT_EQ(text, "the previous picture") << "the old picture is kept whole";
     EXPECT_EQ(files_in(dir), 1) << "no temporary file is left";
+}
+
+// A true-colour screen's file: 4 bits in the default palette when only its 16 colours are
+// drawn, 8 in a palette of the picture's own where it has at most 256, else RGB; a picture
+// of many rows written in bands (deflated side by side, joined in one stream) decodes to
+// exactly the pixels drawn, whatever its width and height.
+TEST(PngScreen, TrueColourFilesAreAsSmallAsTheirColoursAllow)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        int colours;  // distinct colours drawn, from the 16 of the palette or of their own
+        bool own;     // colours other than the palette's
+        int bit_depth, colour_type;
+    };
+    constexpr int palette_type = 3, rgb_type = 2;
+    const Case cases[] = {
+        {"the 16 colours", 67, 49, 16, false, 4, palette_type},
+        {"two colours of its own", 64, 48, 2, true, 8, palette_type},
+        {"256 colours", 301, 211, 256, true, 8, palette_type},
+        {"257 colours", 301, 211, 257, true, 8, rgb_type},
+        {"a gradient, many bands of rows", 1201, 917, 4000, true, 8, rgb_type},
+        {"one column", 64, 2160, 300, true, 8, rgb_type},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratch_dir() + "/true-colour.png";
+        // Colour i: the palette's i, or a colour of its own that no palette entry has.
+        const auto rgb_of = [&c](int i) -> std::uint32_t {
+            if (!c.own) return packed(palette[i]);
+            return std::uint32_t(i) * 0x010307u % 0xfffff0u + 0x01;
+        };
+        const auto colour_at = [&c](int x, int y) { return (x * 7 + y * 13 + x * y) % c.colours; };
+        const ChildResult run = run_in_child([&] {
+            set_screen_size(std::max(c.width, min_screen_width), c.height);
+            set_true_colour(true);
+            select_screen(("png:" + path).c_str());
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            for (int i = 0; i < c.colours; ++i) {
+                const Rgb k = unpacked(rgb_of(i));
+                setrgbpalette(16 + i, k.r, k.g, k.b);
+            }
+            for (int y = 0; y <= getmaxy(); ++y)
+                for (int x = 0; x <= getmaxx(); ++x)
+                    putpixel(x, y, 16 + (x < c.width ? colour_at(x, y) : 0));
+            closegraph();
+        });
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.output;
+        const Picture p = read_png(path);
+        ASSERT_TRUE(p.ok) << c.what;
+        EXPECT_EQ(p.bit_depth, c.bit_depth) << c.what;
+        EXPECT_EQ(p.colour_type, c.colour_type) << c.what;
+        int differing = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < std::min(p.width, c.width); ++x) {
+                const unsigned char* got = &p.rgb[(std::size_t(y) * std::size_t(p.width) + x) * 3];
+                const Rgb want = unpacked(rgb_of(colour_at(x, y)));
+                if ((got[0] != want.r || got[1] != want.g || got[2] != want.b) && differing++ < 3)
+                    ADD_FAILURE() << c.what << " (" << x << ", " << y << "): expected "
+                                  << int(want.r) << "," << int(want.g) << "," << int(want.b)
+                                  << ", got " << int(got[0]) << "," << int(got[1]) << ","
+                                  << int(got[2]);
+            }
+        EXPECT_EQ(differing, 0) << c.what;
+    }
 }

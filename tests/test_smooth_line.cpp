@@ -165,7 +165,7 @@ Drawn drawn(bool true_colour_screen, bool smooth, int workers)
 
 // A smooth surface: every pixel between the line's colour and the background, some of them
 // partly covered, the same with any number of workers; the box's hidden edges see the same
-// horizons; without smoothing, a true-colour screen shows the 16-colour picture.
+// horizons within a row; without smoothing, a true-colour screen shows the 16-colour picture.
 TEST(SmoothSurface, MixedBetweenLineAndBackgroundAlike)
 {
     const Drawn plain = drawn(false, false, 0);
@@ -187,7 +187,25 @@ TEST(SmoothSurface, MixedBetweenLineAndBackgroundAlike)
     EXPECT_EQ(unlike, 0);
     EXPECT_GT(partly, 1000) << "few pixels partly covered: not smooth";
     EXPECT_FALSE(smooth.rgb == off.rgb);
-    EXPECT_TRUE(smooth.covered == off.covered) << "covers() moved with smoothing";
+    // covers() from the smooth lines' own horizons, at the curves' true rows, not the
+    // rounded ones: a column's covered rows are the pixels' horizons' give or take the row
+    // that rounding moves, and a few more where a curve ends within a column.
+    int moved = 0, covered = 0;
+    constexpr int columns = 640, rows = 480;
+    constexpr int most_moved_per_mille = 2;  // of the pixels covered
+    for (std::size_t i = 0; i < smooth.covered.size(); ++i) {
+        covered += off.covered[i] ? 1 : 0;
+        if (smooth.covered[i] == off.covered[i]) continue;
+        const int x = int(i % columns), y = int(i / columns);
+        bool beside = false;
+        for (const int dy : {-1, 1})
+            beside = beside || (y + dy >= 0 && y + dy < rows &&
+                                off.covered[std::size_t(y + dy) * columns + std::size_t(x)] ==
+                                    smooth.covered[i]);
+        moved += beside ? 0 : 1;
+    }
+    EXPECT_LE(moved * 1000, covered * most_moved_per_mille)
+        << moved << " pixels' covers() moved more than a row with smoothing, of " << covered;
     for (const int workers : {1, 8})
         EXPECT_TRUE(drawn(true, true, workers).rgb == smooth.rgb) << workers << " workers";
 }

@@ -1,14 +1,23 @@
-// The framebuffer as a PNG file, made in memory with libpng's low-level calls.
+// The framebuffer as a PNG file, made in memory: with libpng's low-level calls, or, in true
+// colour, in bands of rows deflated side by side.
 #include "png_encoder.h"
 
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <new>
 
+#include "platform/cores.h"
 #include "platform/fp_hold.h"
+#include "platform/threads.h"
 
 const PngCompression best_png_compression{PNG_FILTER_NONE, Z_RLE, Z_DEFAULT_COMPRESSION};
 
@@ -23,6 +32,7 @@ constexpr std::size_t message_size = 200;  // bytes of libpng's reason kept
 constexpr std::size_t deflate_buffer =
     std::size_t{64} * 1024;                       // bytes: one IDAT chunk for most pictures
 constexpr std::size_t chunks_and_palette = 2048;  // bytes, more than they take
+constexpr std::size_t band_bytes = std::size_t{64} * 1024;  // rows' bytes deflated by themselves
 
 // Where libpng's callbacks put what they are given.
 struct Output {
@@ -224,6 +234,199 @@ std::string encode(std::vector<std::uint8_t>& file, std::size_t stored_size, Wri
     return out.message[0] ? out.message : "out of memory";
 }
 
+// A PNG chunk: its length, type, data and CRC, appended to `file`.
+void put_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const std::uint8_t* data,
+               std::size_t size)
+{
+    const auto put_32 = [&file](std::uint32_t v) {
+        for (const int shift : {24, 16, 8, 0}) file.push_back(std::uint8_t(v >> shift));
+    };
+    put_32(std::uint32_t(size));
+    const std::size_t type_at = file.size();
+    file.insert(file.end(), type, type + 4);
+    if (size > 0) file.insert(file.end(), data, data + size);
+    put_32(std::uint32_t(crc32(crc32(0, nullptr, 0), file.data() + type_at, uInt(size + 4))));
+}
+
+// One band of rows of the picture, filtered (no filter: a 0 before each row) and deflated
+// by itself, ending on a byte (Z_SYNC_FLUSH) or, the last, the stream's end: the bands
+// joined are one deflate stream, as pigz makes one. Done on any thread.
+struct Band {
+    const RgbImage* picture = nullptr;
+    const Colours* colours = nullptr;  // nullptr: RGB
+    const PngCompression* compression = nullptr;
+    int first = 0, last = -1;  // rows
+    bool final = false;
+    std::vector<std::uint8_t> deflated;
+    std::size_t raw_size = 0;  // bytes of the rows filtered
+    std::uint32_t adler = 0;   // of those bytes
+    bool ok = false;
+
+    void run()
+    {
+        try {
+            deflate_rows();
+        } catch (const std::bad_alloc&) {  // said once, by the caller, as out of memory
+            ok = false;
+        }
+    }
+    void deflate_rows()
+    {
+        // Room kept on each thread from band to band; the band keeps its deflated bytes.
+        thread_local std::vector<std::uint8_t> raw, out;
+        const int width = picture->width;
+        const std::size_t row_bytes = std::size_t(width) * (colours ? 1 : rgb_bytes) + 1;
+        raw.resize(row_bytes * std::size_t(last - first + 1));
+        std::uint8_t* at = raw.data();
+        Colours lookup = colours ? *colours : Colours{};  // its own: the lookup remembers
+        for (int y = first; y <= last; ++y) {
+            *at++ = PNG_FILTER_VALUE_NONE;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t rgb = picture->at(x, y);
+                if (colours) {
+                    *at++ = std::uint8_t(lookup.index(rgb));
+                    continue;
+                }
+                const Rgb c = unpacked(rgb);
+                *at++ = c.r;
+                *at++ = c.g;
+                *at++ = c.b;
+            }
+        }
+        raw_size = raw.size();
+        adler = std::uint32_t(adler32(adler32(0, nullptr, 0), raw.data(), uInt(raw.size())));
+        z_stream z{};
+        constexpr int raw_deflate = -15, memory_level = 8;  // no zlib header: joined below
+        if (deflateInit2(&z, compression->level, Z_DEFLATED, raw_deflate, memory_level,
+                         compression->strategy) != Z_OK)
+            return;
+        out.resize(deflateBound(&z, uLong(raw.size())) + band_slack);
+        z.next_in = raw.data();
+        z.avail_in = uInt(raw.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        const int result = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = final ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+        const std::size_t size = z.total_out;
+        deflateEnd(&z);
+        if (!done) return;
+        deflated.assign(out.begin(), out.begin() + std::ptrdiff_t(size));
+        ok = true;
+    }
+    static constexpr std::size_t band_slack = 64;  // bytes beyond deflateBound for the flush
+};
+
+// Runs every band, on as many threads as there are processors to spare (at most one a
+// band); the file is the same whichever ran which.
+void run_bands(std::vector<Band>& bands)
+{
+    struct Shared {
+        std::vector<Band>* bands;
+        std::atomic<std::size_t> next{0};
+        int running = 0;  // helpers not done yet, under `lock`
+        std::mutex lock;
+        std::condition_variable done;
+    } shared;
+    shared.bands = &bands;
+    const auto take = [](void* context) {
+        auto& s = *static_cast<Shared*>(context);
+        for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();) (*s.bands)[i].run();
+    };
+    const auto helper = [](void* context) {
+        auto& s = *static_cast<Shared*>(context);
+        for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();) (*s.bands)[i].run();
+        const std::lock_guard<std::mutex> held(s.lock);
+        if (--s.running == 0) s.done.notify_one();
+    };
+    constexpr int most_helpers = 7;
+    const int helpers = std::min({usable_cores() - 1, int(bands.size()) - 1, most_helpers});
+    for (int h = 0; h < helpers; ++h) {
+        {
+            const std::lock_guard<std::mutex> held(shared.lock);
+            ++shared.running;
+        }
+        if (!start_thread(helper, &shared)) {
+            const std::lock_guard<std::mutex> held(shared.lock);
+            --shared.running;
+            break;
+        }
+    }
+    take(&shared);
+    std::unique_lock<std::mutex> held(shared.lock);
+    shared.done.wait(held, [&] { return shared.running == 0; });
+}
+
+// The PNG file of an RGB picture, in 8-bit RGB or in its own palette of `colours`, written
+// here in bands deflated side by side: "" when done, else the reason.
+std::string write_banded(const RgbImage& picture, const Colours* colours,
+                         const PngCompression& compression, std::vector<std::uint8_t>& file)
+{
+    const std::size_t row_bytes = std::size_t(picture.width) * (colours ? 1 : rgb_bytes) + 1;
+    const int rows_per_band = int(std::max<std::size_t>(1, band_bytes / row_bytes));
+    std::vector<Band> bands;
+    for (int first = 0; first < picture.height; first += rows_per_band) {
+        Band& b = bands.emplace_back();
+        b.picture = &picture;
+        b.colours = colours;
+        b.compression = &compression;
+        b.first = first;
+        b.last = std::min(first + rows_per_band, picture.height) - 1;
+        b.final = b.last == picture.height - 1;
+    }
+    run_bands(bands);
+    std::size_t deflated = 0;
+    for (const Band& b : bands) {
+        if (!b.ok) return "out of memory";
+        deflated += b.deflated.size();
+    }
+    file.clear();
+    file.reserve(deflated + chunks_and_palette);
+    constexpr std::uint8_t signature[] = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
+    file.insert(file.end(), std::begin(signature), std::end(signature));
+    const auto big_endian = [](std::uint8_t* to, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) to[i] = std::uint8_t(v >> (24 - 8 * i));
+    };
+    std::uint8_t header[13] = {};
+    big_endian(header, std::uint32_t(picture.width));
+    big_endian(header + 4, std::uint32_t(picture.height));
+    header[8] = palette_bits;
+    header[9] = colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    put_chunk(file, "IHDR", header, sizeof header);
+    const std::uint8_t intent = PNG_sRGB_INTENT_PERCEPTUAL;
+    put_chunk(file, "sRGB", &intent, 1);
+    if (colours) {
+        std::vector<std::uint8_t> entries;
+        for (int i = 0; i < colours->count(); ++i) {
+            const Rgb c = unpacked(colours->colour(i));
+            entries.insert(entries.end(), {c.r, c.g, c.b});
+        }
+        put_chunk(file, "PLTE", entries.data(), entries.size());
+    }
+    // The zlib stream, one IDAT: its header (deflate, 32 KB window, the fastest level's
+    // flag), the bands, and the Adler-32 of all the rows; written in place, its CRC after.
+    constexpr std::uint8_t zlib_header[] = {0x78, 0x01};
+    constexpr std::size_t adler_bytes = 4;
+    std::uint8_t length[4];
+    big_endian(length, std::uint32_t(sizeof zlib_header + deflated + adler_bytes));
+    file.insert(file.end(), std::begin(length), std::end(length));
+    const std::size_t type_at = file.size();
+    file.insert(file.end(), {'I', 'D', 'A', 'T'});
+    file.insert(file.end(), std::begin(zlib_header), std::end(zlib_header));
+    std::uint32_t adler = std::uint32_t(adler32(0, nullptr, 0));
+    for (const Band& b : bands) {
+        file.insert(file.end(), b.deflated.begin(), b.deflated.end());
+        adler = std::uint32_t(adler32_combine(adler, b.adler, z_off_t(b.raw_size)));
+    }
+    std::uint8_t check[4];
+    big_endian(check, adler);
+    file.insert(file.end(), std::begin(check), std::end(check));
+    big_endian(check, std::uint32_t(crc32(crc32(0, nullptr, 0), file.data() + type_at,
+                                          uInt(file.size() - type_at))));
+    file.insert(file.end(), std::begin(check), std::end(check));
+    put_chunk(file, "IEND", nullptr, 0);
+    return "";
+}
+
 }  // namespace
 
 std::string encode_png(const IndexedImage& picture, std::vector<std::uint8_t>& file,
@@ -242,6 +445,11 @@ std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
 {
     Colours colours;
     const Kind kind = kind_of(picture, colours);
+    if (kind != Kind::sixteen) {
+        const HeldFloatTraps held;
+        return write_banded(picture, kind == Kind::own_palette ? &colours : nullptr, compression,
+                            file);
+    }
     const std::size_t row_bytes = kind == Kind::rgb ? std::size_t(picture.width) * rgb_bytes
                                   : kind == Kind::own_palette
                                       ? std::size_t(picture.width)
