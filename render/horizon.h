@@ -174,7 +174,9 @@ public:
     // drawing of the same curves found them.
     void set_reach(int column, int upper, int lower)
     {
-        const auto row = [](int r) { return std::int16_t(std::clamp(r, int(none_below), int(none_above))); };
+        const auto row = [](int r) {
+            return std::int16_t(std::clamp(r, int(none_below), int(none_above)));
+        };
         reach_[std::size_t(column)] = {row(upper), row(lower)};
     }
 
