@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Driver codes for initgraph. Every driver code opens the same 16-colour screen, 640 x 480
 // unless set_screen_size says otherwise; which screen stands behind it is chosen by the
@@ -122,11 +123,16 @@ void smooth_line(float x1, float y1, float x2, float y2);
 // centre, is one pixel covered by its length (a point: whole).
 struct VectorPoint;
 void smooth_polyline(const VectorPoint* points, std::size_t count);
+// Room a smooth line's samples take, kept by its caller from line to line.
+struct SmoothRoom {
+    std::vector<std::uint64_t> samples;
+};
 // smooth_polyline in `colour`, only its pixels in columns first..last, from several threads
 // at once as put_column_runs_alongside, each call's columns reached by no other thread's
-// meanwhile; tell_column_runs() tells the screen. Not while a vector record is kept.
+// meanwhile (and each thread with room of its own); tell_column_runs() tells the screen.
+// Not while a vector record is kept.
 void smooth_polyline_alongside(const VectorPoint* points, std::size_t count, int colour,
-                               int first_column, int last_column);
+                               int first_column, int last_column, SmoothRoom& room);
 
 // Text in the 8 x 8 font, top-left corner at (x, y), 8 pixels a character, current colour;
 // cut off at the screen's edges, never wrapped. Characters outside ' '..'~' show a hollow box.

@@ -19,12 +19,13 @@ constexpr std::uint64_t coverage_mask = (std::uint64_t(1) << coverage_bits) - 1;
 // A line's samples, as keys: sorted, a pixel's largest coverage comes last among its own.
 class Samples {
 public:
-    // Pixels of columns first..last of a width x height screen.
-    Samples(int width, int height, int first, int last)
+    // Pixels of columns first..last of a width x height screen, the keys kept in `room`.
+    Samples(int width, int height, int first, int last, SmoothRoom& room)
         : width_(width),
           height_(height),
           first_(std::max(first, 0)),
-          last_(std::min(last, width - 1))
+          last_(std::min(last, width - 1)),
+          keys_(room.samples)
     {
         keys_.clear();
     }
@@ -96,11 +97,9 @@ private:
     }
 
     int width_, height_;
-    int first_, last_;                                     // the columns drawn
-    static thread_local std::vector<std::uint64_t> keys_;  // room kept from line to line
+    int first_, last_;                  // the columns drawn
+    std::vector<std::uint64_t>& keys_;  // the caller's room, kept from line to line
 };
-
-thread_local std::vector<std::uint64_t> Samples::keys_;
 
 }  // namespace
 
@@ -125,7 +124,8 @@ void smooth_polyline(const VectorPoint* points, std::size_t count)
     require_screen();
     if (count == 0) return;
     const int colour = getcolor(), width = layer.framebuffer.width();
-    Samples samples(width, layer.framebuffer.height(), 0, width - 1);
+    SmoothRoom room;
+    Samples samples(width, layer.framebuffer.height(), 0, width - 1, room);
     trace(samples, points, count);
     RowSpan rows{layer.framebuffer.height(), -1};
     samples.blend(colour, rows);
@@ -141,11 +141,11 @@ void smooth_polyline(const VectorPoint* points, std::size_t count)
 }
 
 void smooth_polyline_alongside(const VectorPoint* points, std::size_t count, int colour,
-                               int first_column, int last_column)
+                               int first_column, int last_column, SmoothRoom& room)
 {
     if (count == 0) return;
     Samples samples(layer.framebuffer.width(), layer.framebuffer.height(), first_column,
-                    last_column);
+                    last_column, room);
     trace(samples, points, count);
     RowSpan rows{layer.framebuffer.height(), -1};
     samples.blend(colour, rows);

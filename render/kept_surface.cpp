@@ -715,14 +715,17 @@ private:
 // The pieces drawn anti-aliased on the screen, in their colours.
 // A piece of one point, a curve seen at one step: a pixel's length across it, as a vector
 // picture's dot is.
-const std::vector<VectorPoint>& with_dots_widened(const std::vector<VectorPoint>& points)
+struct Drawn {
+    const VectorPoint* points;
+    std::size_t count;
+};
+Drawn with_dots_widened(const std::vector<VectorPoint>& points, VectorPoint (&dot)[2])
 {
-    if (points.size() != 1) return points;
-    thread_local std::vector<VectorPoint> dot(2);
+    if (points.size() != 1) return {points.data(), points.size()};
     constexpr float half_pixel = 0.5f;
     dot[0] = {points[0].x - half_pixel, points[0].y};
     dot[1] = {points[0].x + half_pixel, points[0].y};
-    return dot;
+    return {dot, 2};
 }
 
 class SmoothPieces final : public PieceSink {
@@ -730,8 +733,9 @@ public:
     void piece(int colour, const std::vector<VectorPoint>& points) override
     {
         setcolor(colour);
-        const std::vector<VectorPoint>& drawn = with_dots_widened(points);
-        smooth_polyline(drawn.data(), drawn.size());
+        VectorPoint dot[2];
+        const Drawn drawn = with_dots_widened(points, dot);
+        smooth_polyline(drawn.points, drawn.count);
     }
 };
 
@@ -741,12 +745,14 @@ public:
     StripPieces(int first, int last) : first_(first), last_(last) {}
     void piece(int colour, const std::vector<VectorPoint>& points) override
     {
-        const std::vector<VectorPoint>& drawn = with_dots_widened(points);
-        smooth_polyline_alongside(drawn.data(), drawn.size(), colour, first_, last_);
+        VectorPoint dot[2];
+        const Drawn drawn = with_dots_widened(points, dot);
+        smooth_polyline_alongside(drawn.points, drawn.count, colour, first_, last_, room_);
     }
 
 private:
     int first_, last_;  // columns
+    SmoothRoom room_;
 };
 
 // bounds[j] for every chunk j (as bound_chunks) of a placed curve: the pixel columns its
@@ -867,6 +873,8 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules, bo
         std::vector<FineHorizons> horizons;  // each strip's, from curve to curve
         std::size_t first = 0, count = 0;    // the window's curves in drawing order
         int top_way;                         // PointColours' for the curves' way
+        // Each slot's heights as projected, where they are not as kept.
+        std::vector<float, Unfilled<float>> rooms;
     } job{*this,
           k,
           order.family,
@@ -881,7 +889,9 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules, bo
           {},
           0,
           0,
-          top_running_right(order.family, order.reversed) ? 1 : -1};
+          top_running_right(order.family, order.reversed) ? 1 : -1,
+          {}};
+    if (!k.projected_as_kept()) job.rooms.resize(window * points);
     job.horizons.reserve(std::size_t(strips));
     for (int s = 0; s < strips; ++s) {
         job.horizons.emplace_back(width, height, smooth_sub_columns, smooth_tolerance);
@@ -895,10 +905,9 @@ void KeptSurface::draw_smooth(const SurfaceColours& colours, DrawRules rules, bo
         const std::size_t slot = std::size_t(i), length = j.k.v.size();
         const std::size_t drawn = j.first + slot;
         const std::size_t curve = j.reversed ? j.k.u.size() - 1 - drawn : drawn;
-        thread_local std::vector<float> room;  // a curve's heights as projected
-        room.resize(j.k.projected_as_kept() ? 0 : length);
+        float* room = j.rooms.empty() ? nullptr : j.rooms.data() + slot * length;
         j.surface.place_curve(j.k, j.family, curve, slot, j.top, j.under, j.side_seen, j.placed,
-                              room.data());
+                              room);
         bound_placed(length, j.placed.at.data() + slot * length, j.width,
                      j.bounds.data() + slot * chunk_count(length));
     };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -257,6 +258,11 @@ int out_of_memory()
         try {
             std::rethrow_exception(fault);
         } catch (const std::bad_alloc&) {
+            // Said once, by the first thread that ran out, which then ends the program; any
+            // other waits for it.
+            static std::atomic<bool> said{false};
+            if (said.exchange(true))
+                for (;;) pause();
             restore_text_screen();
             write_text(STDERR_FILENO, "surface: not enough memory to draw the picture\n");
             _exit(exit_nothing_to_draw);

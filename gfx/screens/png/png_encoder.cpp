@@ -262,18 +262,18 @@ struct Band {
     std::uint32_t adler = 0;   // of those bytes
     bool ok = false;
 
-    void run()
+    // `raw` and `out`: the thread's room, kept from band to band; the band keeps its
+    // deflated bytes.
+    void run(std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out)
     {
         try {
-            deflate_rows();
+            deflate_rows(raw, out);
         } catch (const std::bad_alloc&) {  // said once, by the caller, as out of memory
             ok = false;
         }
     }
-    void deflate_rows()
+    void deflate_rows(std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out)
     {
-        // Room kept on each thread from band to band; the band keeps its deflated bytes.
-        thread_local std::vector<std::uint8_t> raw, out;
         const int width = picture->width;
         const std::size_t row_bytes = std::size_t(width) * (colours ? 1 : rgb_bytes) + 1;
         raw.resize(row_bytes * std::size_t(last - first + 1));
@@ -330,11 +330,17 @@ void run_bands(std::vector<Band>& bands)
     shared.bands = &bands;
     const auto take = [](void* context) {
         auto& s = *static_cast<Shared*>(context);
-        for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();) (*s.bands)[i].run();
+        std::vector<std::uint8_t> raw, out;
+        for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();)
+            (*s.bands)[i].run(raw, out);
     };
     const auto helper = [](void* context) {
         auto& s = *static_cast<Shared*>(context);
-        for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();) (*s.bands)[i].run();
+        {
+            std::vector<std::uint8_t> raw, out;
+            for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();)
+                (*s.bands)[i].run(raw, out);
+        }
         const std::lock_guard<std::mutex> held(s.lock);
         if (--s.running == 0) s.done.notify_one();
     };
