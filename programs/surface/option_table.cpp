@@ -459,9 +459,9 @@ const OptionRow rows[] = {
      "the picture's defaults: full colour, or the 16-colour pictures of old (default)",
      "The defaults of everything the picture looks like that no option gives:\n"
      ".B default\n"
-     "or\n"
-     ".BR classic ,\n"
-     "the pictures of surface's first versions pixel for pixel: the colour map\n"
+     "(full colour), or\n"
+     ".BR classic :\n"
+     "the pictures of surface's first versions, pixel for pixel, with the colour map\n"
      ".B bands\n"
      "and lines drawn a pixel at a time\n"
      ".RB ( \\-\\-antialias=off ).\n"
