@@ -58,6 +58,24 @@ const Kind kinds[] = {
     {"symbols_16", {PictureKind::symbols, ColourDepth::indexed_16, true}},
 };
 
+// Times `frame_of(picture)`, a whole frame, on a picture of the kind for a width x height
+// picture; its bytes as the counter `bytes`.
+template <class FrameOf>
+void time_frames(benchmark::State& state, const Kind& kind, int width, int height, FrameOf frame_of)
+{
+    const char* const environment[] = {"TERM=xterm-kitty", "TERM_PROGRAM=iTerm.app", nullptr};
+    const PictureLayout layout =
+        lay_out(kind.abilities.picture, width, height, columns, rows, cell);
+    TerminalPicture picture(kind.abilities, layout, environment);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = frame_of(picture);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
 void frame(benchmark::State& state, const std::string& name, const Kind& kind)
 {
     int width = 0;
@@ -67,18 +85,10 @@ void frame(benchmark::State& state, const std::string& name, const Kind& kind)
         state.SkipWithError("cannot read the committed picture");
         return;
     }
-    const char* const environment[] = {"TERM=xterm-kitty", "TERM_PROGRAM=iTerm.app", nullptr};
-    const PictureLayout layout =
-        lay_out(kind.abilities.picture, width, height, columns, rows, cell);
-    TerminalPicture picture(kind.abilities, layout, environment);
     const IndexedImage image{pixels.data(), width, height, width};
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        const std::string text = picture.frame(image, 0, height - 1);  // whole, as each image is
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.counters["bytes"] = double(bytes);
+    time_frames(state, kind, width, height, [&](TerminalPicture& picture) {
+        return picture.frame(image, 0, height - 1);  // whole, as each image is
+    });
 }
 
 // The same in true colour: the committed picture's colours as 0xRRGGBB, or (`shaded`) each
@@ -103,18 +113,9 @@ void rgb_frame(benchmark::State& state, const std::string& name, const Kind& kin
                     ? packed({std::uint8_t(x * full / width), std::uint8_t(y * full / height), c.b})
                     : packed(c);
         }
-    const char* const environment[] = {"TERM=xterm-kitty", "TERM_PROGRAM=iTerm.app", nullptr};
-    const PictureLayout layout =
-        lay_out(kind.abilities.picture, width, height, columns, rows, cell);
-    TerminalPicture picture(kind.abilities, layout, environment);
     const RgbImage image{rgb.data(), width, height, width};
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        const std::string text = picture.frame(image, 0, 0, height - 1);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.counters["bytes"] = double(bytes);
+    time_frames(state, kind, width, height,
+                [&](TerminalPicture& picture) { return picture.frame(image, 0, 0, height - 1); });
 }
 
 // Kitty's o=z: the picture on its 72 x 29 cells as RGB (f=24), compressed at `level`.
