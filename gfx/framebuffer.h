@@ -105,13 +105,9 @@ public:
     }
 
     // True colour: `rgb` over (x, y) with coverage 0..255, each channel mixed as
-    // (new coverage + old (255 - coverage)) / 255, rounded.
-    void blend(int x, int y, std::uint32_t rgb, unsigned coverage)
-    {
-        blend(x, y, rgb, coverage, changed_);
-    }
-    // The same from one of several threads at once, each in columns no other thread's reach:
-    // the row widens `changed`, the caller's, and not the rows changed here.
+    // (new coverage + old (255 - coverage)) / 255, rounded; from one of several threads at
+    // once, each in columns no other thread's reach: the row widens `changed`, the caller's,
+    // and not the rows changed here until mark_changed(changed).
     void blend(int x, int y, std::uint32_t rgb, unsigned coverage, RowSpan& changed);
 
     // Rows first..last (0 <= first <= last < height) of column x, a value as held.

@@ -124,12 +124,8 @@ void setrgbpalette(int colour, int red, int green, int blue)
     const auto channel = [](int c) { return std::uint32_t(std::clamp(c, 0, 255)); };
     const unsigned index = unsigned(colour) & layer.colour_mask();
     layer.rgb[index] = channel(red) << 16 | channel(green) << 8 | channel(blue);
-    if (index >= palette_size) {
-        layer.held[index] = layer.rgb[index];
-        return;
-    }
-    for (int i = 0; i < palette_size; ++i)  // those the colour map shows in it
-        layer.held[std::size_t(i)] = layer.rgb[std::size_t(layer.colour_map[i])];
+    if (index >= palette_size) layer.held[index] = layer.rgb[index];
+    else refresh_held();  // the colours the colour map shows in it
 }
 
 int registerbgidriver(const void*)

@@ -101,10 +101,6 @@ private:
     std::vector<std::uint64_t>& keys_;  // the caller's room, kept from line to line
 };
 
-}  // namespace
-
-namespace {
-
 // The points' samples, a dot where they reach no pixel centre.
 void trace(Samples& samples, const VectorPoint* points, std::size_t count)
 {

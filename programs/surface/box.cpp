@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -276,28 +274,6 @@ std::optional<Edge> left_vertical(const Box& box)
             best = Edge{2, sx, sy};
         }
     return best;
-}
-
-// A number with `digits` significant digits, as the ticks write theirs: plain where that
-// needs no zeros beyond those digits ("0.0125", "4510"), else as "4.51e5".
-std::string with_digits(double value, int digits)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);  // rounded: "-4.51e+05"
-    const char* e = std::strchr(text, 'e');
-    const int exponent = std::atoi(e + 1);
-    std::string mantissa(text, std::size_t(e - text));
-    if (exponent >= -4 && exponent < digits) {
-        std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - exponent), value);
-        mantissa = text;
-    }
-    if (mantissa.find('.') != std::string::npos) {  // trailing zeros after the point dropped
-        while (mantissa.back() == '0') mantissa.pop_back();
-        if (mantissa.back() == '.') mantissa.pop_back();
-    }
-    if (mantissa == "-0") mantissa = "0";
-    if (exponent >= -4 && exponent < digits) return mantissa;
-    return mantissa + "e" + std::to_string(exponent);
 }
 
 // The edges of the bands, each written with the fewest significant digits that keep every

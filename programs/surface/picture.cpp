@@ -94,8 +94,9 @@ void draw_picture(const Options& o, KeptSurface& surface)
 {
     set_view(o);
     set_picture_colours(o);
+    const SurfaceColours colours = surface_colours(o);
     const auto draw_surface = [&] {
-        surface.draw(surface_colours(o), {o.joined, o.joined, o.mesh, antialias_of(o)});
+        surface.draw(colours, {o.joined, o.joined, o.mesh, antialias_of(o)});
     };
     // A scale given needs no heights: the surface is drawn first, and may then sample its
     // heights as it draws them; a fitted one needs them first.
@@ -113,6 +114,6 @@ void draw_picture(const Options& o, KeptSurface& surface)
     if (!o.box) return;
     const int colour = box_colour(o);
     draw_box(o, surface, heights, text, colour);
-    draw_key(o, surface_colours(o), heights, text, colour);
+    draw_key(o, colours, heights, text, colour);
     draw_title(o, text, colour);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -147,6 +148,16 @@ Ticks nice_ticks(double min, double max)
     ticks.values = best;
     ticks.labels = tick_labels(best, ticks.step);
     return ticks;
+}
+
+std::string with_digits(double value, int digits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);  // rounded: "-4.51e+05"
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    if (exponent >= -4 && exponent < digits)
+        return plain(value, std::max(0, digits - 1 - exponent));
+    return exponential(value, digits - 1);
 }
 
 std::string number_like(double value, const Ticks& ticks)

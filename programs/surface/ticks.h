@@ -23,6 +23,10 @@ Ticks nice_ticks(double min, double max);
 // zeros dropped, "-0" as "0"; every label reads back to its value within a thousandth of step.
 std::vector<std::string> tick_labels(const std::vector<double>& values, double step);
 
+// `value` with `digits` significant digits, in the form of the ticks' numbers: plain where
+// that needs no zeros beyond those digits ("0.0125", "4510"), else as "4.51e5".
+std::string with_digits(double value, int digits);
+
 // `value` in the form of the ticks' numbers: as many decimals as the longest has after its
 // point, or as many digits before "e" where they are written so ("2e8").
 std::string number_like(double value, const Ticks& ticks);

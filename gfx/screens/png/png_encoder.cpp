@@ -146,69 +146,27 @@ void set_header(png_structp png, png_infop info, int width, int height, int bits
     png_set_compression_buffer_size(png, deflate_buffer);
 }
 
-void set_palette(png_structp png, png_infop info, int count,
-                 std::uint32_t (*colour)(const void*, int), const void* from)
+// The default palette's 16 colours, as the file's palette.
+void set_default_palette(png_structp png, png_infop info)
 {
-    std::array<png_color, most_palette> entries{};
-    for (int i = 0; i < count; ++i) {
-        const Rgb c = unpacked(colour(from, i));
-        entries[std::size_t(i)] = {c.r, c.g, c.b};
-    }
-    png_set_PLTE(png, info, entries.data(), count);
+    png_color entries[palette_size];
+    for (int i = 0; i < palette_size; ++i) entries[i] = {palette[i].r, palette[i].g, palette[i].b};
+    png_set_PLTE(png, info, entries, palette_size);
 }
 
-std::uint32_t default_colour(const void*, int i)
-{
-    return packed(palette[i]);
-}
-
-std::uint32_t own_colour(const void* colours, int i)
-{
-    return static_cast<const Colours*>(colours)->colour(i);
-}
-
-// Everything that can end in libpng's longjmp, with nothing here that needs destroying.
-bool write_indexed(png_structp png, png_infop info, const IndexedImage& picture,
-                   const PngCompression& compression, png_byte* row)
+// A width x height picture, 4 bits a pixel in the default palette, index_of(x, y) its
+// pixels'. Everything that can end in libpng's longjmp, with nothing here that needs
+// destroying.
+template <class IndexOf>
+bool write_sixteen(png_structp png, png_infop info, int width, int height,
+                   const PngCompression& compression, png_byte* row, IndexOf index_of)
 {
     if (setjmp(png_jmpbuf(png))) return false;
-    set_header(png, info, picture.width, picture.height, sixteen_bits, PNG_COLOR_TYPE_PALETTE,
-               compression);
-    set_palette(png, info, palette_size, default_colour, nullptr);
+    set_header(png, info, width, height, sixteen_bits, PNG_COLOR_TYPE_PALETTE, compression);
+    set_default_palette(png, info);
     png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        pack_row(picture.width, row, [&](int x) { return picture.at(x, y); });
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    return true;
-}
-
-bool write_rgb(png_structp png, png_infop info, const RgbImage& picture, Kind kind,
-               Colours& colours, const PngCompression& compression, png_byte* row)
-{
-    if (setjmp(png_jmpbuf(png))) return false;
-    const int bits = kind == Kind::sixteen ? sixteen_bits : 8;
-    const int type = kind == Kind::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE;
-    set_header(png, info, picture.width, picture.height, bits, type, compression);
-    if (kind == Kind::sixteen) set_palette(png, info, palette_size, default_colour, nullptr);
-    if (kind == Kind::own_palette) set_palette(png, info, colours.count(), own_colour, &colours);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        if (kind == Kind::sixteen) {
-            pack_row(picture.width, row, [&](int x) { return default_index(picture.at(x, y)); });
-        } else if (kind == Kind::own_palette) {
-            for (int x = 0; x < picture.width; ++x)
-                row[x] = png_byte(colours.index(picture.at(x, y)));
-        } else {
-            for (int x = 0; x < picture.width; ++x) {
-                const Rgb c = unpacked(picture.at(x, y));
-                png_byte* to = row + std::size_t(x) * rgb_bytes;
-                to[0] = c.r;
-                to[1] = c.g;
-                to[2] = c.b;
-            }
-        }
+    for (int y = 0; y < height; ++y) {
+        pack_row(width, row, [&](int x) { return index_of(x, y); });
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -316,31 +274,31 @@ struct Band {
     static constexpr std::size_t band_slack = 64;  // bytes beyond deflateBound for the flush
 };
 
+// The bands shared by the threads that deflate them.
+struct SharedBands {
+    std::vector<Band>* bands;
+    std::atomic<std::size_t> next{0};  // the next band no thread has taken
+    int running = 0;                   // helpers not done yet, under `lock`
+    std::mutex lock;
+    std::condition_variable done;
+};
+
+// Deflates the bands no thread has taken, one at a time, with room of this thread's own.
+void take_bands(SharedBands& s)
+{
+    std::vector<std::uint8_t> raw, out;
+    for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();) (*s.bands)[i].run(raw, out);
+}
+
 // Runs every band, on as many threads as there are processors to spare (at most one a
 // band); the file is the same whichever ran which.
 void run_bands(std::vector<Band>& bands)
 {
-    struct Shared {
-        std::vector<Band>* bands;
-        std::atomic<std::size_t> next{0};
-        int running = 0;  // helpers not done yet, under `lock`
-        std::mutex lock;
-        std::condition_variable done;
-    } shared;
+    SharedBands shared;
     shared.bands = &bands;
-    const auto take = [](void* context) {
-        auto& s = *static_cast<Shared*>(context);
-        std::vector<std::uint8_t> raw, out;
-        for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();)
-            (*s.bands)[i].run(raw, out);
-    };
     const auto helper = [](void* context) {
-        auto& s = *static_cast<Shared*>(context);
-        {
-            std::vector<std::uint8_t> raw, out;
-            for (std::size_t i; (i = s.next.fetch_add(1)) < s.bands->size();)
-                (*s.bands)[i].run(raw, out);
-        }
+        auto& s = *static_cast<SharedBands*>(context);
+        take_bands(s);
         const std::lock_guard<std::mutex> held(s.lock);
         if (--s.running == 0) s.done.notify_one();
     };
@@ -357,7 +315,7 @@ void run_bands(std::vector<Band>& bands)
             break;
         }
     }
-    take(&shared);
+    take_bands(shared);
     std::unique_lock<std::mutex> held(shared.lock);
     shared.done.wait(held, [&] { return shared.running == 0; });
 }
@@ -440,10 +398,11 @@ std::string encode_png(const IndexedImage& picture, std::vector<std::uint8_t>& f
 {
     const std::size_t row_bytes = std::size_t(picture.width + 1) / pixels_per_byte;
     std::vector<png_byte> row(row_bytes);
-    return encode(file, (row_bytes + 1) * std::size_t(picture.height),
-                  [&](png_structp png, png_infop info) {
-                      return write_indexed(png, info, picture, compression, row.data());
-                  });
+    return encode(
+        file, (row_bytes + 1) * std::size_t(picture.height), [&](png_structp png, png_infop info) {
+            return write_sixteen(png, info, picture.width, picture.height, compression, row.data(),
+                                 [&](int x, int y) { return picture.at(x, y); });
+        });
 }
 
 std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
@@ -456,13 +415,11 @@ std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
         return write_banded(picture, kind == Kind::own_palette ? &colours : nullptr, compression,
                             file);
     }
-    const std::size_t row_bytes = kind == Kind::rgb ? std::size_t(picture.width) * rgb_bytes
-                                  : kind == Kind::own_palette
-                                      ? std::size_t(picture.width)
-                                      : std::size_t(picture.width + 1) / pixels_per_byte;
+    const std::size_t row_bytes = std::size_t(picture.width + 1) / pixels_per_byte;
     std::vector<png_byte> row(row_bytes);
-    return encode(file, (row_bytes + 1) * std::size_t(picture.height),
-                  [&](png_structp png, png_infop info) {
-                      return write_rgb(png, info, picture, kind, colours, compression, row.data());
-                  });
+    return encode(
+        file, (row_bytes + 1) * std::size_t(picture.height), [&](png_structp png, png_infop info) {
+            return write_sixteen(png, info, picture.width, picture.height, compression, row.data(),
+                                 [&](int x, int y) { return default_index(picture.at(x, y)); });
+        });
 }
