@@ -81,6 +81,61 @@ bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const 
     return write_runs(pixels_.data(), width_, height_, runs, count, map, mask, changed);
 }
 
+namespace {
+
+// The palette entry nearest a colour, by the sum of the channels' squared differences.
+std::uint8_t nearest_palette_entry(std::uint32_t rgb)
+{
+    const Rgb c = unpacked(rgb);
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < palette_size; ++i) {
+        const long dr = long(c.r) - palette[i].r, dg = long(c.g) - palette[i].g,
+                   db = long(c.b) - palette[i].b;
+        const long distance = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return std::uint8_t(best);
+}
+
+template <class Pixel, class Value>
+bool write_rgb_runs(Pixel* pixels, int width, int height, const RgbRun* runs, std::size_t count,
+                    Value value_of, RowSpan& changed)
+{
+    RowSpan set = changed;
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RgbRun& run = runs[i];
+        if (run.x < 0 || run.x >= width) continue;
+        const int first = std::max<int>(run.first, 0);
+        const int last = std::min<int>(run.last, height - 1);
+        if (first > last) continue;
+        const Pixel value = Pixel(value_of(run.rgb));
+        Pixel* at = pixels + std::size_t(first) * std::size_t(width) + std::size_t(run.x);
+        for (int y = first; y <= last; ++y, at += width) *at = value;
+        set.first = std::min(set.first, first);
+        set.last = std::max(set.last, last);
+        any = true;
+    }
+    changed = set;
+    return any;
+}
+
+}  // namespace
+
+bool Framebuffer::write_rgb_columns(const RgbRun* runs, std::size_t count, RowSpan& changed)
+{
+    if (true_colour_)
+        return write_rgb_runs(
+            rgb_.data(), width_, height_, runs, count, [](std::uint32_t rgb) { return rgb; },
+            changed);
+    return write_rgb_runs(pixels_.data(), width_, height_, runs, count, nearest_palette_entry,
+                          changed);
+}
+
 void Framebuffer::clear(std::uint32_t value)
 {
     if (true_colour_) std::fill(rgb_.begin(), rgb_.end(), value);

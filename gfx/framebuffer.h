@@ -122,6 +122,9 @@ public:
     // changed here until mark_changed(changed).
     bool write_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
                        unsigned mask, RowSpan& changed);
+    // Each run's rows on the screen in its own colour (16 colours: the nearest palette
+    // entry's index), from one of several threads as write_columns.
+    bool write_rgb_columns(const RgbRun* runs, std::size_t count, RowSpan& changed);
     void mark_changed(RowSpan rows)
     {
         changed_.first = std::min(changed_.first, rows.first);

@@ -105,6 +105,19 @@ void put_column_runs(const ColumnRun* runs, std::size_t count);
 void put_column_runs_alongside(const ColumnRun* runs, std::size_t count);
 void tell_column_runs();
 
+// Rows first..last (first <= last) of column x in a colour of its own, 0xRRGGBB: a shaded
+// picture's, beyond any palette.
+struct RgbRun {
+    std::int16_t x, first, last;
+    std::uint32_t rgb;
+};
+// Each run's pixels in turn (off-screen parts ignored), on a 16-colour screen in the nearest
+// palette colour; never recorded in a vector record. The screen told of the change once.
+void put_rgb_runs(const RgbRun* runs, std::size_t count);
+// The same from several threads at once, as put_column_runs_alongside; tell_column_runs()
+// tells the screen.
+void put_rgb_runs_alongside(const RgbRun* runs, std::size_t count);
+
 // One pixel wide, both ends included, in the current colour; only the part on the screen is
 // drawn, at the cost of that part. The pixels are Bresenham's, stepping from (x1, y1) to
 // (x2, y2); where the line passes exactly halfway between two pixels, the first end's side wins.
