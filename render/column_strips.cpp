@@ -1,6 +1,7 @@
 // The columns each chunk of a located curve reaches, for the strips that pass it.
 #include "render/column_strips.h"
 
+#include <cmath>
 #include <limits>
 
 void bound_chunks(std::size_t points, const Pixel* at, ColumnBounds* bounds, std::size_t stride)
@@ -17,5 +18,21 @@ void bound_chunks(std::size_t points, const Pixel* at, ColumnBounds* bounds, std
             high = std::max(high, column);
         }
         bounds[j * stride] = {low, high};
+    }
+}
+
+void bound_placed(std::size_t points, const VectorPoint* at, int width, ColumnBounds* bounds)
+{
+    for (std::size_t j = 0; j < chunk_count(points); ++j) {
+        double low = width, high = -1.0;
+        const std::size_t last = std::min(points - 1, (j + 1) * chunk_points);
+        for (std::size_t p = j * chunk_points; p <= last; ++p) {
+            if (!std::isfinite(at[p].x)) continue;
+            const double column = std::floor(double(at[p].x));
+            low = std::fmin(low, column);
+            high = std::fmax(high, column);
+        }
+        bounds[j] = {std::int16_t(std::clamp(low, -1.0, double(width))),
+                     std::int16_t(std::clamp(high, -1.0, double(width)))};
     }
 }

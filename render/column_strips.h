@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gfx/vector.h"
 #include "render/column_runs.h"
 #include "render/horizon.h"
 #include "view/view.h"
@@ -34,6 +35,11 @@ inline std::size_t chunk_count(std::size_t points)  // a curve's chunks; one for
 // off_screen points reach nothing.
 void bound_chunks(std::size_t points, const Pixel* at, ColumnBounds* bounds,
                   std::size_t stride = 1);
+
+// bounds[j] for every chunk j (as bound_chunks) of a curve placed in picture coordinates
+// (x not finite where a point is not drawn): the pixel columns its points reach, clamped to
+// one beside the picture's `width` on either side.
+void bound_placed(std::size_t points, const VectorPoint* at, int width, ColumnBounds* bounds);
 
 // Points first..last (first <= last) of a located curve joined through `horizons`, which
 // keep to columns low..high: only the stretches whose chunks reach those columns (bounds[j

@@ -755,28 +755,14 @@ private:
     SmoothRoom room_;
 };
 
-// bounds[j] for every chunk j (as bound_chunks) of a placed curve: the pixel columns its
-// points reach, clamped to one beside the picture's `width` on either side.
-void bound_placed(std::size_t points, const VectorPoint* at, int width, ColumnBounds* bounds)
-{
-    for (std::size_t j = 0; j < chunk_count(points); ++j) {
-        double low = width, high = -1.0;
-        const std::size_t last = std::min(points - 1, (j + 1) * chunk_points);
-        for (std::size_t p = j * chunk_points; p <= last; ++p) {
-            if (!std::isfinite(at[p].x)) continue;
-            const double column = std::floor(double(at[p].x));
-            low = std::fmin(low, column);
-            high = std::fmax(high, column);
-        }
-        bounds[j] = {std::int16_t(std::clamp(low, -1.0, double(width))),
-                     std::int16_t(std::clamp(high, -1.0, double(width)))};
-    }
-}
-
 }  // namespace
 
 void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook)
 {
+    if (rules.filled) {
+        draw_filled_picture(colours, rules, hook);
+        return;
+    }
     VectorPicture* record = vector_record();
     const bool smooth = !record && rules.smooth && rules.joined && true_colour();
     if (!record && !smooth) {
@@ -798,6 +784,31 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     }
     RecordPieces sink(*record);
     draw_pieces(colours, rules, sink, vector_sub_columns, vector_tolerance, false);
+}
+
+void KeptSurface::draw_filled_picture(const SurfaceColours& colours, DrawRules rules,
+                                      const DrawnHook* hook)
+{
+    drawn_once_ = false;  // the cells are filled from the heights kept
+    {
+        const VectorRecordPause pixels_alone;
+        draw_filled(colours, rules.shading, nullptr, hook);
+    }
+    if (rules.joined) {
+        SurfaceColours lines = colours;
+        if (colours.over_fill >= 0) {
+            lines.top = lines.under = colours.over_fill;
+            lines.top_by_height = lines.under_by_height = false;
+        }
+        rules.filled = false;
+        draw(lines, rules, hook);
+    }
+    // covers(): the fill's rows.
+    horizons_.reset(screen_columns(), getmaxy() + 1);
+    for (std::size_t column = 0; column < fill_reach_.size(); ++column) {
+        const RowReach reach = fill_reach_[column];
+        if (reach.upper <= reach.lower) horizons_.set_reach(int(column), reach.upper, reach.lower);
+    }
 }
 
 void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, std::size_t slot,

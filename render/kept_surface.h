@@ -7,6 +7,7 @@
 
 #include "gfx/vector.h"
 #include "render/column_strips.h"
+#include "render/filled.h"
 #include "render/fine_horizons.h"
 #include "render/horizon.h"
 #include "render/plot.h"
@@ -27,6 +28,8 @@ struct SurfaceColours {
     bool under_by_height = false;  // true: the underside the same
     int map_first = 0;             // by height: the lowest of map_levels colours, in order
     int map_levels = 0;            // 0: the bands from blue to red (render/plot.h)
+    int over_fill = -1;  // filled, with lines: both sides' lines in this colour (one whose
+                         // opacity darkens the fill under it); -1: in the sides' own
 
     // A side's colours over the heights lowest..highest.
     TopColour side(bool top_side, double lowest, double highest) const
@@ -55,12 +58,28 @@ struct DrawRules {
                              // record: their visible pieces drawn anti-aliased at their
                              // sub-pixel positions (gfx smooth_polyline) in place of the
                              // pixels, whose horizons still decide covers()
+    bool filled = false;     // each cell between neighbouring curves painted where the
+                             // horizons show it, shaded as `shading` says; joined curves then
+                             // drawn over it, hidden where the fill hides them; the fill's
+                             // horizons decide covers()
+    Shading shading = {};
 };
 
 // Told of every pixel a drawing plots, in order: which curve (0 the nearest) and colour.
+// Filled: told of every run of rows a cell paints, by the curve that ends its strip (as
+// `curve`) and the point that begins it along the curves.
 struct DrawnHook {
     void (*drawn)(void* context, int curve, Pixel p, int colour);
     void* context;
+    void (*filled)(void* context, int curve, std::size_t point, int column, int first,
+                   int last) = nullptr;
+};
+
+// A picture filled into an image in place of the screen: picture coordinates times `factor`.
+struct FillImage {
+    std::uint32_t* pixels;  // 0xAARRGGBB row after row, width a row; left as they are where no
+    int width, height;      // cell shows, a cell's pixels opaque
+    float factor;
 };
 
 struct HeightBounds {
@@ -216,6 +235,12 @@ private:
                      float* room) const;
     // Room to place `curves` curves of `of`, with their sides seen when `side_seen`.
     static Placed placed_room(const Kept& of, std::size_t curves, bool side_seen);
+    // The cells of the family the view draws, filled onto the screen (image null: and
+    // fill_reach_ their rows covered) or into the image.
+    void draw_filled(const SurfaceColours& colours, const Shading& shading, const FillImage* image,
+                     const DrawnHook* hook);
+    // draw with rules.filled: the cells, then any lines over them.
+    void draw_filled_picture(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook);
     // draw's smooth lines (rules.smooth); the horizons covers() reads are theirs unless
     // `pixels_drawn` (the pixels' horizons ran first: a mesh, a hook).
     void draw_smooth(const SurfaceColours& colours, DrawRules rules, bool pixels_drawn);
@@ -236,4 +261,8 @@ private:
     std::vector<ColumnBounds, Unfilled<ColumnBounds>> room_bounds_, cross_bounds_;
     std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
     bool drawn_once_ = false;         // draw_once: the next draw's heights need not be kept
+    struct RowReach {
+        int upper, lower;  // rows; upper > lower: none
+    };
+    std::vector<RowReach> fill_reach_;  // the last fill's rows covered, column by column
 };

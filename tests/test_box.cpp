@@ -65,7 +65,8 @@ EdgePixels vertical_edge(const KeptSurface& surface, float x, float y, int colou
         const int row = top.row + (bottom.row - top.row) * k / rows;
         const int column = top.column + (bottom.column - top.column) * k / rows;
         if (near_front_top(column, row)) continue;
-        const bool in_colour = getpixel(column, row) == colour;
+        const int shown = true_colour() ? int(shown_rgb(colour)) : colour;
+        const bool in_colour = getpixel(column, row) == shown;
         if (surface.covers(column, row)) (in_colour ? e.covered_in_colour : e.covered_other)++;
         else if (in_colour) ++e.uncovered_in_colour;
     }
@@ -74,20 +75,33 @@ EdgePixels vertical_edge(const KeptSurface& surface, float x, float y, int colou
 
 TEST(Box, BackEdgesHideBehindTheSurfaceFrontEdgesShowOverIt)
 {
-    open_test_screen();
-    const Options o = hill_options();
-    KeptSurface surface({hill, nullptr}, surface_settings(o));
-    draw_picture(o, surface);
-    const int colour = box_colour(o);
-    // From (3, 1, 0.5) the corner (-5, -5) lies behind everything, (5, 5) in front.
-    const EdgePixels back = vertical_edge(surface, -5.0f, -5.0f, colour);
-    const EdgePixels front = vertical_edge(surface, 5.0f, 5.0f, colour);
-    EXPECT_GT(back.covered_other, 0) << "the hill covers none of the back edge";
-    EXPECT_EQ(back.covered_in_colour, 0) << "the back edge shows through the surface";
-    EXPECT_GT(back.uncovered_in_colour, 0) << "the back edge is missing above the hill";
-    EXPECT_GT(front.covered_in_colour, 0) << "the front edge is not drawn over the surface";
-    EXPECT_EQ(front.covered_other, 0) << "the front edge is hidden by the surface";
-    closegraph();
+    for (const Style style : {Style::lines, Style::filled}) {
+        const bool filled = style == Style::filled;
+        set_true_colour(filled);  // the fill's shades: none then takes the box's colour
+        open_test_screen();
+        Options o = hill_options();
+        o.style = style;
+        if (!filled) {  // in the 16 colours: green and white, apart from the box's
+            o.top_colour = 2;
+            o.under_colour = 15;
+        }
+        KeptSurface surface({hill, nullptr}, surface_settings(o));
+        draw_picture(o, surface);
+        const int colour = box_colour(o);
+        // From (3, 1, 0.5) the corner (-5, -5) lies behind everything, (5, 5) in front.
+        const EdgePixels back = vertical_edge(surface, -5.0f, -5.0f, colour);
+        const EdgePixels front = vertical_edge(surface, 5.0f, 5.0f, colour);
+        const char* const name = filled ? "filled" : "lines";
+        EXPECT_GT(back.covered_other, 0) << name << ": the hill covers none of the back edge";
+        EXPECT_EQ(back.covered_in_colour, 0) << name << ": the back edge shows through the surface";
+        EXPECT_GT(back.uncovered_in_colour, 0)
+            << name << ": the back edge is missing above the hill";
+        EXPECT_GT(front.covered_in_colour, 0)
+            << name << ": the front edge is not drawn over the surface";
+        EXPECT_EQ(front.covered_other, 0) << name << ": the front edge is hidden by the surface";
+        closegraph();
+    }
+    set_true_colour(false);
 }
 
 TEST(Box, ItsColourIsUnlikeBothSides)

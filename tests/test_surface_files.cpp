@@ -337,6 +337,11 @@ TEST(SurfaceFiles, RunningOutOfMemoryAnywhereIsStatusOneSayingSo)
             if (run.status == gdal_crashed &&
                 run.output.find("CPLCreateMutexInternal() failed") != std::string::npos)
                 continue;
+            // libnuma, which GDAL's libraries load, ends the process from its start-up code
+            // with a line of its own when it cannot allocate (status 1, as surface's)
+            if (run.status == 1 &&
+                run.output == "Out of memory allocating bitmask: Cannot allocate memory\n")
+                continue;
             ++ran_out;
             EXPECT_EQ(run.status, 1) << what << ": " << run.output;
             // surface's one line, last; a library GDAL loads (GnuTLS) may write a line of its

@@ -54,12 +54,12 @@ TEST(SurfaceOptions, DefaultsAreEggcratesButTheScale)
     EXPECT_EQ(o.plane_distance, 2000.0f);
     EXPECT_EQ(o.curve_count, 100.0f);
     EXPECT_EQ(o.sample_step, 0.015625f) << "10 over 640 pixels: about a pixel a step";
-    EXPECT_TRUE(o.joined) << "--join=lines";
+    EXPECT_EQ(style_of(o), Style::filled) << "--style=filled";
     EXPECT_FALSE(o.scale) << "fit";
     EXPECT_TRUE(o.z_fit) << "heights fitted";
     EXPECT_FALSE(o.clip) << "nothing clipped unless poles are found";
-    EXPECT_EQ(o.top_colour, 2);
-    EXPECT_EQ(o.under_colour, 15);
+    EXPECT_EQ(top_colour_of(o), colour_by_height);
+    EXPECT_EQ(under_colour_of(o), given_rgb | 0xa0a0a0) << "grey";
     EXPECT_FALSE(o.axes);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 480);
@@ -89,10 +89,34 @@ TEST(SurfaceOptions, EachOptionSetsItsSetting)
         {{"-y", "0:30", "--size=1000x200", "x"},
          [](const Options& o) { return o.sample_step == float(30.0 / 1000); }},
         {{"--join=points", "-y", "0:1", "x"},
-         [](const Options& o) { return !o.joined && o.sample_step == 0.001f; }},
+         [](const Options& o) { return style_of(o) == Style::points && o.sample_step == 0.001f; }},
         {{"-y", "0:3", "--join=points", "x"},
          [](const Options& o) { return o.sample_step == float(3.0 / 1000); }},
-        {{"--join=points", "--join=lines", "x"}, [](const Options& o) { return o.joined; }},
+        // --style, and --join and --mesh as its words: the last given wins.
+        {{"--join=points", "--join=lines", "x"},
+         [](const Options& o) { return style_of(o) == Style::lines; }},
+        {{"--join=points", "--mesh", "x"},
+         [](const Options& o) { return style_of(o) == Style::mesh; }},
+        {{"--mesh", "--join=points", "x"},
+         [](const Options& o) { return style_of(o) == Style::points; }},
+        {{"--style=filled+mesh", "x"},
+         [](const Options& o) { return style_of(o) == Style::filled_mesh; }},
+        {{"--mesh", "--style=filled", "x"},
+         [](const Options& o) { return style_of(o) == Style::filled; }},
+        {{"--look=classic", "x"},
+         [](const Options& o) {
+             return style_of(o) == Style::lines && top_colour_of(o) == 2 &&
+                    under_colour_of(o) == 15;
+         }},
+        {{"--style=filled", "--look=classic", "x"},
+         [](const Options& o) { return style_of(o) == Style::filled; }},
+        {{"--style=points", "-y", "0:1", "x"},
+         [](const Options& o) { return o.sample_step == 0.001f; }},
+        {{"--light=off", "x"}, [](const Options& o) { return o.light && !o.light->on; }},
+        {{"--light=1,-2,0.5", "x"},
+         [](const Options& o) {
+             return o.light && o.light->on && o.light->light == Vec3{1, -2, 0.5f};
+         }},
         {{"x"}, [](const Options& o) { return antialias_of(o) && !o.antialias; }},
         {{"--antialias=off", "x"}, [](const Options& o) { return !antialias_of(o); }},
         {{"--antialias=off", "--antialias=on", "x"},

@@ -119,7 +119,8 @@ TEST(SurfaceProgram, BadInputGetsOneLineAndStatusTwo)
         {{"-q", "x"}, "surface: unknown option '-q' (surface --help lists them)\n"},
         // Only full names: a beginning, even of one option only, is named back in full.
         {{"--s=1", "x"},
-         "surface: unknown option '--s=1'; did you mean --step, --scale or --size? (options "
+         "surface: unknown option '--s=1'; did you mean --step, --style, --scale or --size? "
+         "(options "
          "are written in full)\n"},
         {{"--ax", "x"},
          "surface: unknown option '--ax'; did you mean --axes? (options are written in full)\n"},
@@ -362,8 +363,7 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
         {{"--look=classic", "--join=points", "--scale", "60", "--z-scale=1", "--box=off",
           eggcrate_expression},
          "eggcrate.png"},
-        {{"--view=-2,1.5,1.2", "--top=height", "--under=darkgray", "--title=x·y·exp(-(x² + y²)/8)",
-          "x*y*exp(-(x*x + y*y)/8)"},
+        {{"--view=-2,1.5,1.2", "--title=x·y·exp(-(x² + y²)/8)", "x*y*exp(-(x*x + y*y)/8)"},
          "surface.png"},
         {{"--mesh", "-n", "60", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
           "x*y*exp(-(x*x + y*y)/8)"},
@@ -397,60 +397,94 @@ TEST(SurfaceProgram, OptionsShapeThePicture)
     constexpr Colour yellow{255, 255, 85}, red{170, 0, 0}, blue{0, 0, 170};
     constexpr Colour viridis_low{68, 1, 84}, viridis_high{253, 231, 37};  // its ends, 8-bit
     constexpr Colour magma_high{252, 253, 191}, orange{255, 128, 0}, slate{32, 64, 160};
+    constexpr Colour grey{160, 160, 160};  // the default underside
+    // Lines in the colours of old, then the case's own words.
+    const auto lines = [](Arguments words) {
+        words.insert(words.begin(), {"--style=lines", "--top=green", "--under=white"});
+        return words;
+    };
     struct Case {
         Arguments arguments;
         int width, height;
         std::vector<Colour> present, absent;
     };
     const Case cases[] = {
-        {{"sin(x)*cos(y)"}, 640, 480, {green, white}, {yellow, brown, red, blue}},
-        {{"--size=321x200", "sin(x)*cos(y)"}, 321, 200, {green, white}, {yellow}},
-        {{"--under=6", "--top", "Yellow", "sin(x)*cos(y)"}, 640, 480, {yellow, brown}, {green}},
-        {{"--axes", "sin(x)*cos(y)"}, 640, 480, {green, white, yellow}, {}},
-        {{"--top=height", "sin(x)*cos(y)"}, 640, 480, {viridis_low, viridis_high, white}, {}},
-        {{"--top=height", "--colormap=MAGMA", "sin(x)*cos(y)"}, 640, 480, {magma_high}, {}},
-        {{"--top=height", "--colormap=bands", "sin(x)*cos(y)"}, 640, 480, {red, blue}, {}},
-        {{"--look=classic", "--top=height", "sin(x)*cos(y)"}, 640, 480, {red, blue}, {viridis_low}},
-        {{"--look=classic", "--top=height", "--colormap=viridis", "sin(x)*cos(y)"},
+        {lines({"sin(x)*cos(y)"}), 640, 480, {green, white}, {yellow, brown, red, blue}},
+        {lines({"--size=321x200", "sin(x)*cos(y)"}), 321, 200, {green, white}, {yellow}},
+        {lines({"--under=6", "--top", "Yellow", "sin(x)*cos(y)"}),
+         640,
+         480,
+         {yellow, brown},
+         {green}},
+        {lines({"--axes", "sin(x)*cos(y)"}), 640, 480, {green, white, yellow}, {}},
+        {lines({"--top=height", "sin(x)*cos(y)"}),
+         640,
+         480,
+         {viridis_low, viridis_high, white},
+         {}},
+        {lines({"--top=height", "--colormap=MAGMA", "sin(x)*cos(y)"}), 640, 480, {magma_high}, {}},
+        {lines({"--top=height", "--colormap=bands", "sin(x)*cos(y)"}), 640, 480, {red, blue}, {}},
+        {lines({"--look=classic", "--top=height", "sin(x)*cos(y)"}),
+         640,
+         480,
+         {red, blue},
+         {viridis_low}},
+        {lines({"--look=classic", "--top=height", "--colormap=viridis", "sin(x)*cos(y)"}),
          640,
          480,
          {viridis_low, viridis_high},
          {red}},
-        {{"--top=#FF8000", "--under=#2040a0", "sin(x)*cos(y)"},
+        {lines({"--top=#FF8000", "--under=#2040a0", "sin(x)*cos(y)"}),
          640,
          480,
          {orange, slate},
          {green, white}},
-        {{"--view=0,0,-1", "--under=brown", "x*x + y*y"}, 640, 480, {brown}, {green}},
+        {lines({"--view=0,0,-1", "--under=brown", "x*x + y*y"}), 640, 480, {brown}, {green}},
         // Exact colours where lines are a pixel wide: smooth ones may nowhere cover one whole.
-        {{"--view=0,0,-1", "--under=HEIGHT", "--box=off", "--antialias=off", "x*x + y*y"},
+        {lines({"--view=0,0,-1", "--under=HEIGHT", "--box=off", "--antialias=off", "x*x + y*y"}),
          640,
          480,
          {viridis_low, viridis_high},
          {white}},
         // The eye close, or the surface reaching past the plane: before the eye, all is drawn
         // in perspective.
-        {{"--eye=9", "--plane=7.2", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
-        {{"--eye=20", "--plane=1", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
-        {{"-x", "0:3999", "-y", "0:3999", "sin(x/300)*cos(y/300)*500"},
+        {lines({"--eye=9", "--plane=7.2", "sin(x)*cos(y)"}), 640, 480, {green, white}, {}},
+        {lines({"--eye=20", "--plane=1", "sin(x)*cos(y)"}), 640, 480, {green, white}, {}},
+        {lines({"-x", "0:3999", "-y", "0:3999", "sin(x/300)*cos(y/300)*500"}),
          640,
          480,
          {green, white},
          {}},
-        {{"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}, 640, 480, {green, white}, {}},
+        {lines({"-x", "100000:100010", "--eye=101000", "sin(x)*cos(y)"}),
+         640,
+         480,
+         {green, white},
+         {}},
         // Only the family the view draws is checked: curves of constant y would step too
         // finely along x here, or have too many points; those of constant x are drawn.
-        {{"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "--antialias=off",
-          "sin(x/10000)"},
+        {lines({"-x", "0:100000", "-y", "0:1", "--eye=1e6", "--plane=2e5", "--antialias=off",
+                "sin(x/10000)"}),
          640,
          480,
          {green, white},
          {}},
-        {{"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6", "--plane=1e5",
-          "sin(x/800)*100"},
+        {lines({"-x", "0:19999", "-y", "0:19", "-n", "19999", "-s", "0.1", "--eye=1e6",
+                "--plane=1e5", "sin(x/800)*100"}),
          640,
          480,
          {green, white},
+         {}},
+        // Filled, the default: unshaded, the sides' colours themselves.
+        {{"--light=off", "--under=6", "--top", "Yellow", "sin(x)*cos(y)"},
+         640,
+         480,
+         {yellow, brown},
+         {green}},
+        {{"--light=off", "sin(x)*cos(y)"}, 640, 480, {viridis_low, viridis_high, grey}, {green}},
+        {{"--style=filled+mesh", "--light=off", "--top=white", "sin(x)*cos(y)"},
+         640,
+         480,
+         {white, grey},
          {}},
     };
     int n = 0;

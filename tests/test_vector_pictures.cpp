@@ -265,13 +265,13 @@ Rgb shown_colour(const Options& o, int index)
 constexpr int black = 0, yellow = 14, white = 15;  // palette indices
 bool by_height(const Options& o)
 {
-    return o.top_colour == colour_by_height || o.under_colour == colour_by_height;
+    return top_colour_of(o) == colour_by_height || under_colour_of(o) == colour_by_height;
 }
 // The sides' colours given as #rrggbb.
 std::vector<Rgb> given_sides(const Options& o)
 {
     std::vector<Rgb> given;
-    for (const int side : {o.top_colour, o.under_colour})
+    for (const int side : {top_colour_of(o), under_colour_of(o)})
         if (side != colour_by_height && is_given_rgb(side))
             given.push_back(unpacked(std::uint32_t(side & ~given_rgb)));
     return given;

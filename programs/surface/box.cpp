@@ -302,7 +302,7 @@ std::vector<BarTick> band_edges(double lowest, double highest)
 
 bool by_height(const Options& o)
 {
-    return o.top_colour == colour_by_height || o.under_colour == colour_by_height;
+    return top_colour_of(o) == colour_by_height || under_colour_of(o) == colour_by_height;
 }
 
 bool banded(const Options& o)
@@ -354,7 +354,7 @@ int box_colour(const Options& o)
         const bool banded =
             std::find(std::begin(height_band_colours), std::end(height_band_colours), c) !=
             std::end(height_band_colours);
-        if (c != o.top_colour && c != o.under_colour && !(by_height(o) && banded)) return c;
+        if (c != top_colour_of(o) && c != under_colour_of(o) && !(by_height(o) && banded)) return c;
     }
     return 7;
 }

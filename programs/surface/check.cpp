@@ -527,7 +527,6 @@ std::string check_options(const Options& o, Family drawn)
         return "--plane=" + number(o.plane_distance) +
                " is not below --eye=" + number(o.eye_distance) +
                ": the plane lies between the origin and the eye";
-    if (o.mesh && !o.joined) return "--mesh draws lines: not with --join=points";
     // Curves of constant x run along y, those of constant y along x.
     // The curves run over the ranges about their middles.
     const NamedRange x{"--x-range", o.x_range, about_middle(o.x_range)},

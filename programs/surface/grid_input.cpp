@@ -283,9 +283,10 @@ void apply_grid_defaults(const DataGrid& data, Family drawn, Options& o)
         const double length = double(along.max) - along.min;
         const double curves = double(o.curve_count) + 2.0;  // the loops give at most this many
         const double within_budget = length / (default_point_budget / curves - 2.0);
-        const double wanted = o.joined ? length / steps_along
-                                       : std::min(length / steps_along / steps_per_grid_step,
-                                                  length / steps_per_range);
+        const double wanted =
+            joined(style_of(o))
+                ? length / steps_along
+                : std::min(length / steps_along / steps_per_grid_step, length / steps_per_range);
         o.sample_step =
             float(std::max({wanted, length / most_steps_along, within_budget, moving_step(along)}));
     }

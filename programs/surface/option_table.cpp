@@ -81,16 +81,15 @@ std::string read_scale(std::string_view text, Options& o)
     return {};
 }
 
-std::string read_colour(std::string_view text, int& to, bool may_be_height)
+// A side's colour: a colour, or height.
+std::string read_side(std::string_view text, std::optional<int>& to)
 {
-    if (may_be_height && names_height(text)) {
+    if (names_height(text)) {
         to = colour_by_height;
         return {};
     }
     const auto index = colour_from_text(text);
-    if (!index)
-        return "is not a colour: 0-15, one of " + colour_names() + ", #rrggbb" +
-               (may_be_height ? " or height" : "");
+    if (!index) return "is not a colour: 0-15, one of " + colour_names() + ", #rrggbb or height";
     to = *index;
     return {};
 }
@@ -165,8 +164,53 @@ std::string read_z_range(std::string_view text, Options& o)
 std::string read_join(std::string_view text, Options& o)
 {
     if (text != "lines" && text != "points") return "is neither lines nor points";
-    o.joined = text == "lines";
+    o.style = text == "lines" ? Style::lines : Style::points;
     return {};
+}
+
+constexpr std::pair<Style, const char*> style_names[] = {{Style::points, "points"},
+                                                         {Style::lines, "lines"},
+                                                         {Style::mesh, "mesh"},
+                                                         {Style::filled, "filled"},
+                                                         {Style::filled_mesh, "filled+mesh"}};
+
+const char* style_name(Style style)
+{
+    for (const auto& [s, name] : style_names)
+        if (s == style) return name;
+    return "";
+}
+
+std::string read_style(std::string_view text, Options& o)
+{
+    for (const auto& [s, name] : style_names)
+        if (text == name) {
+            o.style = s;
+            return {};
+        }
+    return "is not one of points, lines, mesh, filled or filled+mesh";
+}
+
+std::string read_light(std::string_view text, Options& o)
+{
+    if (text == "off") {
+        o.light = Shading{false};
+        return {};
+    }
+    const auto parts = split<3>(text, ',');
+    std::optional<float> c[3];
+    for (std::size_t i = 0; parts && i < 3; ++i) c[i] = real_from_text((*parts)[i]);
+    if (!c[0] || !c[1] || !c[2]) return "is neither off nor X,Y,Z of three finite numbers";
+    if (*c[0] == 0.0f && *c[1] == 0.0f && *c[2] == 0.0f) return "is no direction: it is zero";
+    o.light = Shading{true, {*c[0], *c[1], *c[2]}};
+    return {};
+}
+
+std::string printed_light(const Shading& light)
+{
+    if (!light.on) return "off";
+    return printed_number(light.light.x) + "," + printed_number(light.light.y) + "," +
+           printed_number(light.light.z);
 }
 
 std::string read_data_format(std::string_view text, Options& o)
@@ -289,13 +333,36 @@ const OptionRow rows[] = {
      },
      [](const Options& o) { return o.sample_step == default_sample_step(o); },
      [](const Options& o) { return printed_number(o.sample_step); }, true},
-    {"join", 0, "lines|points", "join each curve's points by lines, or draw points (lines)",
-     "How each curve is drawn:\n"
+    {"style", 0, "points|lines|mesh|filled|filled+mesh",
+     "how the surface is drawn (filled; lines in the classic look)",
+     "How the surface is drawn (default\n"
+     ".BR filled ,\n"
      ".B lines\n"
-     "(the default) joins each point to the next by a line, every pixel of it tested\n"
-     "against the horizons of the curves nearer the eye, and colours each pixel by\n"
-     "the side of the surface the eye sees there, top or underside; a point whose\n"
-     "height is not finite, or which lies far off the screen, breaks the line.\n"
+     "in the classic look):\n"
+     ".B filled\n"
+     "paints each cell between two neighbouring curves and two neighbouring points\n"
+     "along them where the floating horizons show it, nearest the eye first, so that\n"
+     "the surface is opaque: the top side in its colour (by height in the colour map,\n"
+     "by default), the underside in its own (grey), each cell shaded flat by the light\n"
+     "of\n"
+     ".BR \\-\\-light .\n"
+     ".B filled+mesh\n"
+     "draws both families of curves over the fill in a darker shade of it, hidden\n"
+     "where the fill hides them.\n"
+     ".B lines\n"
+     "joins each curve's points by lines, every pixel of it tested against the\n"
+     "horizons of the curves nearer the eye, and colours each pixel by the side of\n"
+     "the surface the eye sees there, top or underside; a point whose height is not\n"
+     "finite, or which lies far off the screen, breaks the line.\n"
+     ".B mesh\n"
+     "draws both families of curves, those of constant x and those of constant y, as\n"
+     "a net with its hidden parts removed: each family has\n"
+     ".B \\-\\-curves\n"
+     "steps between its curves across its range, and each curve is sampled every\n"
+     ".B \\-\\-step\n"
+     "along the other range; the strip between two curves of the family that runs\n"
+     "more across the line of sight and the pieces of the other family's curves in\n"
+     "it are tested against the same horizons, nearest the eye first.\n"
      ".B points\n"
      "draws each point on its own, as\n"
      ".B eggcrate\n"
@@ -304,26 +371,39 @@ const OptionRow rows[] = {
      "do: in the top colour where it rises above everything drawn before it in its\n"
      "column, in the underside colour where it sinks below (a column's first point\n"
      "both).",
-     Request::draw, read_join, [](const Options& o) { return o.joined == defaults.joined; },
-     [](const Options& o) { return std::string(o.joined ? "lines" : "points"); }, false},
-    {"mesh", 0, nullptr, "both families of curves, a net with hidden parts removed",
-     "Draws both families of curves, the curves of constant x and those of constant y,\n"
-     "as a net with its hidden parts removed: each family has\n"
-     ".B \\-\\-curves\n"
-     "steps between its curves across its range, from one end of the range to the\n"
-     "other, and each curve is sampled every\n"
-     ".B \\-\\-step\n"
-     "along the other range, to its end. The strip between two curves of the family\n"
-     "that runs more across the line of sight and the pieces of the other family's\n"
-     "curves in it are tested against the same horizons, nearest the eye first.\n"
-     "Lines only: not with\n"
-     ".BR \\-\\-join=points .",
-     Request::draw,
+     Request::draw, read_style, [](const Options& o) { return !o.style; },
+     [](const Options& o) { return std::string(style_name(*o.style)); }, false},
+    {"join", 0, "lines|points", "the same as --style=lines or --style=points",
+     "The same as\n"
+     ".B \\-\\-style=lines\n"
+     "or\n"
+     ".BR \\-\\-style=points ,\n"
+     "and\n"
+     ".B \\-\\-mesh\n"
+     "the same as\n"
+     ".BR \\-\\-style=mesh :\n"
+     "of these and\n"
+     ".BR \\-\\-style ,\n"
+     "the last given wins.",
+     Request::draw, read_join, nullptr, nullptr, false},
+    {"mesh", 0, nullptr, "the same as --style=mesh", nullptr, Request::draw,
      [](std::string_view, Options& o) {
-         o.mesh = true;
+         o.style = Style::mesh;
          return std::string();
      },
-     [](const Options& o) { return !o.mesh; }, nullptr, false},
+     nullptr, nullptr, false},
+    {"light", 0, "X,Y,Z|off", "the light filled cells are shaded by, from the viewer (-1,1,2)",
+     "The direction towards the light that shades filled cells, in the viewer's frame:\n"
+     "x to the right, y up, z towards the viewer (default\n"
+     ".BR -1,1,2 :\n"
+     "from the upper left, in front, as plotting tools shade). The light turns with the\n"
+     "viewer, so that turning by hand keeps the shading readable. A cell is lit by\n"
+     "ambient light, 35 % of its colour, and by the light on the side the eye sees, up\n"
+     "to its whole colour where it faces the light squarely.\n"
+     ".B off\n"
+     "paints each cell in its colour as it is.",
+     Request::draw, read_light, [](const Options& o) { return !o.light; },
+     [](const Options& o) { return printed_light(*o.light); }, false},
     {"antialias", 0, "on|off", "lines anti-aliased at their sub-pixel positions (on)",
      "Joined curves drawn anti-aliased (default on, off in the classic look) in a PNG\n"
      "file, the window or the terminal: each visible piece of a curve at its own position, finer "
@@ -413,14 +493,16 @@ const OptionRow rows[] = {
      },
      [](const Options& o) { return !o.clip; },
      [](const Options& o) { return printed_range(*o.clip); }, false},
-    {"top", 0, "COLOUR", "colour of the top side, or 'height' for the colour map (green)", nullptr,
-     Request::draw,
-     [](std::string_view t, Options& o) { return read_colour(t, o.top_colour, true); },
-     [](const Options& o) { return o.top_colour == defaults.top_colour; },
-     [](const Options& o) { return printed_colour(o.top_colour); }, false},
-    {"under", 0, "COLOUR", "colour of the underside, or 'height' (white)",
-     "The colours of the top side (default green) and of the underside (default\n"
-     "white): a number 0 to 15 or a name of the palette, in any case:\n"
+    {"top", 0, "COLOUR",
+     "colour of the top side, or 'height' for the colour map (height; green in the classic look)",
+     nullptr, Request::draw,
+     [](std::string_view t, Options& o) { return read_side(t, o.top_colour); },
+     [](const Options& o) { return !o.top_colour; },
+     [](const Options& o) { return printed_colour(*o.top_colour); }, false},
+    {"under", 0, "COLOUR", "colour of the underside, or 'height' (grey; white in the classic look)",
+     "The colours of the top side (default by height; green in the classic look) and of\n"
+     "the underside (default the grey #a0a0a0; white in the classic look): a number 0 to 15 or a "
+     "name of the palette, in any case:\n"
      ".BR black \", \" blue \", \" green \", \" cyan \", \" red \", \" magenta \", \" brown ,\n"
      ".BR lightgray \", \" darkgray \", \" lightblue \", \" lightgreen \", \" lightcyan ,\n"
      ".BR lightred \", \" lightmagenta \", \" yellow \", \" white ;\n"
@@ -437,10 +519,9 @@ const OptionRow rows[] = {
      ".RB ( \\-\\-colormap ),\n"
      "low to high, with a colour bar at the right of the picture numbered as the\n"
      "heights' axis is.",
-     Request::draw,
-     [](std::string_view t, Options& o) { return read_colour(t, o.under_colour, true); },
-     [](const Options& o) { return o.under_colour == defaults.under_colour; },
-     [](const Options& o) { return printed_colour(o.under_colour); }, false},
+     Request::draw, [](std::string_view t, Options& o) { return read_side(t, o.under_colour); },
+     [](const Options& o) { return !o.under_colour; },
+     [](const Options& o) { return printed_colour(*o.under_colour); }, false},
     {"colormap", 0, "NAME",
      "colours by height: viridis, cividis, magma, plasma, inferno, grey or bands (viridis)",
      "The colours of a side coloured by height, low to high (default viridis):\n"
@@ -639,7 +720,8 @@ std::span<const OptionRow> option_rows()
 
 float default_sample_step(const Options& o)
 {
-    if (!o.joined) return float((double(o.y_range.max) - o.y_range.min) / default_steps_per_range);
+    if (!joined(style_of(o)))
+        return float((double(o.y_range.max) - o.y_range.min) / default_steps_per_range);
     const double wider =
         std::max(double(o.x_range.max) - o.x_range.min, double(o.y_range.max) - o.y_range.min);
     return float(wider / std::max(o.width, o.height));

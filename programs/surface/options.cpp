@@ -234,6 +234,29 @@ bool antialias_of(const Options& o)
     return o.antialias.value_or(o.look != Look::classic);
 }
 
+Style style_of(const Options& o)
+{
+    return o.style.value_or(o.look == Look::classic ? Style::lines : Style::filled);
+}
+
+bool joined(Style style)
+{
+    return style != Style::points;
+}
+
+int top_colour_of(const Options& o)
+{
+    constexpr int classic_top = 2;  // green
+    return o.top_colour.value_or(o.look == Look::classic ? classic_top : colour_by_height);
+}
+
+int under_colour_of(const Options& o)
+{
+    constexpr int classic_under = 15;                 // white
+    constexpr int under_grey = given_rgb | 0xa0a0a0;  // a grey that reads on white and on black
+    return o.under_colour.value_or(o.look == Look::classic ? classic_under : under_grey);
+}
+
 std::string colour_map_of(const Options& o)
 {
     if (o.colour_map) return *o.colour_map;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "render/filled.h"
 #include "view/view.h"
 
 struct Range {
@@ -19,6 +20,15 @@ constexpr int max_curve_count = 1 << 24;  // the largest whole number a float ho
 enum class Look {
     standard,  // --look=default: full colour
     classic,   // --look=classic: the first versions' pictures, pixel for pixel
+};
+
+// How the surface is drawn: --style.
+enum class Style {
+    points,       // each curve's points on their own
+    lines,        // each curve's points joined, coloured by the side seen
+    mesh,         // both families of curves joined
+    filled,       // the cells between the curves filled and shaded
+    filled_mesh,  // filled, both families' lines over the fill in a darker shade of it
 };
 
 // How --data's text is read: told by its shape, or as the option says.
@@ -40,25 +50,26 @@ struct Options {
     std::string expression;  // z in terms of x and y; empty when `data` is given
     std::string data;        // --data: a grid's file, "-" standard input; empty: none
     DataFormat data_format = DataFormat::automatic;  // --data-format
-    std::string band;                // --band: a terrain raster's band, number or name; empty: 1
-    std::optional<Range> z_range;    // --z-range: heights of a PNG tile's darkest, brightest grey
-    Range x_range{-5.0f, 5.0f};      // the rectangle's side along x, world units
-    Range y_range{-5.0f, 5.0f};      // the rectangle's side along y, world units
-    Vec3 view{3.0f, 1.0f, 0.5f};     // from the origin towards the eye, as given; never zero
-    float eye_distance = 10000.0f;   // eye's distance from the origin, world units
-    float plane_distance = 2000.0f;  // projection plane's distance, world units; below the eye's
-    float curve_count = 100.0f;      // steps between the curves, a whole number 1..max_curve_count
-    float sample_step = 0.015625f;   // step along each curve; default_sample_step when not given
-    bool joined = true;              // --join=lines: points joined, coloured by the side seen
-    bool mesh = false;               // --mesh: both families, joined
-    std::optional<float> scale;      // pixels per unit on the plane; none: fit the picture
-    bool z_fit = true;               // --z-scale=fit: z_scale and z_offset from the heights
-    float z_scale = 1.0f;            // heights are drawn as (z - z_offset) z_scale
-    float z_offset = 0.0f;           // see z_scale
-    std::optional<Range> clip;       // --clip: heights outside are left out; none: all drawn
-    int top_colour = 2;              // top side: palette index (green), #rrggbb or colour_by_height
-    int under_colour = 15;           // underside: palette index (white) or as top_colour
-    Look look = Look::standard;      // --look: the defaults of what no option gives
+    std::string band;                 // --band: a terrain raster's band, number or name; empty: 1
+    std::optional<Range> z_range;     // --z-range: heights of a PNG tile's darkest, brightest grey
+    Range x_range{-5.0f, 5.0f};       // the rectangle's side along x, world units
+    Range y_range{-5.0f, 5.0f};       // the rectangle's side along y, world units
+    Vec3 view{3.0f, 1.0f, 0.5f};      // from the origin towards the eye, as given; never zero
+    float eye_distance = 10000.0f;    // eye's distance from the origin, world units
+    float plane_distance = 2000.0f;   // projection plane's distance, world units; below the eye's
+    float curve_count = 100.0f;       // steps between the curves, a whole number 1..max_curve_count
+    float sample_step = 0.015625f;    // step along each curve; default_sample_step when not given
+    std::optional<Style> style;       // --style (--join, --mesh); none: the look's
+    std::optional<Shading> light;     // --light: filled cells' shading; none: the default light
+    std::optional<float> scale;       // pixels per unit on the plane; none: fit the picture
+    bool z_fit = true;                // --z-scale=fit: z_scale and z_offset from the heights
+    float z_scale = 1.0f;             // heights are drawn as (z - z_offset) z_scale
+    float z_offset = 0.0f;            // see z_scale
+    std::optional<Range> clip;        // --clip: heights outside are left out; none: all drawn
+    std::optional<int> top_colour;    // top side: palette index, #rrggbb or colour_by_height;
+                                      // none: the look's
+    std::optional<int> under_colour;  // underside: as top_colour
+    Look look = Look::standard;       // --look: the defaults of what no option gives
     std::optional<std::string> colour_map;  // --colormap (colour_map_named's); none: the look's
     std::optional<bool> antialias;          // --antialias: curves drawn smooth; none: the look's
     bool axes = false;                      // draw the labelled axes through the origin
@@ -90,6 +101,10 @@ struct ParsedCommandLine {
 // What the options draw with, their look giving what they leave out.
 std::string colour_map_of(const Options& o);  // "viridis", "bands", ...
 bool antialias_of(const Options& o);          // joined curves drawn smooth
+Style style_of(const Options& o);             // filled; lines in the classic look
+int top_colour_of(const Options& o);          // by height; green in the classic look
+int under_colour_of(const Options& o);        // grey; white in the classic look
+bool joined(Style style);                     // each curve's points joined by lines
 
 // Reads argv with getopt_long: every option, its value checked on its own; the step
 // defaults to a thousandth of the y range when not given. Either an expression or --data.

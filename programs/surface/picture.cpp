@@ -53,16 +53,26 @@ int drawn_colour(int colour, int given_index)
 
 }  // namespace
 
+DrawRules draw_rules(const Options& o)
+{
+    const Style style = style_of(o);
+    const bool filled = style == Style::filled || style == Style::filled_mesh;
+    const bool lines = joined(style) && style != Style::filled;
+    const bool mesh = style == Style::mesh || style == Style::filled_mesh;
+    return {lines, lines, mesh, antialias_of(o), filled, o.light.value_or(Shading{})};
+}
+
 SurfaceColours surface_colours(const Options& o)
 {
-    const bool top = o.top_colour == colour_by_height, under = o.under_colour == colour_by_height;
+    const int top_colour = top_colour_of(o), under_colour = under_colour_of(o);
     const bool bands = colour_map_named(colour_map_of(o))->bands();
-    return {drawn_colour(o.top_colour, top_given_colour),
-            drawn_colour(o.under_colour, under_given_colour),
-            top,
-            under,
+    return {drawn_colour(top_colour, top_given_colour),
+            drawn_colour(under_colour, under_given_colour),
+            top_colour == colour_by_height,
+            under_colour == colour_by_height,
             bands ? 0 : map_first_colour,
-            bands ? 0 : map_levels};
+            bands ? 0 : map_levels,
+            style_of(o) == Style::filled_mesh ? lines_over_fill_colour : -1};
 }
 
 void set_picture_colours(const Options& o)
@@ -73,12 +83,13 @@ void set_picture_colours(const Options& o)
             const Rgb c = colour_map_rgb(*map, (i + 0.5) / map_levels);
             setrgbpalette(map_first_colour + i, c.r, c.g, c.b);
         }
-    for (const auto& [colour, index] :
-         {std::pair{o.top_colour, top_given_colour}, std::pair{o.under_colour, under_given_colour}})
+    for (const auto& [colour, index] : {std::pair{top_colour_of(o), top_given_colour},
+                                        std::pair{under_colour_of(o), under_given_colour}})
         if (is_given_rgb(colour)) {
             const Rgb c = unpacked(std::uint32_t(colour & ~given_rgb));
             setrgbpalette(index, c.r, c.g, c.b);
         }
+    setrgbpalette(lines_over_fill_colour, 0, 0, 0);
 }
 
 void set_view(const Options& o)
@@ -95,9 +106,7 @@ void draw_picture(const Options& o, KeptSurface& surface)
     set_view(o);
     set_picture_colours(o);
     const SurfaceColours colours = surface_colours(o);
-    const auto draw_surface = [&] {
-        surface.draw(colours, {o.joined, o.joined, o.mesh, antialias_of(o)});
-    };
+    const auto draw_surface = [&] { surface.draw(colours, draw_rules(o)); };
     // A scale given needs no heights: the surface is drawn first, and may then sample its
     // heights as it draws them; a fitted one needs them first.
     if (o.scale) {

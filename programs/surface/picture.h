@@ -10,6 +10,8 @@ void set_view(const Options& o);
 // The sides' colours as the graphics layer draws them: palette indices, the colour map's
 // levels, or a side's own index for a colour given as #rrggbb.
 SurfaceColours surface_colours(const Options& o);
+// How the style draws: filled, joined, the mesh, smooth lines, the light.
+DrawRules draw_rules(const Options& o);
 // The colours beyond the palette's that they name (the colour map's levels, #rrggbb), set in
 // the graphics layer's true-colour palette.
 void set_picture_colours(const Options& o);

@@ -1,0 +1,283 @@
+// Filled cells' light, and a kept surface drawn filled: strips of columns side by side.
+#include "render/filled.h"
+
+#include <cstring>
+
+#include "gfx/graphics.h"
+#include "render/column_strips.h"
+#include "render/kept_surface.h"
+#include "render/unfilled.h"
+#include "render/workers.h"
+
+namespace {
+
+struct Vec {
+    double x, y, z;
+};
+Vec minus(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec wide(const Vec3& v)
+{
+    return {double(v.x), double(v.y), double(v.z)};
+}
+
+// Columns a strip fills: those of a cache line of the picture's rows (as the lines' strips).
+constexpr int fill_strip_columns = 64;
+constexpr std::size_t fill_window_points = std::size_t{1} << 17;  // placed at once, at most
+constexpr std::uint32_t opaque = 0xff000000u;  // an image pixel's alpha, covering
+
+}  // namespace
+
+Vec3 world_light(const Vec3& light)
+{
+    const Vec u = wide(view_state.axis_h), v = wide(view_state.axis_v),
+              d = wide(view_state.view_dir);
+    const double u_length = std::sqrt(dot(u, u));
+    const Vec along{u.x / u_length, u.y / u_length, u.z / u_length};
+    const Vec l{double(light.x) * along.x + double(light.y) * v.x + double(light.z) * d.x,
+                double(light.x) * along.y + double(light.y) * v.y + double(light.z) * d.y,
+                double(light.x) * along.z + double(light.y) * v.z + double(light.z) * d.z};
+    const double length = std::sqrt(dot(l, l));
+    if (!(length > 0.0)) return {0.0f, 0.0f, 0.0f};
+    return {float(l.x / length), float(l.y / length), float(l.z / length)};
+}
+
+CellLight light_cell(const CellCorners& c, const Vec3& eye, const Vec3& light, bool shaded)
+{
+    const Vec p[4] = {{c.x[0], c.y[0], c.z[0]},
+                      {c.x[1], c.y[1], c.z[1]},
+                      {c.x[2], c.y[2], c.z[2]},
+                      {c.x[3], c.y[3], c.z[3]}};
+    // The cell's mean tangents across the curves (a to b) and along them, and their normal,
+    // turned to the top (+z).
+    const Vec across{(p[2].x - p[0].x + p[3].x - p[1].x) / 2,
+                     (p[2].y - p[0].y + p[3].y - p[1].y) / 2,
+                     (p[2].z - p[0].z + p[3].z - p[1].z) / 2};
+    const Vec along{(p[1].x - p[0].x + p[3].x - p[2].x) / 2,
+                    (p[1].y - p[0].y + p[3].y - p[2].y) / 2,
+                    (p[1].z - p[0].z + p[3].z - p[2].z) / 2};
+    Vec n = cross(across, along);
+    if (n.z < 0.0) n = {-n.x, -n.y, -n.z};
+    const Vec middle{(p[0].x + p[1].x + p[2].x + p[3].x) / 4,
+                     (p[0].y + p[1].y + p[2].y + p[3].y) / 4,
+                     (p[0].z + p[1].z + p[2].z + p[3].z) / 4};
+    const bool top = dot(n, minus(wide(eye), middle)) >= 0.0;
+    if (!shaded) return {top, 1.0};
+    const double length = std::sqrt(dot(n, n));
+    if (!(length > 0.0)) return {top, ambient_light};
+    const double facing = dot(n, wide(light)) / length * (top ? 1.0 : -1.0);
+    return {top, ambient_light + diffuse_light * std::max(facing, 0.0)};
+}
+
+void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shading,
+                              const FillImage* image, const DrawnHook* hook)
+{
+    const CurveOrder order = curve_order(view_state.view_dir);
+    const Kept& k = kept(order.family);
+    const std::size_t curves = k.u.size(), points = k.v.size(), chunks = chunk_count(points);
+    const int width = image ? image->width : getmaxx() + 1;
+    const int height = image ? image->height : getmaxy() + 1;
+    const float factor = image ? image->factor : 1.0f;
+    const int strips = (width + fill_strip_columns - 1) / fill_strip_columns;
+    if (!image) fill_reach_.assign(std::size_t(screen_columns()), {1, 0});
+    if (curves < 2 || points < 2) return;
+
+    const TopColour top = colours.side(true, k.lowest, k.highest);
+    const TopColour under = colours.side(false, k.lowest, k.highest);
+    const Vec3 light = world_light(shading.light);
+    const std::size_t window = std::clamp<std::size_t>(fill_window_points / points, 1, curves);
+
+    struct Strip {
+        FillHorizons horizons;
+        std::vector<RgbRun> runs;
+    };
+    struct Filling {
+        const KeptSurface& surface;
+        const Kept& k;
+        bool constant_x, reversed;
+        const TopColour& top;
+        const TopColour& under;
+        bool shaded;
+        Vec3 light, eye;
+        int width, height;
+        float factor;
+        const FillImage* image;
+        const DrawnHook* hook;
+        // Slot s holds drawn curve first + s - 1: slot 0 the curve before the window's.
+        std::vector<VectorPoint, Unfilled<VectorPoint>> at;
+        std::vector<float, Unfilled<float>> rooms;  // heights as projected, where not as kept
+        std::vector<const float*> drawn;            // a slot's heights as projected
+        std::vector<ColumnBounds> bounds;
+        std::vector<Strip> strips;
+        std::size_t first = 0, count = 0;
+        std::size_t curve(std::size_t drawn_index) const
+        {
+            return reversed ? k.u.size() - 1 - drawn_index : drawn_index;
+        }
+    } job{*this,
+          k,
+          order.family == Family::constant_x,
+          order.reversed,
+          top,
+          under,
+          shading.on,
+          light,
+          view_state.eye,
+          width,
+          height,
+          factor,
+          image,
+          hook,
+          {},
+          {},
+          std::vector<const float*>(window + 1),
+          std::vector<ColumnBounds>((window + 1) * chunks),
+          std::vector<Strip>(std::size_t(strips))};
+    job.at.resize((window + 1) * points);
+    if (!k.projected_as_kept()) job.rooms.resize((window + 1) * points);
+    for (int s = 0; s < strips; ++s) {
+        const int first = s * fill_strip_columns;
+        job.strips[std::size_t(s)].horizons.reset(
+            first, std::min(first + fill_strip_columns, width) - 1, height);
+    }
+
+    const auto place = [](void* context, int i) {
+        Filling& j = *static_cast<Filling*>(context);
+        const std::size_t slot = std::size_t(i) + 1, length = j.k.v.size();
+        const std::size_t curve = j.curve(j.first + std::size_t(i));
+        float* room = j.rooms.empty() ? nullptr : j.rooms.data() + slot * length;
+        const float* drawn = j.surface.heights_drawn(j.k, curve, room);
+        j.drawn[slot] = drawn;
+        const float u = j.k.u[curve];
+        VectorPoint* at = j.at.data() + slot * length;
+        for (std::size_t p = 0; p < length; ++p) {
+            at[p] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+            if (!j.surface.usable(j.k, curve * length + p)) continue;
+            float h = 0.0f, v = 0.0f;
+            if (j.constant_x) project_point(u, j.k.v[p], drawn[p], h, v);
+            else project_point(j.k.v[p], u, drawn[p], h, v);
+            const PicturePosition q = picture_position(h, v);
+            if (std::isfinite(q.column) && std::isfinite(q.row))
+                at[p] = {float(q.column * j.factor), float(q.row * j.factor)};
+        }
+        bound_placed(length, at, j.width, j.bounds.data() + slot * chunk_count(length));
+    };
+    const auto fill_strip = [](void* context, int s) {
+        Filling& j = *static_cast<Filling*>(context);
+        Strip& strip = j.strips[std::size_t(s)];
+        FillHorizons& horizons = strip.horizons;
+        const int low = s * fill_strip_columns;
+        const int high = std::min(low + fill_strip_columns, j.width) - 1;
+        const std::size_t length = j.k.v.size(), per_curve = chunk_count(length);
+        for (std::size_t slot = j.first == 0 ? 2 : 1; slot <= j.count; ++slot) {
+            const VectorPoint* a = j.at.data() + (slot - 1) * length;
+            const VectorPoint* b = j.at.data() + slot * length;
+            const ColumnBounds* bounds_a = j.bounds.data() + (slot - 1) * per_curve;
+            const ColumnBounds* bounds_b = j.bounds.data() + slot * per_curve;
+            const std::size_t drawn_b = j.first + slot - 1;  // b's place in drawing order
+            const std::size_t curve_a = j.curve(drawn_b - 1), curve_b = j.curve(drawn_b);
+            // A cell's colour, worked out where it first shows.
+            std::size_t coloured = length;
+            std::uint32_t rgb = 0;
+            const auto colour_of = [&](std::size_t p) {
+                if (coloured == p) return rgb;
+                CellCorners c;
+                const float* za = j.drawn[slot - 1];
+                const float* zb = j.drawn[slot];
+                const float ua = j.k.u[curve_a], ub = j.k.u[curve_b];
+                const float vs[2] = {j.k.v[p], j.k.v[p + 1]};
+                for (int q = 0; q < 4; ++q) {
+                    const float u = q < 2 ? ua : ub, v = vs[q % 2];
+                    c.x[q] = j.constant_x ? u : v;
+                    c.y[q] = j.constant_x ? v : u;
+                    c.z[q] = (q < 2 ? za : zb)[p + std::size_t(q % 2)];
+                }
+                const CellLight lit = light_cell(c, j.eye, j.light, j.shaded);
+                const float* sa = j.k.z.data() + curve_a * length;
+                const float* sb = j.k.z.data() + curve_b * length;
+                const double mean =
+                    (double(sa[p]) + double(sa[p + 1]) + double(sb[p]) + double(sb[p + 1])) / 4.0;
+                const int colour = (lit.top ? j.top : j.under).colour_at(mean);
+                rgb = shaded(shown_rgb(colour), lit.intensity);
+                coloured = p;
+                return rgb;
+            };
+            for (std::size_t c = 0; c < per_curve; ++c) {
+                const auto reaches = [&](const ColumnBounds& bound) {
+                    return bound.low <= high && bound.high >= low;
+                };
+                if (!reaches(bounds_a[c]) && !reaches(bounds_b[c])) continue;
+                const std::size_t last = std::min(length - 1, (c + 1) * chunk_points);
+                for (std::size_t p = c * chunk_points; p < last; ++p) {
+                    const auto show = [&](int column, int first_row, int last_row) {
+                        const std::uint32_t colour = colour_of(p);
+                        if (j.hook && j.hook->filled)
+                            j.hook->filled(j.hook->context, int(drawn_b), p, column, first_row,
+                                           last_row);
+                        if (!strip.runs.empty()) {
+                            RgbRun& end = strip.runs.back();
+                            if (end.x == column && end.last + 1 == first_row && end.rgb == colour) {
+                                end.last = std::int16_t(last_row);
+                                return;
+                            }
+                        }
+                        strip.runs.push_back({std::int16_t(column), std::int16_t(first_row),
+                                              std::int16_t(last_row), colour});
+                    };
+                    horizons.cell(a, b, p, show);
+                }
+            }
+            horizons.end_strip();
+        }
+        if (j.image) {
+            for (const RgbRun& run : strip.runs)
+                for (int r = run.first; r <= run.last; ++r)
+                    j.image->pixels[std::size_t(r) * std::size_t(j.width) + std::size_t(run.x)] =
+                        opaque | run.rgb;
+        } else {
+            put_rgb_runs_alongside(strip.runs.data(), strip.runs.size());
+        }
+        strip.runs.clear();
+    };
+    const int workers = hook ? 0 : drawing_workers();
+    std::size_t carried = 0;  // slot of the last window's last curve
+    for (job.first = 0; job.first < curves; job.first += window) {
+        job.count = std::min(window, curves - job.first);
+        if (job.first > 0) {  // that curve leads this window's
+            std::memcpy(job.at.data(), job.at.data() + carried * points,
+                        points * sizeof(VectorPoint));
+            std::copy_n(job.bounds.begin() + std::ptrdiff_t(carried * chunks), chunks,
+                        job.bounds.begin());
+            job.drawn[0] = job.drawn[carried];
+            if (!job.rooms.empty()) {
+                std::memcpy(job.rooms.data(), job.rooms.data() + carried * points,
+                            points * sizeof(float));
+                job.drawn[0] = job.rooms.data();
+            }
+        }
+        for_each_block(workers, int(job.count), place, &job);
+        for_each_block(workers, strips, fill_strip, &job);
+        carried = job.count;
+    }
+    if (image) return;
+    tell_column_runs();
+    for (int s = 0; s < strips; ++s) {
+        const int first = s * fill_strip_columns,
+                  last = std::min(first + fill_strip_columns, width) - 1;
+        for (int column = first; column <= last && column < screen_columns(); ++column) {
+            int upper = 0, lower = 0;
+            if (job.strips[std::size_t(s)].horizons.reach(column, upper, lower))
+                fill_reach_[std::size_t(column)] = {upper, lower};
+        }
+    }
+}
