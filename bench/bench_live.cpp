@@ -87,6 +87,7 @@ void turn(benchmark::State& state, const PresetPicture& s, const std::string& ch
           DrawRules rules = {}, bool fitted = false)
 {
     set_drawing_workers(int(state.range(0)));
+    set_true_colour(rules.filled);  // the fill's shades
     if (!open_screen(choice)) {
         state.SkipWithError("no such screen here");
         return;
@@ -113,8 +114,11 @@ void turn_without_screen(benchmark::State& state, const PresetPicture* s)
 }
 
 // surface's ways of drawing the same samples: points in the horizons' colours, joined lines
-// in the colour of the side seen, and the mesh of both families.
+// in the colour of the side seen, the mesh of both families, and the cells filled and
+// shaded, alone and with the mesh over them.
 constexpr DrawRules points{}, lines{true, true, false}, mesh{true, true, true};
+constexpr DrawRules filled{.filled = true};
+constexpr DrawRules filled_mesh{.joined = true, .side_seen = true, .mesh = true, .filled = true};
 
 void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
 {
@@ -288,6 +292,14 @@ BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_points, &eggcrate_settings, points)
 BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_lines, &eggcrate_settings, lines)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_filled, &eggcrate_settings, filled)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_filled_mesh, &eggcrate_settings, filled_mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, hundred_filled, &hundred_by_hundred, filled)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_in_window_drawn_as, eggcrate_filled, &eggcrate_settings, filled)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_drawn_as, hundred_points, &hundred_by_hundred, points)
     ->Apply(on_one_core_and_the_workers);

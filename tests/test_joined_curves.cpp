@@ -460,6 +460,166 @@ TEST(JoinedCurves, MatchAHiddenLinePictureFromADepthBuffer)
 
 namespace {
 
+// A cell of the sampling lattice: between curves i and i + 1 (in sampling order) and points
+// p and p + 1 along them.
+using Cell = std::pair<std::size_t, std::size_t>;
+using CellMap = std::map<std::pair<int, int>, Cell>;  // (column, row) -> the cell shown
+
+// The cells a depth buffer shows at each pixel's centre: every cell of the lattice as two
+// triangles, located as the renderer locates its points, the nearest to the eye winning.
+CellMap depth_buffer_cells(Height f, const std::vector<float>& u, const std::vector<float>& v,
+                           Family family)
+{
+    const Vec3 eye = view_state.eye;
+    struct Corner {
+        double column, row, depth;
+        bool ok;
+    };
+    const auto corner = [&](float cu, float cv) {
+        const float x = family == Family::constant_x ? cu : cv;
+        const float y = family == Family::constant_x ? cv : cu;
+        const float z = float(f(x, y));
+        float h = 0, w = 0;
+        project_point(x, y, z, h, w);
+        if (!std::isfinite(h) || !std::isfinite(w)) return Corner{0, 0, 0, false};
+        const PicturePosition p = picture_position(h, w);
+        const double depth = std::sqrt((double(x) - eye.x) * (double(x) - eye.x) +
+                                       (double(y) - eye.y) * (double(y) - eye.y) +
+                                       (double(z) - eye.z) * (double(z) - eye.z));
+        return Corner{p.column, p.row, depth, true};
+    };
+    std::vector<double> nearest(std::size_t(width) * height,
+                                std::numeric_limits<double>::infinity());
+    CellMap shown;
+    const auto triangle = [&](const Corner& a, const Corner& b, const Corner& c, Cell cell) {
+        const double area =
+            (b.column - a.column) * (c.row - a.row) - (c.column - a.column) * (b.row - a.row);
+        if (area == 0.0) return;
+        const int c0 = std::max(0, int(std::floor(std::min({a.column, b.column, c.column}))));
+        const int c1 =
+            std::min(width - 1, int(std::ceil(std::max({a.column, b.column, c.column}))));
+        const int r0 = std::max(0, int(std::floor(std::min({a.row, b.row, c.row}))));
+        const int r1 = std::min(height - 1, int(std::ceil(std::max({a.row, b.row, c.row}))));
+        for (int r = r0; r <= r1; ++r)
+            for (int col = c0; col <= c1; ++col) {
+                const double px = col + 0.5, py = r + 0.5;
+                const double wa =
+                    ((b.column - px) * (c.row - py) - (c.column - px) * (b.row - py)) / area;
+                const double wb =
+                    ((c.column - px) * (a.row - py) - (a.column - px) * (c.row - py)) / area;
+                const double wc = 1.0 - wa - wb;
+                if (wa < 0 || wb < 0 || wc < 0) continue;
+                const double depth = wa * a.depth + wb * b.depth + wc * c.depth;
+                double& held = nearest[std::size_t(r) * width + std::size_t(col)];
+                if (depth >= held) continue;
+                held = depth;
+                shown[{col, r}] = cell;
+            }
+    };
+    for (std::size_t i = 0; i + 1 < u.size(); ++i)
+        for (std::size_t p = 0; p + 1 < v.size(); ++p) {
+            const Corner a0 = corner(u[i], v[p]), a1 = corner(u[i], v[p + 1]);
+            const Corner b0 = corner(u[i + 1], v[p]), b1 = corner(u[i + 1], v[p + 1]);
+            if (!a0.ok || !a1.ok || !b0.ok || !b1.ok) continue;
+            triangle(a0, a1, b1, {i, p});
+            triangle(a0, b1, b0, {i, p});
+        }
+    return shown;
+}
+
+// The cells a filled drawing paints, told by its hook: the strip ending at drawn curve c
+// lies between sampling curves c - 1 and c (the other way round when the view reverses
+// them).
+struct FilledCells {
+    CellMap shown;
+    std::size_t curves = 0;
+    bool reversed = false;
+    static void none(void*, int, Pixel, int) {}
+    static void note(void* context, int curve, std::size_t point, int column, int first, int last)
+    {
+        FilledCells& c = *static_cast<FilledCells*>(context);
+        const std::size_t drawn = std::size_t(curve);
+        const std::size_t i = c.reversed ? c.curves - 1 - drawn : drawn - 1;
+        for (int r = first; r <= last; ++r)
+            c.shown[{column, r}] = Cell{i, point};  // where a strip folds over itself, the last
+    }
+};
+
+struct CellsAgainst {
+    double matched;     // of the lit pixels of both pictures, the share whose cell the other
+                        // shows within a pixel
+    int hidden;         // drawn pixels whose cell, nor any beside it, shows within a pixel
+    std::size_t lit;    // pixels of both pictures
+};
+
+CellsAgainst filled_against_depth_buffer(Height f, Vec3 dir)
+{
+    KeptSurface kept({fill, &f}, hundred_by_hundred());
+    set_true_colour(true);
+    open_test_screen();
+    set_fitted_view(kept, dir);
+    const CurveOrder order = curve_order(view_state.view_dir);
+    auto [u, v] = hundred_by_hundred_lattice();
+    FilledCells drawn;
+    drawn.curves = u.size();
+    drawn.reversed = order.reversed;
+    // Sampling order runs u from its largest down; drawn curve 0 is the nearest.
+    const DrawnHook hook{FilledCells::none, &drawn, FilledCells::note};
+    DrawRules rules;
+    rules.filled = true;
+    kept.draw({top, under, false}, rules, &hook);
+    closegraph();
+    set_true_colour(false);
+
+    const CellMap want = depth_buffer_cells(f, u, v, order.family);
+    const auto shows_within_a_pixel = [](const CellMap& picture, std::pair<int, int> at, Cell cell,
+                                         std::size_t beside) {
+        for (int dc = -1; dc <= 1; ++dc)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const auto near = picture.find({at.first + dc, at.second + dr});
+                if (near == picture.end()) continue;
+                const auto apart = [](std::size_t a, std::size_t b) {
+                    return a > b ? a - b : b - a;
+                };
+                if (apart(near->second.first, cell.first) <= beside &&
+                    apart(near->second.second, cell.second) <= beside)
+                    return true;
+            }
+        return false;
+    };
+    std::size_t matched = 0;
+    int hidden = 0;
+    for (const auto& [at, cell] : drawn.shown) {
+        matched += shows_within_a_pixel(want, at, cell, 0);
+        hidden += !shows_within_a_pixel(want, at, cell, 1);
+    }
+    for (const auto& [at, cell] : want) matched += shows_within_a_pixel(drawn.shown, at, cell, 0);
+    const std::size_t lit = drawn.shown.size() + want.size();
+    return {double(matched) / double(lit), hidden, lit};
+}
+
+}  // namespace
+
+// Filled cells: what a depth buffer over the same cells shows, within a pixel, for at least
+// 97 % of the lit pixels of either picture, and no pixel showing a cell
+// that lies hidden there by more than a pixel (the cell and those beside it seen nowhere
+// within a pixel).
+TEST(JoinedCurves, FilledCellsMatchADepthBuffer)
+{
+    constexpr double least_matched = 0.97;
+    for (const Named& s : surfaces)
+        for (const Vec3& dir : sides) {
+            const CellsAgainst c = filled_against_depth_buffer(s.f, dir);
+            const std::string what = std::string(s.name) + " filled from " + side_text(dir);
+            EXPECT_GE(c.matched, least_matched)
+                << what << ": of " << c.lit << " lit pixels, expected at least 97 % showing the "
+                << "same cell within a pixel, got " << c.matched * 100 << " %";
+            EXPECT_EQ(c.hidden, 0) << what << ": pixels showing a hidden cell";
+        }
+}
+
+namespace {
+
 // Every pixel a drawing plots, with its colour, curve by curve in the order plotted.
 struct ColoursByCurve {
     struct Plotted {
