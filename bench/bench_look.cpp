@@ -1,7 +1,8 @@
-// surface's default picture of ripple's function against the same command with --look=classic,
-// each run as a whole process writing a PNG; run interleaved
-// (--benchmark_enable_random_interleaving=true) and compare medians. The target: the default
-// at most 1.5 x the classic look.
+// surface's default picture of ripple's function, filled, against the same command with
+// --style=lines (full-colour lines) and with --look=classic, each run as a whole process
+// writing a PNG; run interleaved (--benchmark_enable_random_interleaving=true) and compare
+// medians. The targets: the filled default at most 2 x the lines; the lines at most 1.5 x
+// the classic look.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,9 @@ void draw_ripple(benchmark::State& state, const std::vector<std::string>& option
 }  // namespace
 
 BENCHMARK_CAPTURE(draw_ripple, default_look, std::vector<std::string>{})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(draw_ripple, lines, std::vector<std::string>{"--style=lines"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(draw_ripple, classic_look, std::vector<std::string>{"--look=classic"})

@@ -537,15 +537,17 @@ const OptionRow rows[] = {
      Request::draw, read_colour_map, [](const Options& o) { return !o.colour_map; },
      [](const Options& o) { return *o.colour_map; }, false},
     {"look", 0, "default|classic",
-     "the picture's defaults: full colour, or the 16-colour pictures of old (default)",
+     "the picture's defaults: filled in full colour, or the 16-colour lines of old (default)",
      "The defaults of everything the picture looks like that no option gives:\n"
      ".B default\n"
      "(full colour), or\n"
      ".BR classic :\n"
-     "the pictures of surface's first versions, pixel for pixel, with the colour map\n"
-     ".B bands\n"
-     "and lines drawn a pixel at a time\n"
-     ".RB ( \\-\\-antialias=off ).\n"
+     "the pictures of surface's first versions, pixel for pixel: lines\n"
+     ".RB ( \\-\\-style=lines )\n"
+     "drawn a pixel at a time\n"
+     ".RB ( \\-\\-antialias=off ),\n"
+     "the top green and the underside white, and the colour map\n"
+     ".BR bands .\n"
      "An option given wins over the look, before or after it.",
      Request::draw, read_look, [](const Options& o) { return o.look == Look::standard; },
      [](const Options& o) { return std::string(o.look == Look::classic ? "classic" : "default"); },
