@@ -54,10 +54,16 @@ Vec3 world_light(const Vec3& light)
 
 CellLight light_cell(const CellCorners& c, const Vec3& eye, const Vec3& light, bool shaded)
 {
-    const Vec p[4] = {{c.x[0], c.y[0], c.z[0]},
-                      {c.x[1], c.y[1], c.z[1]},
-                      {c.x[2], c.y[2], c.z[2]},
-                      {c.x[3], c.y[3], c.z[3]}};
+    Vec p[4] = {{c.x[0], c.y[0], c.z[0]},
+                {c.x[1], c.y[1], c.z[1]},
+                {c.x[2], c.y[2], c.z[2]},
+                {c.x[3], c.y[3], c.z[3]}};
+    if (c.missing >= 0) {  // the triangle's plane: the missing corner from the other three
+        const int m = c.missing, opposite = 3 - m, beside_a = m ^ 1, beside_b = m ^ 2;
+        p[m] = {p[beside_a].x + p[beside_b].x - p[opposite].x,
+                p[beside_a].y + p[beside_b].y - p[opposite].y,
+                p[beside_a].z + p[beside_b].z - p[opposite].z};
+    }
     // The cell's mean tangents across the curves (a to b) and along them, and their normal,
     // turned to the top (+z).
     const Vec across{(p[2].x - p[0].x + p[3].x - p[1].x) / 2,
@@ -202,11 +208,21 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
                     c.y[q] = j.constant_x ? v : u;
                     c.z[q] = (q < 2 ? za : zb)[p + std::size_t(q % 2)];
                 }
+                const VectorPoint placed[4] = {a[p], a[p + 1], b[p], b[p + 1]};
+                for (int q = 0; q < 4; ++q)
+                    if (!std::isfinite(placed[q].x)) c.missing = q;
                 const CellLight lit = light_cell(c, j.eye, j.light, j.shaded);
                 const float* sa = j.k.z.data() + curve_a * length;
                 const float* sb = j.k.z.data() + curve_b * length;
-                const double mean =
-                    (double(sa[p]) + double(sa[p + 1]) + double(sb[p]) + double(sb[p + 1])) / 4.0;
+                const float heights[4] = {sa[p], sa[p + 1], sb[p], sb[p + 1]};
+                double sum = 0.0;
+                int counted = 0;
+                for (int q = 0; q < 4; ++q)
+                    if (q != c.missing) {
+                        sum += double(heights[q]);
+                        ++counted;
+                    }
+                const double mean = sum / counted;
                 const int colour = (lit.top ? j.top : j.under).colour_at(mean);
                 rgb = shaded(shown_rgb(colour), lit.intensity);
                 coloured = p;

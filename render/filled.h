@@ -41,6 +41,8 @@ inline std::uint32_t shaded(std::uint32_t rgb, double intensity)
 // points p and p + 1 (a the nearer curve).
 struct CellCorners {
     double x[4], y[4], z[4];  // a p, a p + 1, b p, b p + 1
+    int missing = -1;         // a corner not drawn (its place taken by the other three's
+                              // parallelogram), or -1
 };
 
 // Which side of a cell the eye sees, and how brightly the light lights it there.
@@ -71,19 +73,40 @@ public:
     }
 
     // Cell p of the strip between curves placed at a and b (picture coordinates, x not finite
-    // where a point is not drawn: no cell beside it): in each of its columns the rows it
-    // covers beyond those covered before the strip go to show(column, first, last), each
-    // run at most once above and once below; false when the cell shows nowhere.
+    // where a point is not drawn): in each of its columns the rows it covers beyond those
+    // covered before the strip go to show(column, first, last), at most one run above and
+    // one below. A cell with one corner not drawn is the triangle of the other three (so
+    // that an edge where the heights end is not left ragged by whole cells); with more,
+    // nothing.
     template <class Show>
     [[gnu::always_inline]] inline void cell(const VectorPoint* a, const VectorPoint* b,
                                             std::size_t p, Show& show)
     {
         const VectorPoint c[4] = {a[p], a[p + 1], b[p], b[p + 1]};
-        double low = c[0].x, high = c[0].x;
-        for (const VectorPoint& q : c) {
-            if (!std::isfinite(q.x)) return;
-            low = std::min(low, double(q.x));
-            high = std::max(high, double(q.x));
+        int missing = -1;
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (int k = 0; k < 4; ++k) {
+            if (!std::isfinite(c[k].x)) {
+                if (missing >= 0) return;
+                missing = k;
+                continue;
+            }
+            low = std::min(low, double(c[k].x));
+            high = std::max(high, double(c[k].x));
+        }
+        // The edges: the quad's, each from the same end as the cell beside that shares it;
+        // or the triangle's, its two sides of the quad and the diagonal across.
+        constexpr int quad[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+        int edges[4][2];
+        int edge_count = 0;
+        for (const auto& e : quad)
+            if (e[0] != missing && e[1] != missing) {
+                edges[edge_count][0] = e[0];
+                edges[edge_count++][1] = e[1];
+            }
+        if (missing >= 0) {  // the diagonal that leaves out the missing corner
+            edges[edge_count][0] = missing == 0 || missing == 3 ? 1 : 0;
+            edges[edge_count++][1] = missing == 0 || missing == 3 ? 2 : 3;
         }
         // Columns whose centres lie in low..high (high left out).
         const int from = std::max(first_, column_at(low)),
@@ -91,11 +114,8 @@ public:
         for (int column = from; column <= to; ++column) {
             const double x = column + 0.5;
             double top = std::numeric_limits<double>::infinity(), bottom = -top;
-            // Each edge once, from the same end as the cell beside that shares it.
-            crossing(c[0], c[1], x, top, bottom);
-            crossing(c[2], c[3], x, top, bottom);
-            crossing(c[0], c[2], x, top, bottom);
-            crossing(c[1], c[3], x, top, bottom);
+            for (int e = 0; e < edge_count; ++e)
+                crossing(c[edges[e][0]], c[edges[e][1]], x, top, bottom);
             if (!(top <= bottom)) continue;
             const int first = row_at(top), last = row_at(bottom) - 1;
             if (first > last) continue;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# surface turned by hand, in a window under a virtual X server of our own and in a terminal
-# under a tmux server of our own: Right three times, Up twice and +, then p and q. The line p
-# prints, run with -o, must draw the window's picture pixel for pixel, and name the start
-# turned by 15 degrees and raised by 10; the terminal must print the same line and be left
-# as it was.
+# surface's filled default turned by hand, in a window under a virtual X server of our own
+# and in a terminal under a tmux server of our own: Right three times, Up twice and +, then
+# p, s, v and q. The line p prints, run with -o, must draw the window's picture pixel for
+# pixel, and name the start turned by 15 degrees and raised by 10; s must save that picture
+# and v an SVG document with the fill as an image; the terminal must print the same line,
+# save the same picture, and be left as it was.
 #
 # Usage: live_test.sh SURFACE_PATH
 # Exits 0 when every case passes, 1 when one fails, 77 when a tool it needs is missing.
@@ -140,10 +141,10 @@ else
     xdotool key v 2>/dev/null
     for _ in $(seq 50); do [ -s "$work/surface-001.svg" ] && break; sleep 0.1; done
     if xmllint --noout "$work/surface-001.svg" 2>/dev/null &&
-        grep -q "<path" "$work/surface-001.svg"; then
-        pass "window: v saves the picture as surface-001.svg"
+        grep -q "<path" "$work/surface-001.svg" && grep -q "<image" "$work/surface-001.svg"; then
+        pass "window: v saves the filled picture as surface-001.svg, its fill an image"
     else
-        fail "window: surface-001.svg is not a picture's SVG document"
+        fail "window: surface-001.svg is not a filled picture's SVG document"
     fi
     xdotool mousemove --window "$window" 100 100 mousedown 1 mousemove --window "$window" 120 100 \
         mousemove --window "$window" 140 100 mouseup 1 key p 2>/dev/null
@@ -196,7 +197,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 sleep 1  # the first picture
-tmux -S "$tmux_socket" send-keys "${keys[@]/plus/+}" p q
+tmux -S "$tmux_socket" send-keys "${keys[@]/plus/+}" p s v q
 pane=""
 for _ in $(seq 100); do
     pane=$(tmux -S "$tmux_socket" capture-pane -p -J 2>/dev/null)
@@ -227,6 +228,19 @@ else
         else
             fail "terminal: '$terminal_line' is not the window's '$first_window_line'"
         fi
+    fi
+    # s and v save the same view as the window's: the next number after the window's files.
+    if [ -f "$work/redrawn.png" ] &&
+        [ "$(compare -metric AE "$work/surface-002.png" "$work/redrawn.png" null: 2>&1)" = 0 ]; then
+        pass "terminal: s saves the picture as surface-002.png"
+    else
+        fail "terminal: surface-002.png is not the printed line's picture"
+    fi
+    if xmllint --noout "$work/surface-002.svg" 2>/dev/null &&
+        grep -q "<image" "$work/surface-002.svg"; then
+        pass "terminal: v saves the filled picture as surface-002.svg"
+    else
+        fail "terminal: surface-002.svg is not a filled picture's SVG document"
     fi
     if cmp -s "$work/stty.before" "$work/stty.after"; then
         pass "terminal: its settings restored"
