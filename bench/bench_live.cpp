@@ -115,10 +115,13 @@ void turn_without_screen(benchmark::State& state, const PresetPicture* s)
 
 // surface's ways of drawing the same samples: points in the horizons' colours, joined lines
 // in the colour of the side seen, the mesh of both families, and the cells filled and
-// shaded, alone and with the mesh over them.
+// shaded, smooth (as surface's default) alone and with the mesh over them, and a pixel at a
+// time (the classic look's --style=filled).
 constexpr DrawRules points{}, lines{true, true, false}, mesh{true, true, true};
-constexpr DrawRules filled{.filled = true};
-constexpr DrawRules filled_mesh{.joined = true, .side_seen = true, .mesh = true, .filled = true};
+constexpr DrawRules filled{.smooth = true, .filled = true};
+constexpr DrawRules filled_mesh{
+    .joined = true, .side_seen = true, .mesh = true, .smooth = true, .filled = true};
+constexpr DrawRules filled_pixels{.filled = true};
 
 void turn_drawn_as(benchmark::State& state, const PresetPicture* s, DrawRules rules)
 {
@@ -296,6 +299,8 @@ BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_mesh, &eggcrate_settings, mesh)
 BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_filled, &eggcrate_settings, filled)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_filled_mesh, &eggcrate_settings, filled_mesh)
+    ->Apply(on_one_core_and_the_workers);
+BENCHMARK_CAPTURE(turn_drawn_as, eggcrate_filled_pixels, &eggcrate_settings, filled_pixels)
     ->Apply(on_one_core_and_the_workers);
 BENCHMARK_CAPTURE(turn_drawn_as, hundred_filled, &hundred_by_hundred, filled)
     ->Apply(on_one_core_and_the_workers);

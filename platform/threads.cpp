@@ -2,6 +2,7 @@
 // hook for the child of a fork, where they do not exist.
 #include "threads.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -21,6 +22,11 @@ bool start_thread(void (*body)(void* argument), void* argument, int cpu)
         s.body(s.argument);
         return nullptr;
     };
+    // Every thread allocates from the first thread's arena: an arena of its own would take
+    // up to 128 MB of address space a thread (glibc reserves it at the thread's first
+    // allocation or free), which a limit on the address space then lacks for the picture.
+    static const bool one_arena = mallopt(M_ARENA_MAX, 1) == 1;
+    (void)one_arena;
     auto* start = new (std::nothrow) Start{body, argument};
     if (!start) return false;
 

@@ -35,6 +35,9 @@ Vec wide(const Vec3& v)
 constexpr int fill_strip_columns = 64;
 constexpr std::size_t fill_window_points = std::size_t{1} << 17;  // placed at once, at most
 constexpr std::uint32_t opaque = 0xff000000u;  // an image pixel's alpha, covering
+// Runs a strip holds before it puts them: room taken on this thread, so that the strips'
+// threads allocate nothing (a thread's first allocation may find no room for its arena).
+constexpr std::size_t strip_run_room = 4096;
 
 }  // namespace
 
@@ -95,7 +98,7 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
     const int height = image ? image->height : getmaxy() + 1;
     const float factor = image ? image->factor : 1.0f;
     const int strips = (width + fill_strip_columns - 1) / fill_strip_columns;
-    if (!image) fill_reach_.assign(std::size_t(screen_columns()), {1, 0});
+    fill_reach_.assign(std::size_t(screen_columns()), {1, 0});
     if (curves < 2 || points < 2) return;
 
     const TopColour top = colours.side(true, k.lowest, k.highest);
@@ -153,6 +156,7 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
     if (!k.projected_as_kept()) job.rooms.resize((window + 1) * points);
     for (int s = 0; s < strips; ++s) {
         const int first = s * fill_strip_columns;
+        if (!image) job.strips[std::size_t(s)].runs.reserve(strip_run_room);
         job.strips[std::size_t(s)].horizons.reset(
             first, std::min(first + fill_strip_columns, width) - 1, height);
     }
@@ -240,12 +244,24 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
                         if (j.hook && j.hook->filled)
                             j.hook->filled(j.hook->context, int(drawn_b), p, column, first_row,
                                            last_row);
+                        if (j.image) {  // straight into it: its columns are the strip's own
+                            std::uint32_t* at = j.image->pixels +
+                                                std::size_t(first_row) * std::size_t(j.width) +
+                                                std::size_t(column);
+                            for (int r = first_row; r <= last_row; ++r, at += j.width)
+                                *at = opaque | colour;
+                            return;
+                        }
                         if (!strip.runs.empty()) {
                             RgbRun& end = strip.runs.back();
                             if (end.x == column && end.last + 1 == first_row && end.rgb == colour) {
                                 end.last = std::int16_t(last_row);
                                 return;
                             }
+                        }
+                        if (strip.runs.size() == strip.runs.capacity()) {  // full: put them
+                            put_rgb_runs_alongside(strip.runs.data(), strip.runs.size());
+                            strip.runs.clear();
                         }
                         strip.runs.push_back({std::int16_t(column), std::int16_t(first_row),
                                               std::int16_t(last_row), colour});
@@ -255,14 +271,7 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
             }
             horizons.end_strip();
         }
-        if (j.image) {
-            for (const RgbRun& run : strip.runs)
-                for (int r = run.first; r <= run.last; ++r)
-                    j.image->pixels[std::size_t(r) * std::size_t(j.width) + std::size_t(run.x)] =
-                        opaque | run.rgb;
-        } else {
-            put_rgb_runs_alongside(strip.runs.data(), strip.runs.size());
-        }
+        if (!j.image) put_rgb_runs_alongside(strip.runs.data(), strip.runs.size());
         strip.runs.clear();
     };
     const int workers = hook ? 0 : drawing_workers();
@@ -285,15 +294,71 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
         for_each_block(workers, strips, fill_strip, &job);
         carried = job.count;
     }
-    if (image) return;
-    tell_column_runs();
+    if (!image) tell_column_runs();
+    // The rows covered, column by column of the screen: of an image, its sub-columns' and
+    // sub-rows' (factor a whole number) taken together.
+    const int f = std::max(1, int(factor));
+    const auto screen_row = [f](int row) { return int(std::floor(double(row) / f)); };
     for (int s = 0; s < strips; ++s) {
         const int first = s * fill_strip_columns,
                   last = std::min(first + fill_strip_columns, width) - 1;
-        for (int column = first; column <= last && column < screen_columns(); ++column) {
+        for (int column = first; column <= last; ++column) {
             int upper = 0, lower = 0;
-            if (job.strips[std::size_t(s)].horizons.reach(column, upper, lower))
-                fill_reach_[std::size_t(column)] = {upper, lower};
+            const std::size_t c = std::size_t(column / f);
+            if (c >= fill_reach_.size() ||
+                !job.strips[std::size_t(s)].horizons.reach(column, upper, lower))
+                continue;
+            RowReach& reach = fill_reach_[c];
+            const bool none = reach.upper > reach.lower;
+            reach.upper = none ? screen_row(upper) : std::min(reach.upper, screen_row(upper));
+            reach.lower = none ? screen_row(lower) : std::max(reach.lower, screen_row(lower));
         }
     }
+}
+
+void KeptSurface::fill_smoothly(const SurfaceColours& colours, const Shading& shading)
+{
+    constexpr int f = fill_supersampling, samples = f * f;
+    const int width = getmaxx() + 1, height = getmaxy() + 1;
+    fill_image_.assign(std::size_t(width) * f * std::size_t(height) * f, 0);
+    const FillImage image{fill_image_.data(), width * f, height * f, float(f)};
+    draw_filled(colours, shading, &image, nullptr);
+    // Each screen pixel the mean of its image pixels' colours, covering as many of them as
+    // the cells do; a strip of columns at a time, side by side.
+    std::vector<std::uint32_t> mixed(std::size_t(width) * std::size_t(height));  // each
+    struct Mixing {                                                              // strip's own
+        const std::uint32_t* image;                                              // columns
+        std::uint32_t* mixed;
+        int width, height;
+    } job{fill_image_.data(), mixed.data(), width, height};
+    const auto mix_strip = [](void* context, int s) {
+        const Mixing& j = *static_cast<const Mixing*>(context);
+        const int first = s * fill_strip_columns / f;
+        const int last = std::min(first + fill_strip_columns / f, j.width) - 1;
+        const int columns = last - first + 1;
+        const std::size_t image_stride = std::size_t(j.width) * f;
+        for (int r = 0; r < j.height; ++r)
+            for (int c = 0; c < columns; ++c) {
+                unsigned red = 0, green = 0, blue = 0, covered = 0;
+                for (int dr = 0; dr < f; ++dr)
+                    for (int dc = 0; dc < f; ++dc) {
+                        const std::uint32_t v = j.image[std::size_t(r * f + dr) * image_stride +
+                                                        std::size_t((first + c) * f + dc)];
+                        if ((v >> 24) == 0) continue;
+                        red += v >> 16 & 0xffu;
+                        green += v >> 8 & 0xffu;
+                        blue += v & 0xffu;
+                        ++covered;
+                    }
+                if (covered == 0) continue;
+                const auto mean = [&](unsigned sum) { return (sum + covered / 2) / covered; };
+                const unsigned alpha = (255u * covered + samples / 2) / samples;
+                j.mixed[std::size_t(r) * std::size_t(j.width) + std::size_t(first + c)] =
+                    alpha << 24 | mean(red) << 16 | mean(green) << 8 | mean(blue);
+            }
+        put_image_alongside(j.mixed + first, first, 0, columns, j.height, j.width);
+    };
+    const int strips = (width * f + fill_strip_columns - 1) / fill_strip_columns;
+    for_each_block(drawing_workers(), strips, mix_strip, &job);
+    tell_column_runs();
 }

@@ -97,14 +97,15 @@ public:
         // The edges: the quad's, each from the same end as the cell beside that shares it;
         // or the triangle's, its two sides of the quad and the diagonal across.
         constexpr int quad[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
-        int edges[4][2];
+        int edges[4][2] = {};
         int edge_count = 0;
-        for (const auto& e : quad)
-            if (e[0] != missing && e[1] != missing) {
-                edges[edge_count][0] = e[0];
-                edges[edge_count++][1] = e[1];
-            }
-        if (missing >= 0) {  // the diagonal that leaves out the missing corner
+        if (missing >= 0) {
+            for (const auto& e : quad)
+                if (e[0] != missing && e[1] != missing) {
+                    edges[edge_count][0] = e[0];
+                    edges[edge_count++][1] = e[1];
+                }
+            // The diagonal that leaves out the missing corner.
             edges[edge_count][0] = missing == 0 || missing == 3 ? 1 : 0;
             edges[edge_count++][1] = missing == 0 || missing == 3 ? 2 : 3;
         }
@@ -114,8 +115,12 @@ public:
         for (int column = from; column <= to; ++column) {
             const double x = column + 0.5;
             double top = std::numeric_limits<double>::infinity(), bottom = -top;
-            for (int e = 0; e < edge_count; ++e)
-                crossing(c[edges[e][0]], c[edges[e][1]], x, top, bottom);
+            if (missing < 0) {
+                for (const auto& e : quad) crossing(c[e[0]], c[e[1]], x, top, bottom);
+            } else {
+                for (int e = 0; e < edge_count; ++e)
+                    crossing(c[edges[e][0]], c[edges[e][1]], x, top, bottom);
+            }
             if (!(top <= bottom)) continue;
             const int first = row_at(top), last = row_at(bottom) - 1;
             if (first > last) continue;

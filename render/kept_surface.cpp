@@ -786,13 +786,21 @@ void KeptSurface::draw(const SurfaceColours& colours, DrawRules rules, const Dra
     draw_pieces(colours, rules, sink, vector_sub_columns, vector_tolerance, false);
 }
 
+bool KeptSurface::supersampled()
+{
+    return long(getmaxx() + 1) * long(getmaxy() + 1) <= most_supersampled_pixels;
+}
+
 void KeptSurface::draw_filled_picture(const SurfaceColours& colours, DrawRules rules,
                                       const DrawnHook* hook)
 {
     drawn_once_ = false;  // the cells are filled from the heights kept
     {
         const VectorRecordPause pixels_alone;
-        draw_filled(colours, rules.shading, nullptr, hook);
+        // A hook is told of the cells at the screen's own pixels.
+        if (rules.smooth && true_colour() && !hook && supersampled())
+            fill_smoothly(colours, rules.shading);
+        else draw_filled(colours, rules.shading, nullptr, hook);
     }
     if (rules.joined) {
         SurfaceColours lines = colours;

@@ -20,6 +20,11 @@ constexpr float vector_tolerance = 0.25f;  // pixels a simplified piece may stra
 constexpr int smooth_sub_columns = 1;      // horizon columns a pixel for smooth lines: their rows
                                            // stay unrounded; 8 cost 1.9 x the plain picture's time
 constexpr float smooth_tolerance = 0.25f;  // pixels a smooth line's piece may stray
+constexpr int fill_supersampling = 2;      // image pixels a picture's pixel, each way, of a smooth
+                                           // fill and of a vector file's fill
+// Pixels of the largest picture filled so: a larger one's pixels are small enough to be
+// filled a pixel at a time, which spares its image's room (4 bytes an image pixel).
+constexpr long most_supersampled_pixels = 1920L * 1080L;
 
 struct SurfaceColours {
     int top = 2;                   // colour of the top side
@@ -239,6 +244,11 @@ private:
     // fill_reach_ their rows covered) or into the image.
     void draw_filled(const SurfaceColours& colours, const Shading& shading, const FillImage* image,
                      const DrawnHook* hook);
+    // Whether a picture of the screen's size is filled at fill_supersampling.
+    static bool supersampled();
+    // The cells filled into fill_image_ at fill_supersampling times the screen's size, then
+    // each screen pixel mixed from its image pixels: the fill's edges smooth.
+    void fill_smoothly(const SurfaceColours& colours, const Shading& shading);
     // draw with rules.filled: the cells, then any lines over them.
     void draw_filled_picture(const SurfaceColours& colours, DrawRules rules, const DrawnHook* hook);
     // draw's smooth lines (rules.smooth); the horizons covers() reads are theirs unless
@@ -264,5 +274,6 @@ private:
     struct RowReach {
         int upper, lower;  // rows; upper > lower: none
     };
-    std::vector<RowReach> fill_reach_;  // the last fill's rows covered, column by column
+    std::vector<RowReach> fill_reach_;       // the last fill's rows covered, column by column
+    std::vector<std::uint32_t> fill_image_;  // the last smooth fill, at its image's size
 };

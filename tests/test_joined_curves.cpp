@@ -546,10 +546,10 @@ struct FilledCells {
 };
 
 struct CellsAgainst {
-    double matched;     // of the lit pixels of both pictures, the share whose cell the other
-                        // shows within a pixel
-    int hidden;         // drawn pixels whose cell, nor any beside it, shows within a pixel
-    std::size_t lit;    // pixels of both pictures
+    double matched;   // of the lit pixels of both pictures, the share whose cell the other
+                      // shows within a pixel
+    int hidden;       // drawn pixels whose cell, nor any beside it, shows within a pixel
+    std::size_t lit;  // pixels of both pictures
 };
 
 CellsAgainst filled_against_depth_buffer(Height f, Vec3 dir)
