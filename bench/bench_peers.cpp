@@ -35,7 +35,7 @@ struct Scratch {
 const std::string& grid_file()
 {
     static const Scratch file{[] {
-        const std::string p = temp_path("grid.txt");
+        std::string p = temp_path("grid.txt");
         std::ofstream out(p);
         for (int r = 0; r < grid_side; ++r) {
             for (int c = 0; c < grid_side; ++c) {
@@ -172,7 +172,7 @@ void matplotlib(benchmark::State& state)
 const std::string& gnuplot_script(const std::string& out)
 {
     static const Scratch file{[&] {
-        const std::string p = temp_path("plot.gp");
+        std::string p = temp_path("plot.gp");
         std::ofstream(p) << "set terminal pngcairo size 640,480\n"
                          << "set output '" << out << "'\n"
                          << "set pm3d depthorder\n"
