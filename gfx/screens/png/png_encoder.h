@@ -1,4 +1,5 @@
-// The framebuffer as a PNG file, made in memory: indexed where it can be, else RGB.
+// The framebuffer as a PNG file, made in memory: indexed where it can be, else RGB; and an
+// image with alpha.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,15 @@ std::string encode_png(const IndexedImage& picture, std::vector<std::uint8_t>& f
 // is one of it (so that a 16-colour picture is the file the indexed one makes), else 8 bits a
 // pixel in a palette of the picture's colours where it has at most 256, else 8-bit RGB.
 std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
+                       const PngCompression& compression = best_png_compression);
+// 0xAARRGGBB pixels row after row, the alpha straight (not multiplied in): AA 0 is clear.
+struct ArgbImage {
+    const std::uint32_t* pixels;
+    int width, height;  // pixels
+    int stride;         // pixels from one row to the next
+};
+// The PNG file showing `picture`: 8-bit RGB where every pixel is opaque, else 8-bit RGBA.
+std::string encode_png(const ArgbImage& picture, std::vector<std::uint8_t>& file,
                        const PngCompression& compression = best_png_compression);
 inline std::string encode_png(const Framebuffer& picture, std::vector<std::uint8_t>& file,
                               const PngCompression& compression = best_png_compression)
