@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include "platform/threads.h"
 
 const PngCompression best_png_compression{PNG_FILTER_NONE, Z_RLE, Z_DEFAULT_COMPRESSION};
+constexpr int image_level = 6;
+const PngCompression image_png_compression{PNG_FILTER_SUB, Z_DEFAULT_STRATEGY, image_level};
 
 namespace {
 
@@ -224,7 +227,8 @@ struct Band {
     Kind kind = Kind::rgb;
     const Colours* colours = nullptr;  // an own palette's
     const PngCompression* compression = nullptr;
-    int first = 0, last = -1;  // rows
+    int filter = PNG_FILTER_VALUE_NONE;  // every row's: none, sub, up or Paeth
+    int first = 0, last = -1;            // rows
     bool final = false;
     std::vector<std::uint8_t> deflated;
     std::size_t raw_size = 0;  // bytes of the rows filtered
@@ -243,25 +247,17 @@ struct Band {
     }
     void deflate_rows(std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out)
     {
-        const int width = picture->width;
-        const std::size_t row_bytes = std::size_t(width) * pixel_bytes(kind) + 1;
+        const std::size_t row_bytes = std::size_t(picture->width) * pixel_bytes(kind) + 1;
         raw.resize(row_bytes * std::size_t(last - first + 1));
-        std::uint8_t* at = raw.data();
         Colours lookup = colours ? *colours : Colours{};  // its own: the lookup remembers
-        for (int y = first; y <= last; ++y) {
-            *at++ = PNG_FILTER_VALUE_NONE;
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t rgb = picture->at(x, y);
-                if (kind == Kind::own_palette) {
-                    *at++ = std::uint8_t(lookup.index(rgb));
-                    continue;
-                }
-                const Rgb c = unpacked(rgb);
-                *at++ = c.r;
-                *at++ = c.g;
-                *at++ = c.b;
-                if (kind == Kind::rgba) *at++ = std::uint8_t(rgb >> alpha_shift);
+        if (filter == PNG_FILTER_VALUE_NONE) {
+            std::uint8_t* at = raw.data();
+            for (int y = first; y <= last; ++y) {
+                *at++ = PNG_FILTER_VALUE_NONE;
+                at = put_row(y, at, lookup);
             }
+        } else {
+            filter_rows(raw.data(), row_bytes - 1, lookup);
         }
         raw_size = raw.size();
         adler = std::uint32_t(adler32(adler32(0, nullptr, 0), raw.data(), uInt(raw.size())));
@@ -284,7 +280,62 @@ struct Band {
         ok = true;
     }
     static constexpr std::size_t band_slack = 64;  // bytes beyond deflateBound for the flush
+
+    // Row y's pixels' bytes from `at` on, unfiltered; where they end.
+    std::uint8_t* put_row(int y, std::uint8_t* at, Colours& lookup) const
+    {
+        for (int x = 0; x < picture->width; ++x) {
+            const std::uint32_t rgb = picture->at(x, y);
+            if (kind == Kind::own_palette) {
+                *at++ = std::uint8_t(lookup.index(rgb));
+                continue;
+            }
+            const Rgb c = unpacked(rgb);
+            *at++ = c.r;
+            *at++ = c.g;
+            *at++ = c.b;
+            if (kind == Kind::rgba) *at++ = std::uint8_t(rgb >> alpha_shift);
+        }
+        return at;
+    }
+
+    // The band's rows, each `bytes` long after its filter byte, by `filter` from the row
+    // above (the picture's first row's: zeros), into `at`.
+    void filter_rows(std::uint8_t* at, std::size_t bytes, Colours& lookup) const
+    {
+        const std::size_t step = pixel_bytes(kind);  // to the byte of the pixel on the left
+        std::vector<std::uint8_t> row(bytes), above(bytes, 0);
+        if (first > 0) put_row(first - 1, above.data(), lookup);
+        for (int y = first; y <= last; ++y) {
+            put_row(y, row.data(), lookup);
+            *at++ = std::uint8_t(filter);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const int a = i >= step ? row[i - step] : 0, b = above[i];
+                const int c = i >= step ? above[i - step] : 0;
+                int predicted = a;  // sub
+                if (filter == PNG_FILTER_VALUE_UP) {
+                    predicted = b;
+                } else if (filter == PNG_FILTER_VALUE_PAETH) {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                *at++ = std::uint8_t(row[i] - predicted);
+            }
+            row.swap(above);
+        }
+    }
 };
+
+// The one filter a banded picture's rows take, from libpng's mask of them: Paeth where it
+// names Paeth, else up, else sub, else none.
+int band_filter(int filters)
+{
+    if (filters & PNG_FILTER_PAETH) return PNG_FILTER_VALUE_PAETH;
+    if (filters & PNG_FILTER_UP) return PNG_FILTER_VALUE_UP;
+    if (filters & PNG_FILTER_SUB) return PNG_FILTER_VALUE_SUB;
+    return PNG_FILTER_VALUE_NONE;
+}
 
 // The bands shared by the threads that deflate them.
 struct SharedBands {
@@ -346,6 +397,7 @@ std::string write_banded(const RgbImage& picture, Kind kind, const Colours* colo
         b.kind = kind;
         b.colours = colours;
         b.compression = &compression;
+        b.filter = band_filter(compression.filters);
         b.first = first;
         b.last = std::min(first + rows_per_band, picture.height) - 1;
         b.final = b.last == picture.height - 1;
