@@ -15,8 +15,8 @@ struct VectorPoint {
 // Pixels laid over a whole picture, however many it has itself: a shaded surface's, say, at
 // twice the picture's resolution, shown smoothed. An SVG holds it as a PNG (RGB where every
 // pixel is opaque, else RGBA) in base64, a PDF as cairo compresses it. Sizes: a 1280 x 960
-// image of a shaded surface (smooth colours) over a 640 x 480 picture took 1.49 MB in SVG,
-// 1.30 MB in PDF.
+// image of a shaded surface in smooth colours, clear around it, over a 640 x 480 picture
+// (bench/bench_vector_image.cpp) takes 402 KB in SVG (a 301 KB PNG), 887 KB in PDF.
 struct VectorImage {
     int width = 0, height = 0;          // pixels, at least 1 each
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row after row, alpha straight; AA 0: clear

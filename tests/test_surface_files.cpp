@@ -337,6 +337,11 @@ TEST(SurfaceFiles, RunningOutOfMemoryAnywhereIsStatusOneSayingSo)
             if (run.status == gdal_crashed &&
                 run.output.find("CPLCreateMutexInternal() failed") != std::string::npos)
                 continue;
+            // libnuma, which GDAL's libraries load, ends the process itself (status 1, its own
+            // line) when its start-up finds no room: the limit lies below what GDAL needs
+            if (run.status == 1 &&
+                run.output.find("Out of memory allocating bitmask") != std::string::npos)
+                continue;
             ++ran_out;
             EXPECT_EQ(run.status, 1) << what << ": " << run.output;
             // surface's one line, last; a library GDAL loads (GnuTLS) may write a line of its
