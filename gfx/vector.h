@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/graphics.h"  // full_opacity
+
 struct VectorPoint {
     float x, y;  // picture coordinates in pixels: (0, 0) the top-left corner, y down
 };
@@ -31,7 +33,7 @@ struct VectorItem {
     };
     VectorItem() = default;
     VectorItem(Kind k, std::uint32_t rgb, std::vector<VectorPoint> at, std::string characters,
-               std::uint8_t shown_opacity = 255)
+               std::uint8_t shown_opacity = full_opacity)
         : kind(k),
           colour(rgb),
           points(std::move(at)),
@@ -40,10 +42,10 @@ struct VectorItem {
     {}
 
     Kind kind = Kind::polyline;
-    std::uint32_t colour = 0;         // 0xRRGGBB, as shown (gfx/graphics.h shown_rgb)
-    std::vector<VectorPoint> points;  // at least one (none for an image)
-    std::string text;                 // the characters as the font numbers them (Latin-1)
-    std::uint8_t opacity = 255;       // 0..255 as shown (gfx/graphics.h shown_opacity): covers
+    std::uint32_t colour = 0;                  // 0xRRGGBB, as shown (gfx/graphics.h shown_rgb)
+    std::vector<VectorPoint> points;           // at least one (none for an image)
+    std::string text;                          // the characters as the font numbers them (Latin-1)
+    std::uint8_t opacity = full_opacity;       // 0..255 as shown (gfx/graphics.h shown_opacity)
     std::shared_ptr<const VectorImage> image;  // an image's pixels, shared by copies
 };
 

@@ -24,10 +24,10 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 constexpr double channel_full = 255.0;  // a channel's or an opacity's largest value
 
 // 0xRRGGBB with opacity 0..255 (255: it covers what lies under it).
-void set_colour(cairo_t* cr, std::uint32_t rgb, std::uint8_t opacity = 255)
+void set_colour(cairo_t* cr, std::uint32_t rgb, std::uint8_t opacity = full_opacity)
 {
     const Rgb c = unpacked(rgb);
-    if (opacity < 255)
+    if (opacity < full_opacity)
         cairo_set_source_rgba(cr, c.r / channel_full, c.g / channel_full, c.b / channel_full,
                               opacity / channel_full);
     else cairo_set_source_rgb(cr, c.r / channel_full, c.g / channel_full, c.b / channel_full);
@@ -95,7 +95,7 @@ bool draw_image(cairo_t* cr, const VectorImage& image, int width, int height)
     unsigned char* rows = cairo_image_surface_get_data(pixels);
     const int stride = cairo_image_surface_get_stride(pixels);
     constexpr int alpha_shift = 24;
-    constexpr unsigned full = 255;
+    constexpr unsigned full = full_opacity;  // an alpha that covers, as an opacity
     const auto multiplied = [](std::uint32_t argb, int shift, unsigned alpha) {
         return ((argb >> shift & full) * alpha + full / 2) / full << shift;
     };

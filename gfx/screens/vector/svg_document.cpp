@@ -51,7 +51,7 @@ std::string hex_colour(std::uint32_t rgb)
 std::string opacity_text(std::uint8_t opacity)
 {
     constexpr int thousandths = 1000;
-    const long whole = std::lround(double(opacity) * thousandths / 255.0);
+    const long whole = std::lround(double(opacity) * thousandths / full_opacity);
     char text[16];
     std::snprintf(text, sizeof text, "0.%03ld", whole);
     std::string out = text;
@@ -62,7 +62,7 @@ std::string opacity_text(std::uint8_t opacity)
 // ` NAME="OPACITY"` where the opacity lets what lies under show; "" where it covers.
 std::string opacity_attribute(const char* name, std::uint8_t opacity)
 {
-    if (opacity >= 255) return "";
+    if (opacity >= full_opacity) return "";
     return std::string(" ") + name + "=\"" + opacity_text(opacity) + "\"";
 }
 
