@@ -456,10 +456,11 @@ void open_opacity_screen()
     set_rgb(see_through, white_rgb);
     set_rgb(opaque_colour, white_rgb);
     set_colour_opacity(see_through, see_through_opacity);
-    std::vector<ColumnRun> square;
     constexpr int side = 64;
+    std::vector<ColumnRun> square(side);
     for (int x = 0; x < side; ++x)
-        square.push_back({std::int16_t(x), 0, std::int16_t(side - 1), std::uint16_t(under_colour)});
+        square[std::size_t(x)] = {std::int16_t(x), 0, std::int16_t(side - 1),
+                                  std::uint16_t(under_colour)};
     put_column_runs(square.data(), square.size());
 }
 
