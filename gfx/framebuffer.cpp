@@ -36,6 +36,14 @@ std::uint32_t mixed(std::uint32_t over, std::uint32_t under, unsigned coverage, 
     return (a * coverage + b * (full - coverage) + full / 2) / full << shift;
 }
 
+// `over` laid on `under` (both 0xRRGGBB) with coverage 0..255, each channel mixed.
+std::uint32_t mixed_rgb(std::uint32_t over, std::uint32_t under, unsigned coverage)
+{
+    constexpr int red = 16, green = 8, blue = 0;
+    return mixed(over, under, coverage, red) | mixed(over, under, coverage, green) |
+           mixed(over, under, coverage, blue);
+}
+
 }  // namespace
 
 void Framebuffer::open(int width, int height, bool true_colour)
@@ -52,18 +60,9 @@ void Framebuffer::open(int width, int height, bool true_colour)
 void Framebuffer::blend(int x, int y, std::uint32_t rgb, unsigned coverage, RowSpan& changed)
 {
     const std::size_t i = std::size_t(y) * std::size_t(width_) + std::size_t(x);
-    const std::uint32_t under = rgb_[i];
-    constexpr int red = 16, green = 8, blue = 0;
-    rgb_[i] = mixed(rgb, under, coverage, red) | mixed(rgb, under, coverage, green) |
-              mixed(rgb, under, coverage, blue);
+    rgb_[i] = mixed_rgb(rgb, rgb_[i], coverage);
     changed.first = std::min(changed.first, y);
     changed.last = std::max(changed.last, y);
-}
-
-void Framebuffer::set_column(int x, int first, int last, std::uint32_t value)
-{
-    const ColumnRun run{std::int16_t(x), std::int16_t(first), std::int16_t(last), 0};
-    write_columns(&run, 1, &value, 0, changed_);
 }
 
 bool Framebuffer::set_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
@@ -79,6 +78,32 @@ bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const 
     if (true_colour_)
         return write_runs(rgb_.data(), width_, height_, runs, count, map, mask, changed);
     return write_runs(pixels_.data(), width_, height_, runs, count, map, mask, changed);
+}
+
+bool Framebuffer::mix_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
+                              const std::uint8_t* opacity, unsigned mask, RowSpan& changed)
+{
+    if (!true_colour_) return write_columns(runs, count, map, mask, changed);
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColumnRun& run = runs[i];
+        const unsigned a = opacity[run.colour & mask];
+        if (a >= full_opacity) {
+            any = write_runs(rgb_.data(), width_, height_, &run, 1, map, mask, changed) || any;
+            continue;
+        }
+        if (run.x < 0 || run.x >= width_) continue;
+        const int first = std::max<int>(run.first, 0);
+        const int last = std::min<int>(run.last, height_ - 1);
+        if (first > last) continue;
+        const std::uint32_t value = map[run.colour & mask];
+        std::uint32_t* at = &rgb_[std::size_t(first) * std::size_t(width_) + std::size_t(run.x)];
+        for (int y = first; y <= last; ++y, at += width_) *at = mixed_rgb(value, *at, a);
+        changed.first = std::min(changed.first, first);
+        changed.last = std::max(changed.last, last);
+        any = true;
+    }
+    return any;
 }
 
 namespace {

@@ -110,9 +110,6 @@ public:
     // and not the rows changed here until mark_changed(changed).
     void blend(int x, int y, std::uint32_t rgb, unsigned coverage, RowSpan& changed);
 
-    // Rows first..last (0 <= first <= last < height) of column x, a value as held.
-    void set_column(int x, int first, int last, std::uint32_t value);
-
     // Each run's rows on the screen in value map[its colour & mask], in order; whether any
     // lay on the screen. `map` has mask + 1 values.
     bool set_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
@@ -122,6 +119,10 @@ public:
     // changed here until mark_changed(changed).
     bool write_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
                        unsigned mask, RowSpan& changed);
+    // write_columns with each run mixed over what its rows hold as blend mixes, its opacity
+    // opacity[its colour & mask] the coverage (full_opacity: set); 16 colours: set.
+    bool mix_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
+                     const std::uint8_t* opacity, unsigned mask, RowSpan& changed);
     // Each run's rows on the screen in its own colour (16 colours: the nearest palette
     // entry's index), from one of several threads as write_columns.
     bool write_rgb_columns(const RgbRun* runs, std::size_t count, RowSpan& changed);

@@ -41,9 +41,21 @@ void require_screen()
     std::exit(exit_not_initialised);
 }
 
-void set_screen_pixel(int x, int y, int colour)
+Ink ink_of(int colour)
 {
-    layer.framebuffer.set(x, y, layer.held[unsigned(colour) & layer.colour_mask()]);
+    const unsigned index = unsigned(colour) & layer.colour_mask();
+    return {layer.held[index], layer.true_colour ? layer.opacity[index] : unsigned(full_opacity)};
+}
+
+void put_screen_pixel(int x, int y, const Ink& ink)
+{
+    if (ink.opaque()) {
+        layer.framebuffer.set(x, y, ink.value);
+    } else {
+        RowSpan rows{y, y};
+        layer.framebuffer.blend(x, y, ink.value, ink.opacity, rows);
+        layer.framebuffer.mark_changed(rows);
+    }
     layer.screen->pixels_changed();
 }
 
@@ -126,6 +138,29 @@ void setrgbpalette(int colour, int red, int green, int blue)
     layer.rgb[index] = channel(red) << 16 | channel(green) << 8 | channel(blue);
     if (index >= palette_size) layer.held[index] = layer.rgb[index];
     else refresh_held();  // the colours the colour map shows in it
+}
+
+void set_colour_opacity(int colour, int opacity)
+{
+    if (!layer.true_colour) return;
+    const unsigned index = unsigned(colour) & layer.colour_mask();
+    const auto now = std::uint8_t(std::clamp(opacity, 0, full_opacity));
+    layer.translucent_colours += int(now < full_opacity) - int(layer.opacity[index] < full_opacity);
+    layer.opacity[index] = now;
+}
+
+std::uint8_t shown_opacity(int colour)
+{
+    return std::uint8_t(ink_of(colour).opacity);
+}
+
+VectorItem recorded_line(int colour, std::vector<VectorPoint> points)
+{
+    return {VectorItem::Kind::polyline,
+            shown_rgb(colour),
+            std::move(points),
+            {},
+            shown_opacity(colour)};
 }
 
 int registerbgidriver(const void*)
@@ -211,22 +246,22 @@ void putpixel(int x, int y, int colour)
 {
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
-    set_screen_pixel(x, y, colour);
-    if (vector_record())
-        record_shape({VectorItem::Kind::polyline, shown_rgb(colour), {pixel_centre(x, y)}, {}});
+    put_screen_pixel(x, y, ink_of(colour));
+    if (vector_record()) record_shape(recorded_line(colour, {pixel_centre(x, y)}));
 }
 
-void blend_screen_pixel(int x, int y, int colour, int coverage, RowSpan& changed)
+void blend_screen_pixel(int x, int y, const Ink& ink, int coverage, RowSpan& changed)
 {
     constexpr int half_coverage = 128;
-    const std::uint32_t value = layer.held[unsigned(colour) & layer.colour_mask()];
-    if (!layer.true_colour || coverage >= full_coverage) {
+    if (!ink.opaque())  // only in true colour
+        coverage = int((unsigned(coverage) * ink.opacity + full_opacity / 2) / full_opacity);
+    else if (!layer.true_colour || coverage >= full_coverage) {
         if (coverage < half_coverage) return;
         const ColumnRun run{std::int16_t(x), std::int16_t(y), std::int16_t(y), 0};
-        layer.framebuffer.write_columns(&run, 1, &value, 0, changed);
+        layer.framebuffer.write_columns(&run, 1, &ink.value, 0, changed);
         return;
     }
-    if (coverage > 0) layer.framebuffer.blend(x, y, value, unsigned(coverage), changed);
+    if (coverage > 0) layer.framebuffer.blend(x, y, ink.value, unsigned(coverage), changed);
 }
 
 void blend_pixel(int x, int y, int colour, int coverage)
@@ -234,43 +269,63 @@ void blend_pixel(int x, int y, int colour, int coverage)
     require_screen();
     if (x < 0 || x >= layer.framebuffer.width() || y < 0 || y >= layer.framebuffer.height()) return;
     RowSpan rows{layer.framebuffer.height(), -1};
-    blend_screen_pixel(x, y, colour, coverage, rows);
+    blend_screen_pixel(x, y, ink_of(colour), std::clamp(coverage, 0, full_coverage), rows);
     if (rows.empty()) return;
     layer.framebuffer.mark_changed(rows);
     layer.screen->pixels_changed();
 }
 
+namespace {
+
+// The runs' pixels on the open screen, each in its colour's ink: set, or mixed where some
+// colour is translucent; the rows widen `rows`. Whether any lay on the screen.
+bool write_column_runs(const ColumnRun* runs, std::size_t count, RowSpan& rows)
+{
+    if (!layer.any_translucent())
+        return layer.framebuffer.write_columns(runs, count, layer.held.data(), layer.colour_mask(),
+                                               rows);
+    return layer.framebuffer.mix_columns(runs, count, layer.held.data(), layer.opacity.data(),
+                                         layer.colour_mask(), rows);
+}
+
+}  // namespace
+
 void put_column_runs(const ColumnRun* runs, std::size_t count)
 {
     require_screen();
     Framebuffer& pixels = layer.framebuffer;
-    if (!vector_record()) {
+    if (!vector_record() && !layer.any_translucent()) {
         if (pixels.set_columns(runs, count, layer.held.data(), layer.colour_mask()))
             layer.screen->pixels_changed();
         return;
     }
-    bool changed = false;
+    RowSpan rows{pixels.height(), -1};
+    if (!vector_record()) {
+        if (!write_column_runs(runs, count, rows)) return;
+        pixels.mark_changed(rows);
+        layer.screen->pixels_changed();
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnRun& run = runs[i];
         if (run.x < 0 || run.x >= pixels.width()) continue;
         const int first = std::max<int>(run.first, 0);
         const int last = std::min<int>(run.last, pixels.height() - 1);
         if (first > last) continue;
-        pixels.set_column(run.x, first, last, layer.held[run.colour & layer.colour_mask()]);
-        changed = true;
+        write_column_runs(&run, 1, rows);
         for (int y = first; y <= last; ++y)
-            record_shape(
-                {VectorItem::Kind::polyline, shown_rgb(run.colour), {pixel_centre(run.x, y)}, {}});
+            record_shape(recorded_line(run.colour, {pixel_centre(run.x, y)}));
     }
-    if (changed) layer.screen->pixels_changed();
+    if (rows.empty()) return;
+    pixels.mark_changed(rows);
+    layer.screen->pixels_changed();
 }
 
 void put_column_runs_alongside(const ColumnRun* runs, std::size_t count)
 {
     require_screen();
     RowSpan rows{layer.framebuffer.height(), -1};
-    if (layer.framebuffer.write_columns(runs, count, layer.held.data(), layer.colour_mask(), rows))
-        widen_alongside(rows);
+    if (write_column_runs(runs, count, rows)) widen_alongside(rows);
 }
 
 void put_rgb_runs(const RgbRun* runs, std::size_t count)

@@ -66,6 +66,19 @@ std::uint32_t shown_rgb(int colour);  // what it looks like: 0xRRGGBB
 // blue 0..255 each from then on; what is drawn already keeps its colour. The 16 colours of a
 // 16-colour screen stay as they are: there it does nothing.
 void setrgbpalette(int colour, int red, int green, int blue);
+// On a true-colour screen: everything drawn in colour 0..4095 (higher bits are ignored) from
+// then on is mixed over the pixel under it with opacity 0..255 (clamped; 255, every colour's
+// own until set: it covers what lies under it), each channel (new a + old (255 - a) + 127) /
+// 255 with a the opacity, or a blend_pixel's coverage times it / 255, rounded; what is drawn
+// already stays. Kept as the colours setrgbpalette sets are; on a 16-colour screen it does
+// nothing.
+constexpr int full_opacity = 255;
+void set_colour_opacity(int colour, int opacity);
+std::uint8_t shown_opacity(int colour);  // what a colour is drawn with: 255 on 16 colours
+// The vector record's polyline of `points` in colour's shown_rgb and shown_opacity.
+struct VectorItem;
+struct VectorPoint;
+VectorItem recorded_line(int colour, std::vector<VectorPoint> points);
 
 int registerbgidriver(const void* driver);  // always succeeds; returns the driver's number
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);  // path is unused
@@ -142,7 +155,6 @@ void smooth_line(float x1, float y1, float x2, float y2);
 // The points joined so, each pixel mixed once, with the most coverage any segment gives it
 // (a joint is not drawn twice darker); a single point, or a line that reaches no pixel
 // centre, is one pixel covered by its length (a point: whole).
-struct VectorPoint;
 void smooth_polyline(const VectorPoint* points, std::size_t count);
 // Room a smooth line's samples take, kept by its caller from line to line.
 struct SmoothRoom {

@@ -26,6 +26,21 @@ constexpr std::array<std::uint32_t, true_colour_palette_size> sixteen_colours_he
     return held;
 }
 
+constexpr std::array<std::uint8_t, true_colour_palette_size> all_opaque()
+{
+    std::array<std::uint8_t, true_colour_palette_size> opacity{};
+    for (std::uint8_t& o : opacity) o = full_opacity;
+    return opacity;
+}
+
+// What drawing in one colour index puts down: its value as the framebuffer holds it, and its
+// opacity (full_opacity on 16 colours).
+struct Ink {
+    std::uint32_t value;
+    unsigned opacity;
+    bool opaque() const { return opacity >= full_opacity; }
+};
+
 struct LayerState {
     static constexpr int default_colour = 15;  // white, current after initgraph
 
@@ -49,17 +64,23 @@ struct LayerState {
     // What the framebuffer holds for each colour index: colour_map's entry on 16 colours
     // (repeating every 16), its 0xRRGGBB in true colour.
     std::array<std::uint32_t, true_colour_palette_size> held = sixteen_colours_held();
+    // Each colour index's opacity (set_colour_opacity), and how many are below full_opacity:
+    // none, and drawing takes the path that covers, with no look at these.
+    std::array<std::uint8_t, true_colour_palette_size> opacity = all_opaque();
+    int translucent_colours = 0;
     unsigned colour_mask() const { return true_colour ? true_colour_palette_size - 1 : 15u; }
+    bool any_translucent() const { return true_colour && translucent_colours > 0; }
 };
 
 extern LayerState layer;  // the one state of the layer; defined in graphics.cpp
 
-void require_screen();  // ends the program with the layer's message unless a screen is open
-void set_screen_pixel(int x, int y,
-                      int colour);  // (x, y) on the screen, a colour index, screen open
-void refresh_held();
-// blend_pixel's mixing of (x, y) on the open screen, from any thread in columns of its own:
-// the row widens `changed`, the screen is not told.
-void blend_screen_pixel(int x, int y, int colour, int coverage, RowSpan& changed);
+void require_screen();   // ends the program with the layer's message unless a screen is open
+Ink ink_of(int colour);  // a colour index's (higher bits ignored)
+// (x, y) on the open screen in `ink`, mixed by its opacity; the screen is told.
+void put_screen_pixel(int x, int y, const Ink& ink);
+void refresh_held();  // layer.held from the colour map, the palette and the depth
+// blend_pixel's mixing of (x, y) on the open screen (coverage times the ink's opacity), from
+// any thread in columns of its own: the row widens `changed`, the screen is not told.
+void blend_screen_pixel(int x, int y, const Ink& ink, int coverage, RowSpan& changed);
 // Rows changed from one of several threads, told by tell_column_runs (widens alongside_*).
-void widen_alongside(RowSpan rows);  // layer.held from the colour map, the palette and the depth
+void widen_alongside(RowSpan rows);

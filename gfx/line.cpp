@@ -36,7 +36,7 @@ Range on_screen(const Axis& a)
 // Bresenham along the major axis (major.delta >= minor.delta): at step i the minor axis has
 // moved f(i) = ceil((2 i dm - D) / (2 D)) times, D and dm the deltas, so a halfway point stays
 // on the first end's side. Only the steps whose pixel lies on the screen are visited.
-void draw_clipped(const Axis& major, const Axis& minor, bool x_major, int colour)
+void draw_clipped(const Axis& major, const Axis& minor, bool x_major, const Ink& ink)
 {
     const std::int64_t big = major.delta;
     const std::int64_t small = minor.delta;
@@ -63,8 +63,8 @@ void draw_clipped(const Axis& major, const Axis& minor, bool x_major, int colour
     std::int64_t m = major.start + major.step * steps.first;
     std::int64_t n = minor.start + minor.step * moved;
     for (std::int64_t i = steps.first; i <= steps.last; ++i) {
-        if (x_major) set_screen_pixel(int(m), int(n), colour);
-        else set_screen_pixel(int(n), int(m), colour);
+        if (x_major) put_screen_pixel(int(m), int(n), ink);
+        else put_screen_pixel(int(n), int(m), ink);
         if (error > 0) {
             n += minor.step;
             error -= 2 * big;
@@ -88,11 +88,9 @@ void line(int x1, int y1, int x2, int y2)
     const int colour = getcolor();
     const Axis x = axis(x1, x2, layer.framebuffer.width());
     const Axis y = axis(y1, y2, layer.framebuffer.height());
-    if (x.delta >= y.delta) draw_clipped(x, y, true, colour);
-    else draw_clipped(y, x, false, colour);
+    const Ink ink = ink_of(colour);
+    if (x.delta >= y.delta) draw_clipped(x, y, true, ink);
+    else draw_clipped(y, x, false, ink);
     if (vector_record())
-        record_shape({VectorItem::Kind::polyline,
-                      shown_rgb(colour),
-                      {pixel_centre(x1, y1), pixel_centre(x2, y2)},
-                      {}});
+        record_shape(recorded_line(colour, {pixel_centre(x1, y1), pixel_centre(x2, y2)}));
 }

@@ -74,12 +74,13 @@ public:
     // coverage any sample gave it; the rows changed widen `changed`.
     void blend(int colour, RowSpan& changed)
     {
+        const Ink ink = ink_of(colour);
         std::sort(keys_.begin(), keys_.end());
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             const std::uint64_t index = keys_[i] >> coverage_bits;
             if (i + 1 < keys_.size() && keys_[i + 1] >> coverage_bits == index) continue;
             blend_screen_pixel(int(index % std::uint64_t(width_)),
-                               int(index / std::uint64_t(width_)), colour,
+                               int(index / std::uint64_t(width_)), ink,
                                int(keys_[i] & coverage_mask), changed);
         }
     }
@@ -130,10 +131,7 @@ void smooth_polyline(const VectorPoint* points, std::size_t count)
         layer.screen->pixels_changed();
     }
     if (vector_record())
-        record_shape({VectorItem::Kind::polyline,
-                      shown_rgb(colour),
-                      std::vector<VectorPoint>(points, points + count),
-                      {}});
+        record_shape(recorded_line(colour, std::vector<VectorPoint>(points, points + count)));
 }
 
 void smooth_polyline_alongside(const VectorPoint* points, std::size_t count, int colour,

@@ -30,7 +30,12 @@ void outtextxy(int x, int y, const char* text)
     require_screen();
     const int colour = getcolor();
     if (vector_record() && *text != '\0')
-        record_shape({VectorItem::Kind::text, shown_rgb(colour), {{float(x), float(y)}}, text});
+        record_shape({VectorItem::Kind::text,
+                      shown_rgb(colour),
+                      {{float(x), float(y)}},
+                      text,
+                      shown_opacity(colour)});
+    const Ink ink = ink_of(colour);
     const int width = layer.framebuffer.width();
     const Span rows = visible(y, glyph_height, layer.framebuffer.height());
     if (rows.first > rows.last) return;
@@ -41,7 +46,7 @@ void outtextxy(int x, int y, const char* text)
         for (int r = rows.first; r <= rows.last; ++r) {
             const unsigned bits = glyph_row(static_cast<unsigned char>(*text), r);
             for (int c = cols.first; c <= cols.last; ++c)
-                if (bits & (leftmost_pixel >> c)) set_screen_pixel(int(left + c), y + r, colour);
+                if (bits & (leftmost_pixel >> c)) put_screen_pixel(int(left + c), y + r, ink);
         }
     }
 }

@@ -14,7 +14,9 @@ constexpr float pixel_middle = 0.5f;  // from a pixel's corner to its centre, pi
 // the item, a run of such dots, grows instead.
 bool extends_run(const VectorItem& last, const VectorItem& dot)
 {
-    if (last.kind != VectorItem::Kind::polyline || last.colour != dot.colour) return false;
+    if (last.kind != VectorItem::Kind::polyline || dot.kind != VectorItem::Kind::polyline ||
+        last.colour != dot.colour || last.opacity != dot.opacity)
+        return false;
     if (last.points.empty() || last.points.size() > 2 || dot.points.size() != 1) return false;
     const VectorPoint end = last.points.back(), at = dot.points.front();
     const float dx = at.x - end.x, dy = at.y - end.y;
@@ -59,6 +61,14 @@ void record_shape(VectorItem item)
         return;
     }
     items.push_back(std::move(item));
+}
+
+VectorItem image_item(std::shared_ptr<const VectorImage> image)
+{
+    VectorItem item;
+    item.kind = VectorItem::Kind::image;
+    item.image = std::move(image);
+    return item;
 }
 
 VectorPoint pixel_centre(int x, int y)

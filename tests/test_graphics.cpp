@@ -7,15 +7,19 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "gfx/console.h"
+#include "gfx/font.h"
 #include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
+#include "gfx/vector.h"
 #include "support.h"
 
 namespace {
@@ -423,4 +427,157 @@ TEST(PngScreen, TrueColourFilesAreAsSmallAsTheirColoursAllow)
             }
         EXPECT_EQ(differing, 0) << c.what;
     }
+}
+
+namespace {
+
+// Colours of the opacity cases, on a true-colour screen.
+constexpr int under_colour = 20, see_through = 21, opaque_colour = 22;
+constexpr std::uint32_t under_rgb = 0xc86432;  // 200, 100, 50: what lies under
+constexpr std::uint32_t white_rgb = 0xffffff;  // drawn at see_through_opacity
+constexpr int see_through_opacity = 115;
+// White at 115 over 200, 100, 50: (255 a + under (255 - a) + 127) / 255 a channel.
+constexpr std::uint32_t white_over_under = 0xe1aa8e;       // a = 115: a whole pixel
+constexpr std::uint32_t half_white_over_under = 0xd58761;  // a = 128 x 115 / 255 = 58
+
+void set_rgb(int colour, std::uint32_t rgb)
+{
+    const Rgb c = unpacked(rgb);
+    setrgbpalette(colour, c.r, c.g, c.b);
+}
+
+// A true-colour screen, the 64 x 64 top-left square in under_colour, see_through white at
+// see_through_opacity, opaque_colour white.
+void open_opacity_screen()
+{
+    set_true_colour(true);
+    open_test_screen();
+    set_rgb(under_colour, under_rgb);
+    set_rgb(see_through, white_rgb);
+    set_rgb(opaque_colour, white_rgb);
+    set_colour_opacity(see_through, see_through_opacity);
+    constexpr int side = 64;
+    std::vector<ColumnRun> square(side);
+    for (int x = 0; x < side; ++x)
+        square[std::size_t(x)] = {std::int16_t(x), 0, std::int16_t(side - 1),
+                                  std::uint16_t(under_colour)};
+    put_column_runs(square.data(), square.size());
+}
+
+void close_opacity_screen()  // the layer as the other tests have it
+{
+    set_colour_opacity(see_through, full_opacity);
+    closegraph();
+    set_true_colour(false);
+}
+
+std::string hex(int rgb)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06x", unsigned(rgb));
+    return text;
+}
+
+}  // namespace
+
+// Every way of drawing mixes a translucent colour over what lies under each pixel, once, by
+// the framebuffer's blending rule; an opaque colour still covers; the pixels beside what is
+// drawn keep the colour under.
+TEST(Opacity, EveryWayOfDrawingMixesOverWhatLiesUnder)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        int x, y;  // a pixel drawn
+        std::uint32_t expected;
+    };
+    const auto runs = [](std::vector<ColumnRun> r) { put_column_runs(r.data(), r.size()); };
+    constexpr int text_x = 24, text_y = 40;
+    int glyph_x = 0, glyph_y = 0;  // a pixel of H's glyph
+    for (int r = glyph_height - 1; r >= 0; --r)
+        for (int c = glyph_width - 1; c >= 0; --c)
+            if (glyph_row('H', r) & (1u << (glyph_width - 1 - c))) {
+                glyph_x = text_x + c;
+                glyph_y = text_y + r;
+            }
+    const Case cases[] = {
+        {"putpixel", [] { putpixel(5, 6, see_through); }, 5, 6, white_over_under},
+        {"line, its pixels once each",
+         [] {
+             setcolor(see_through);
+             line(3, 9, 12, 9);
+         },
+         7, 9, white_over_under},
+        {"a column run",
+         [&] {
+             runs({{8, 2, 30, see_through}});
+         },
+         8, 17, white_over_under},
+        {"an opaque run beside a translucent one: set",
+         [&] {
+             runs({{8, 2, 30, see_through}, {9, 2, 30, opaque_colour}});
+         },
+         9, 17, white_rgb},
+        {"column runs alongside",
+         [] {
+             const ColumnRun r{10, 4, 6, see_through};
+             put_column_runs_alongside(&r, 1);
+             tell_column_runs();
+         },
+         10, 5, white_over_under},
+        {"blend_pixel, whole", [] { blend_pixel(11, 11, see_through, full_coverage); }, 11, 11,
+         white_over_under},
+        {"blend_pixel, half: coverage times opacity", [] { blend_pixel(11, 11, see_through, 128); },
+         11, 11, half_white_over_under},
+        {"a smooth line halfway between two rows: half each",
+         [] {
+             setcolor(see_through);
+             smooth_line(10.5f, 20.0f, 30.5f, 20.0f);
+         },
+         15, 19, half_white_over_under},
+        {"a smooth polyline alongside",
+         [] {
+             const VectorPoint points[] = {{10.5f, 20.0f}, {30.5f, 20.0f}};
+             SmoothRoom room;
+             smooth_polyline_alongside(points, 2, see_through, 0, 63, room);
+             tell_column_runs();
+         },
+         15, 20, half_white_over_under},
+        {"text: a glyph's pixel",
+         [] {
+             setcolor(see_through);
+             outtextxy(text_x, text_y, "H");
+         },
+         glyph_x, glyph_y, white_over_under},
+        {"an opaque colour covers", [] { putpixel(5, 6, opaque_colour); }, 5, 6, white_rgb},
+        {"opacity set back to full covers",
+         [] {
+             set_colour_opacity(see_through, full_opacity);
+             putpixel(5, 6, see_through);
+         },
+         5, 6, white_rgb},
+    };
+    for (const Case& c : cases) {
+        open_opacity_screen();
+        c.draw();
+        EXPECT_EQ(hex(getpixel(c.x, c.y)), hex(int(c.expected))) << c.what;
+        EXPECT_EQ(hex(getpixel(c.x, 63)), hex(int(under_rgb))) << c.what << ": off the drawing";
+        close_opacity_screen();
+    }
+}
+
+// On 16 colours opacity does nothing: the colour covers, and shows as opaque.
+TEST(Opacity, SixteenColoursIgnoreIt)
+{
+    open_test_screen();
+    set_colour_opacity(4, see_through_opacity);
+    putpixel(3, 3, 2);
+    putpixel(3, 3, 4);
+    EXPECT_EQ(getpixel(3, 3), 4);
+    EXPECT_EQ(shown_opacity(4), full_opacity);
+    closegraph();
+    open_opacity_screen();
+    EXPECT_EQ(shown_opacity(see_through), see_through_opacity);
+    EXPECT_EQ(shown_opacity(opaque_colour), full_opacity);
+    close_opacity_screen();
 }

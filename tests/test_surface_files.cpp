@@ -337,10 +337,10 @@ TEST(SurfaceFiles, RunningOutOfMemoryAnywhereIsStatusOneSayingSo)
             if (run.status == gdal_crashed &&
                 run.output.find("CPLCreateMutexInternal() failed") != std::string::npos)
                 continue;
-            // libnuma, which GDAL's libraries load, ends the process from its start-up code
-            // with a line of its own when it cannot allocate (status 1, as surface's)
+            // libnuma, which GDAL's libraries load, ends the process itself (status 1, its own
+            // line) when its start-up finds no room: the limit lies below what GDAL needs
             if (run.status == 1 &&
-                run.output == "Out of memory allocating bitmask: Cannot allocate memory\n")
+                run.output.find("Out of memory allocating bitmask") != std::string::npos)
                 continue;
             ++ran_out;
             EXPECT_EQ(run.status, 1) << what << ": " << run.output;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include "platform/threads.h"
 
 const PngCompression best_png_compression{PNG_FILTER_NONE, Z_RLE, Z_DEFAULT_COMPRESSION};
+constexpr int image_level = 6;
+const PngCompression image_png_compression{PNG_FILTER_SUB, Z_DEFAULT_STRATEGY, image_level};
 
 namespace {
 
@@ -27,6 +30,9 @@ constexpr int sixteen_bits = 4;    // bits a pixel of the default palette
 constexpr int palette_bits = 8;    // bits a pixel of a palette of the picture's colours
 constexpr int most_palette = 256;  // colours a palette holds at most
 constexpr int rgb_bytes = 3;       // bytes a pixel of an RGB picture
+constexpr int rgba_bytes = 4;      // bytes a pixel of an RGBA picture
+constexpr int alpha_shift = 24;    // of an 0xAARRGGBB pixel's alpha
+constexpr std::uint32_t opaque_alpha = 0xffu;
 constexpr int pixels_per_byte = 8 / sixteen_bits;
 constexpr std::size_t message_size = 200;  // bytes of libpng's reason kept
 constexpr std::size_t deflate_buffer =
@@ -116,8 +122,15 @@ int default_index(std::uint32_t rgb)
     return -1;
 }
 
-// How an RGB picture is written: the default palette, its own colours, or RGB.
-enum class Kind { sixteen, own_palette, rgb };
+// How a picture is written: the default palette, its own colours, RGB, or RGBA (its pixels
+// 0xAARRGGBB).
+enum class Kind { sixteen, own_palette, rgb, rgba };
+
+// Bytes a pixel of a banded picture (one of its own palette, RGB or RGBA) takes.
+std::size_t pixel_bytes(Kind kind)
+{
+    return kind == Kind::own_palette ? 1 : kind == Kind::rgba ? rgba_bytes : rgb_bytes;
+}
 
 Kind kind_of(const RgbImage& picture, Colours& colours)
 {
@@ -211,9 +224,11 @@ void put_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const std
 // joined are one deflate stream, as pigz makes one. Done on any thread.
 struct Band {
     const RgbImage* picture = nullptr;
-    const Colours* colours = nullptr;  // nullptr: RGB
+    Kind kind = Kind::rgb;
+    const Colours* colours = nullptr;  // an own palette's
     const PngCompression* compression = nullptr;
-    int first = 0, last = -1;  // rows
+    int filter = PNG_FILTER_VALUE_NONE;  // every row's: none, sub, up or Paeth
+    int first = 0, last = -1;            // rows
     bool final = false;
     std::vector<std::uint8_t> deflated;
     std::size_t raw_size = 0;  // bytes of the rows filtered
@@ -232,24 +247,17 @@ struct Band {
     }
     void deflate_rows(std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out)
     {
-        const int width = picture->width;
-        const std::size_t row_bytes = std::size_t(width) * (colours ? 1 : rgb_bytes) + 1;
+        const std::size_t row_bytes = std::size_t(picture->width) * pixel_bytes(kind) + 1;
         raw.resize(row_bytes * std::size_t(last - first + 1));
-        std::uint8_t* at = raw.data();
         Colours lookup = colours ? *colours : Colours{};  // its own: the lookup remembers
-        for (int y = first; y <= last; ++y) {
-            *at++ = PNG_FILTER_VALUE_NONE;
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t rgb = picture->at(x, y);
-                if (colours) {
-                    *at++ = std::uint8_t(lookup.index(rgb));
-                    continue;
-                }
-                const Rgb c = unpacked(rgb);
-                *at++ = c.r;
-                *at++ = c.g;
-                *at++ = c.b;
+        if (filter == PNG_FILTER_VALUE_NONE) {
+            std::uint8_t* at = raw.data();
+            for (int y = first; y <= last; ++y) {
+                *at++ = PNG_FILTER_VALUE_NONE;
+                at = put_row(y, at, lookup);
             }
+        } else {
+            filter_rows(raw.data(), row_bytes - 1, lookup);
         }
         raw_size = raw.size();
         adler = std::uint32_t(adler32(adler32(0, nullptr, 0), raw.data(), uInt(raw.size())));
@@ -272,7 +280,62 @@ struct Band {
         ok = true;
     }
     static constexpr std::size_t band_slack = 64;  // bytes beyond deflateBound for the flush
+
+    // Row y's pixels' bytes from `at` on, unfiltered; where they end.
+    std::uint8_t* put_row(int y, std::uint8_t* at, Colours& lookup) const
+    {
+        for (int x = 0; x < picture->width; ++x) {
+            const std::uint32_t rgb = picture->at(x, y);
+            if (kind == Kind::own_palette) {
+                *at++ = std::uint8_t(lookup.index(rgb));
+                continue;
+            }
+            const Rgb c = unpacked(rgb);
+            *at++ = c.r;
+            *at++ = c.g;
+            *at++ = c.b;
+            if (kind == Kind::rgba) *at++ = std::uint8_t(rgb >> alpha_shift);
+        }
+        return at;
+    }
+
+    // The band's rows, each `bytes` long after its filter byte, by `filter` from the row
+    // above (the picture's first row's: zeros), into `at`.
+    void filter_rows(std::uint8_t* at, std::size_t bytes, Colours& lookup) const
+    {
+        const std::size_t step = pixel_bytes(kind);  // to the byte of the pixel on the left
+        std::vector<std::uint8_t> row(bytes), above(bytes, 0);
+        if (first > 0) put_row(first - 1, above.data(), lookup);
+        for (int y = first; y <= last; ++y) {
+            put_row(y, row.data(), lookup);
+            *at++ = std::uint8_t(filter);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const int a = i >= step ? row[i - step] : 0, b = above[i];
+                const int c = i >= step ? above[i - step] : 0;
+                int predicted = a;  // sub
+                if (filter == PNG_FILTER_VALUE_UP) {
+                    predicted = b;
+                } else if (filter == PNG_FILTER_VALUE_PAETH) {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                *at++ = std::uint8_t(row[i] - predicted);
+            }
+            row.swap(above);
+        }
+    }
 };
+
+// The one filter a banded picture's rows take, from libpng's mask of them: Paeth where it
+// names Paeth, else up, else sub, else none.
+int band_filter(int filters)
+{
+    if (filters & PNG_FILTER_PAETH) return PNG_FILTER_VALUE_PAETH;
+    if (filters & PNG_FILTER_UP) return PNG_FILTER_VALUE_UP;
+    if (filters & PNG_FILTER_SUB) return PNG_FILTER_VALUE_SUB;
+    return PNG_FILTER_VALUE_NONE;
+}
 
 // The bands shared by the threads that deflate them.
 struct SharedBands {
@@ -320,19 +383,21 @@ void run_bands(std::vector<Band>& bands)
     shared.done.wait(held, [&] { return shared.running == 0; });
 }
 
-// The PNG file of an RGB picture, in 8-bit RGB or in its own palette of `colours`, written
-// here in bands deflated side by side: "" when done, else the reason.
-std::string write_banded(const RgbImage& picture, const Colours* colours,
+// The PNG file of a picture in 8-bit RGB or RGBA, or in its own palette of `colours`
+// (own_palette), written here in bands deflated side by side: "" when done, else the reason.
+std::string write_banded(const RgbImage& picture, Kind kind, const Colours* colours,
                          const PngCompression& compression, std::vector<std::uint8_t>& file)
 {
-    const std::size_t row_bytes = std::size_t(picture.width) * (colours ? 1 : rgb_bytes) + 1;
+    const std::size_t row_bytes = std::size_t(picture.width) * pixel_bytes(kind) + 1;
     const int rows_per_band = int(std::max<std::size_t>(1, band_bytes / row_bytes));
     std::vector<Band> bands;
     for (int first = 0; first < picture.height; first += rows_per_band) {
         Band& b = bands.emplace_back();
         b.picture = &picture;
+        b.kind = kind;
         b.colours = colours;
         b.compression = &compression;
+        b.filter = band_filter(compression.filters);
         b.first = first;
         b.last = std::min(first + rows_per_band, picture.height) - 1;
         b.final = b.last == picture.height - 1;
@@ -354,11 +419,13 @@ std::string write_banded(const RgbImage& picture, const Colours* colours,
     big_endian(header, std::uint32_t(picture.width));
     big_endian(header + 4, std::uint32_t(picture.height));
     header[8] = palette_bits;
-    header[9] = colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    header[9] = kind == Kind::own_palette ? PNG_COLOR_TYPE_PALETTE
+                : kind == Kind::rgba      ? PNG_COLOR_TYPE_RGB_ALPHA
+                                          : PNG_COLOR_TYPE_RGB;
     put_chunk(file, "IHDR", header, sizeof header);
     const std::uint8_t intent = PNG_sRGB_INTENT_PERCEPTUAL;
     put_chunk(file, "sRGB", &intent, 1);
-    if (colours) {
+    if (kind == Kind::own_palette) {
         std::vector<std::uint8_t> entries;
         for (int i = 0; i < colours->count(); ++i) {
             const Rgb c = unpacked(colours->colour(i));
@@ -412,8 +479,8 @@ std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
     const Kind kind = kind_of(picture, colours);
     if (kind != Kind::sixteen) {
         const HeldFloatTraps held;
-        return write_banded(picture, kind == Kind::own_palette ? &colours : nullptr, compression,
-                            file);
+        return write_banded(picture, kind, kind == Kind::own_palette ? &colours : nullptr,
+                            compression, file);
     }
     const std::size_t row_bytes = std::size_t(picture.width + 1) / pixels_per_byte;
     std::vector<png_byte> row(row_bytes);
@@ -422,4 +489,16 @@ std::string encode_png(const RgbImage& picture, std::vector<std::uint8_t>& file,
             return write_sixteen(png, info, picture.width, picture.height, compression, row.data(),
                                  [&](int x, int y) { return default_index(picture.at(x, y)); });
         });
+}
+
+std::string encode_png(const ArgbImage& picture, std::vector<std::uint8_t>& file,
+                       const PngCompression& compression)
+{
+    const RgbImage pixels{picture.pixels, picture.width, picture.height, picture.stride};
+    bool opaque = true;
+    for (int y = 0; y < picture.height && opaque; ++y)
+        for (int x = 0; x < picture.width && opaque; ++x)
+            opaque = pixels.at(x, y) >> alpha_shift == opaque_alpha;
+    const HeldFloatTraps held;
+    return write_banded(pixels, opaque ? Kind::rgb : Kind::rgba, nullptr, compression, file);
 }

@@ -4,6 +4,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace {
 
 constexpr double line_width = 1.0;    // pixels, as points
@@ -18,10 +21,16 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-void set_colour(cairo_t* cr, std::uint32_t rgb)
+constexpr double channel_full = 255.0;  // a channel's or an opacity's largest value
+
+// 0xRRGGBB with opacity 0..255 (255: it covers what lies under it).
+void set_colour(cairo_t* cr, std::uint32_t rgb, std::uint8_t opacity = full_opacity)
 {
     const Rgb c = unpacked(rgb);
-    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    if (opacity < full_opacity)
+        cairo_set_source_rgba(cr, c.r / channel_full, c.g / channel_full, c.b / channel_full,
+                              opacity / channel_full);
+    else cairo_set_source_rgb(cr, c.r / channel_full, c.g / channel_full, c.b / channel_full);
 }
 
 // The font's characters (Latin-1) as UTF-8; controls as a hollow box.
@@ -72,6 +81,46 @@ void draw_text(cairo_t* cr, const VectorItem& item)
     cairo_restore(cr);
 }
 
+// An image over the whole page, scaled to it and smoothed (cairo's default filter); cairo
+// keeps it compressed. Its pixels become cairo's: alpha multiplied in. False: no memory.
+bool draw_image(cairo_t* cr, const VectorImage& image, int width, int height)
+{
+    cairo_surface_t* pixels =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixels);
+        return false;
+    }
+    cairo_surface_flush(pixels);
+    unsigned char* rows = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    constexpr int alpha_shift = 24;
+    constexpr unsigned full = full_opacity;  // an alpha that covers, as an opacity
+    const auto multiplied = [](std::uint32_t argb, int shift, unsigned alpha) {
+        return ((argb >> shift & full) * alpha + full / 2) / full << shift;
+    };
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(rows + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t argb =
+                image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+            const unsigned alpha = argb >> alpha_shift;
+            constexpr int red = 16, green = 8, blue = 0;
+            row[x] = std::uint32_t(alpha) << alpha_shift | multiplied(argb, red, alpha) |
+                     multiplied(argb, green, alpha) | multiplied(argb, blue, alpha);
+        }
+    }
+    cairo_surface_mark_dirty(pixels);
+    cairo_save(cr);
+    cairo_scale(cr, double(width) / image.width, double(height) / image.height);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(pixels);
+    return true;
+}
+
 std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& file)
 {
     cairo_surface_t* surface =
@@ -84,8 +133,14 @@ std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& 
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, text_font_size);
+    bool room = true;  // for every image's pixels
     for (const VectorItem& item : picture.items) {
-        set_colour(cr, item.colour);
+        if (item.kind == VectorItem::Kind::image) {
+            if (item.image)
+                room = draw_image(cr, *item.image, picture.width, picture.height) && room;
+            continue;
+        }
+        set_colour(cr, item.colour, item.opacity);
         if (item.kind == VectorItem::Kind::polyline) draw_polyline(cr, item);
         else draw_text(cr, item);
     }
@@ -93,6 +148,7 @@ std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& 
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    if (!room) return "out of memory";
     return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
 }
 

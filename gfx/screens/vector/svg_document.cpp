@@ -1,10 +1,14 @@
 // Writing a recorded picture as SVG: polylines and text in picture coordinates.
 #include "svg_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <vector>
 
 #include "gfx/font.h"
+#include "gfx/screens/png/png_encoder.h"
 
 namespace {
 
@@ -40,6 +44,26 @@ std::string hex_colour(std::uint32_t rgb)
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
     return text;
+}
+
+// An opacity 0..254 as SVG's 0..1, to a thousandth (which tells every one of the 256 apart),
+// without trailing zeros: 115 is "0.451".
+std::string opacity_text(std::uint8_t opacity)
+{
+    constexpr int thousandths = 1000;
+    const long whole = std::lround(double(opacity) * thousandths / full_opacity);
+    char text[16];
+    std::snprintf(text, sizeof text, "0.%03ld", whole);
+    std::string out = text;
+    while (out.back() == '0') out.pop_back();
+    return out.back() == '.' ? "0" : out;
+}
+
+// ` NAME="OPACITY"` where the opacity lets what lies under show; "" where it covers.
+std::string opacity_attribute(const char* name, std::uint8_t opacity)
+{
+    if (opacity >= full_opacity) return "";
+    return std::string(" ") + name + "=\"" + opacity_text(opacity) + "\"";
 }
 
 // The font's characters (Latin-1 codes) as XML text.
@@ -89,7 +113,8 @@ void put_polyline(std::string& out, const VectorItem& item)
 
 void put_text(std::string& out, const VectorItem& item, const std::string& colour)
 {
-    out += "<text stroke=\"none\" fill=\"" + colour + "\" transform=\"matrix(";
+    out += "<text stroke=\"none\" fill=\"" + colour + "\"" +
+           opacity_attribute("fill-opacity", item.opacity) + " transform=\"matrix(";
     put_number(out, text_stretch);
     out += " 0 0 1 ";
     put_number(out, item.points[0].x);
@@ -100,6 +125,40 @@ void put_text(std::string& out, const VectorItem& item, const std::string& colou
     out += "\">";
     out += xml_text(item.text);
     out += "</text>\n";
+}
+
+// RFC 4648's base64 of `bytes`, padded, on one line.
+std::string base64(const std::vector<std::uint8_t>& bytes)
+{
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr int group = 3, sextet = 6;  // bytes a group of four digits holds; bits a digit
+    constexpr unsigned digit_mask = 0x3f;
+    std::string out;
+    out.reserve((bytes.size() + group - 1) / group * (group + 1));
+    for (std::size_t i = 0; i < bytes.size(); i += group) {
+        const std::size_t left = std::min<std::size_t>(group, bytes.size() - i);
+        unsigned bits = unsigned(bytes[i]) << 16;
+        if (left > 1) bits |= unsigned(bytes[i + 1]) << 8;
+        if (left > 2) bits |= bytes[i + 2];
+        for (std::size_t d = 0; d <= group; ++d)
+            out += d <= left ? digits[bits >> (sextet * (group - d)) & digit_mask] : '=';
+    }
+    return out;
+}
+
+// An image over the whole picture, as a PNG, left to smooth when the viewer scales it
+// (image-rendering's default). Only href, SVG 2's: xlink:href as well would double the size.
+void put_image(std::string& out, const VectorItem& item, const std::string& w, const std::string& h)
+{
+    const VectorImage& image = *item.image;
+    std::vector<std::uint8_t> png;
+    const ArgbImage pixels{image.pixels.data(), image.width, image.height, image.width};
+    if (!encode_png(pixels, png).empty()) throw std::bad_alloc();  // its only failure
+    out += "<image x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h +
+           "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64,";
+    out += base64(png);
+    out += "\"/>\n";
 }
 
 }  // namespace
@@ -119,13 +178,22 @@ std::string svg_document(const VectorPicture& picture)
         "font-family=\"monospace\" font-size=\"" +
         std::to_string(text_font_size) + "px\">\n";
     constexpr std::int64_t none = -1;
-    std::int64_t open = none;  // the colour of the group open
+    constexpr int opacity_shift = 24;
+    std::int64_t open = none;  // the group open: its opacity << opacity_shift | its colour
     for (const VectorItem& item : picture.items) {
-        const std::string c = hex_colour(item.colour);
-        if (item.colour != open) {
+        if (item.kind == VectorItem::Kind::image) {  // outside the lines' colour groups
             if (open != none) out += "</g>\n";
-            out += "<g stroke=\"" + c + "\">\n";
-            open = item.colour;
+            open = none;
+            if (item.image) put_image(out, item, w, h);
+            continue;
+        }
+        const std::string c = hex_colour(item.colour);
+        const std::int64_t group = std::int64_t(item.opacity) << opacity_shift | item.colour;
+        if (group != open) {
+            if (open != none) out += "</g>\n";
+            out += "<g stroke=\"" + c + "\"" + opacity_attribute("stroke-opacity", item.opacity) +
+                   ">\n";
+            open = group;
         }
         if (item.kind == VectorItem::Kind::polyline) put_polyline(out, item);
         else put_text(out, item, c);

@@ -8,6 +8,7 @@
 #include "gfx/screens/picture_file.h"
 #include "gfx/vector.h"
 #include "pdf_document.h"
+#include "platform/fp_hold.h"
 #include "svg_document.h"
 
 namespace {
@@ -32,7 +33,11 @@ public:
         set_vector_record(nullptr);
         if (write_pdf_) {
             std::vector<unsigned char> file;
-            std::string why = write_pdf_(picture_, file);
+            std::string why;
+            {
+                const HeldFloatTraps held;  // cairo's and pixman's arithmetic, an image scaled
+                why = write_pdf_(picture_, file);
+            }
             write_picture_or_end(path_, file.data(), file.size(), std::move(why));
             return;
         }
