@@ -705,7 +705,7 @@ public:
     explicit RecordPieces(VectorPicture& record) : record_(record) {}
     void piece(int colour, const std::vector<VectorPoint>& points) override
     {
-        record_.items.push_back({VectorItem::Kind::polyline, shown_rgb(colour), points, {}});
+        record_.items.push_back(recorded_line(colour, points));
     }
 
 private:
@@ -795,12 +795,31 @@ void KeptSurface::draw_filled_picture(const SurfaceColours& colours, DrawRules r
                                       const DrawnHook* hook)
 {
     drawn_once_ = false;  // the cells are filled from the heights kept
+    const bool smooth_fill = rules.smooth && true_colour() && !hook && supersampled();
     {
         const VectorRecordPause pixels_alone;
         // A hook is told of the cells at the screen's own pixels.
-        if (rules.smooth && true_colour() && !hook && supersampled())
-            fill_smoothly(colours, rules.shading);
+        if (smooth_fill) fill_smoothly(colours, rules.shading);
         else draw_filled(colours, rules.shading, nullptr, hook);
+    }
+    if (VectorPicture* record = vector_record()) {
+        // The fill as one image beneath the lines, box and text, at twice the picture's
+        // resolution where the picture is filled smooth so, else at its own.
+        const int f = supersampled() ? fill_supersampling : 1;
+        auto image = std::make_shared<VectorImage>();
+        image->width = (getmaxx() + 1) * f;
+        image->height = (getmaxy() + 1) * f;
+        const std::size_t size = std::size_t(image->width) * std::size_t(image->height);
+        if (smooth_fill && fill_image_.size() == size) {  // the screen's own, filled so
+            image->pixels = fill_image_;
+        } else {
+            image->pixels.assign(size, 0);
+            const FillImage into{image->pixels.data(), image->width, image->height, float(f)};
+            const std::vector<RowReach> screen_reach = fill_reach_;  // the screen's, for covers()
+            draw_filled(colours, rules.shading, &into, nullptr);
+            fill_reach_ = screen_reach;
+        }
+        record->items.push_back(image_item(std::move(image)));
     }
     if (rules.joined) {
         SurfaceColours lines = colours;

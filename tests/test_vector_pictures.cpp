@@ -319,6 +319,16 @@ bool may_show(const Options& o, Rgb colour)
                        [&](Rgb c) { return shows(colour, c, background_of(o)); });
 }
 
+bool filled(const Options& o)
+{
+    return style_of(o) == Style::filled || style_of(o) == Style::filled_mesh;
+}
+// Whether the sides show in their colours as given somewhere: unless filled and shaded.
+bool sides_shown_as_given(const Options& o)
+{
+    return !filled(o) || (o.light && !o.light->on);
+}
+
 // p, the case's PNG (within 0) or a raster (within alike_distance), in the colours its
 // options give: the background's in the corners, each text run showing its colour, the colour
 // bar's ends the map's and bar_height(o) rows apart, the sides' #rrggbb colours, and on white
@@ -356,7 +366,7 @@ void expect_colours(const Picture& p, const Options& o, const std::vector<TextRu
     // Smooth lines cover a whole pixel only where they pass through its middle: the side's
     // pixels counted as the rasters' are, near its colour.
     const double side_within = std::max(within, alike_distance);
-    for (const Rgb given : given_sides(o)) {
+    for (const Rgb given : sides_shown_as_given(o) ? given_sides(o) : std::vector<Rgb>{}) {
         EXPECT_GE(pixels_of(p, given, side_within), least_side_pixels)
             << what << "\n  expected at least " << least_side_pixels << " pixels of the side's "
             << rgb_text(given) << ", got " << pixels_of(p, given, side_within);
@@ -374,14 +384,16 @@ struct Case {
 };
 
 const std::vector<Case> render_cases = {
-    {{"--box=off", eggcrate_expression}},
-    {{"--box=off", "--background=white", eggcrate_expression}},
-    {{"--box=off", ripple_expression}},
-    {{"--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray", hill_expression}},
-    {{"--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height", "--under=lightgray",
+    // Lines (and meshes below), each piece a polyline.
+    {{"--style=lines", "--box=off", eggcrate_expression}},
+    {{"--style=lines", "--box=off", "--background=white", eggcrate_expression}},
+    {{"--style=lines", "--box=off", ripple_expression}},
+    {{"--style=lines", "--box=off", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
       hill_expression}},
-    {{"--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred", "--under=cyan",
-      "x*x/4 - y"}},
+    {{"--style=lines", "--box=off", "--background=white", "--view=-2,1.5,1.2", "--top=height",
+      "--under=lightgray", hill_expression}},
+    {{"--style=lines", "--box=off", "--size=200x130", "--view=1,-3,2", "--top=lightred",
+      "--under=cyan", "x*x/4 - y"}},
     // Meshes: the other family's pieces between the curves, from sides where it runs
     // slanted, and straight down the middle of the picture.
     {{"--box=off", "--mesh", eggcrate_expression}},
@@ -393,16 +405,23 @@ const std::vector<Case> render_cases = {
       "x*x/4 - y"}},
     // The box, its numbers and axis names, the colour bar and a title, on black and on white:
     // maps with tables, the bands (whose yellow turns brown on white), #rrggbb sides.
-    {{"--title=eggcrate", "--top=height", eggcrate_expression}},
-    {{"--background=white", "--title=x y exp(-(x\xc2\xb2 + y\xc2\xb2)/8)", "--view=-2,1.5,1.2",
-      "--top=height", "--colormap=magma", "--under=#3366cc", hill_expression}},
-    {{"--background=white", "--title=eggcrate", "--top=height", "--colormap=bands",
+    {{"--style=lines", "--title=eggcrate", "--top=height", eggcrate_expression}},
+    {{"--style=lines", "--background=white", "--title=x y exp(-(x\xc2\xb2 + y\xc2\xb2)/8)",
+      "--view=-2,1.5,1.2", "--top=height", "--colormap=magma", "--under=#3366cc", hill_expression}},
+    {{"--style=lines", "--background=white", "--title=eggcrate", "--top=height", "--colormap=bands",
       eggcrate_expression}},
-    {{"--title=ripple", "--top=#ff8800", "--under=#2255aa", ripple_expression}},
-    {{"--background=white", "--top=#1b9e77", "--under=#d95f02", "--x-label=east", "--y-label=north",
-      "--z-label=height", eggcrate_expression}},
+    {{"--style=lines", "--title=ripple", "--top=#ff8800", "--under=#2255aa", ripple_expression}},
+    {{"--style=lines", "--background=white", "--top=#1b9e77", "--under=#d95f02", "--x-label=east",
+      "--y-label=north", "--z-label=height", eggcrate_expression}},
     {{"--background=white", "--mesh", "--view=-2,1.5,1.2", "--top=height", "--colormap=cividis",
       "--under=darkgray", hill_expression}},
+    // Filled, the default: the fill one image beneath the lines, box and text; unshaded, the
+    // sides' own colours in it.
+    {{"--box=off", eggcrate_expression}},
+    {{"--background=white", "--title=ripple", ripple_expression}},
+    {{"--light=off", "--top=#ff8800", "--under=#2255aa", "--view=-2,1.5,1.2", hill_expression}},
+    {{"--style=filled+mesh", "-n", "40", "--background=white", "--view=-2,1.5,1.2",
+      hill_expression}},
 };
 
 // A kind of vector file and a program that draws it: the file's ending, and the command that
@@ -479,7 +498,9 @@ void expect_renders_as_png(const Case& c, const Kind& kind, double least, const 
             << rgb_text(text_colour) << ", got " << rgb_text(t.colour);
     // The lines of the box, the sides' #rrggbb and the colour bar's ends in exactly their
     // colours.
-    std::vector<Rgb> strokes = given_sides(o);
+    std::vector<Rgb> strokes = filled(o) ? std::vector<Rgb>{} : given_sides(o);
+    EXPECT_EQ(svg.find("<image ") != std::string::npos, filled(o))
+        << shown(svg_run) << "\n  expected the fill as an image where it is filled, and only there";
     if (o.box) strokes.push_back(text_colour);
     if (const ColourMap* map = map_drawn(o); o.box && map != nullptr)
         strokes.insert(strokes.end(), {colour_map_rgb(*map, 0.0), colour_map_rgb(*map, 1.0)});
@@ -559,25 +580,30 @@ TEST(VectorPictures, SvgRendersInChromium)
                               scratch_file("chromium-" + std::to_string(++n)));
 }
 
-// Eggcrate's and ripple's functions at the default settings, with the box, and eggcrate's as
-// a mesh, fit in a paper.
+// Eggcrate's and ripple's functions at the default settings, filled, with the box, with its
+// mesh over the fill, and eggcrate's as a mesh in two colours, fit in a paper.
 TEST(VectorPictures, DefaultPicturesStaySmall)
 {
-    const struct {
-        std::string ending;
-        long most_bytes;
-    } kinds[] = {{".svg", 400'000L}, {".pdf", 200'000L}};
-    const std::vector<std::vector<std::string>> pictures = {
-        {eggcrate_expression}, {ripple_expression}, {"--mesh", eggcrate_expression}};
-    for (const auto& kind : kinds)
-        for (const std::vector<std::string>& picture : pictures) {
-            const std::string out = scratch_file("small" + kind.ending);
+    struct Sized {
+        std::vector<std::string> arguments;
+        long most_svg, most_pdf;  // bytes
+    };
+    const Sized pictures[] = {
+        {{eggcrate_expression}, 300'000L, 200'000L},  // the fill's image, about 200 kB each
+        {{ripple_expression}, 300'000L, 200'000L},
+        // and some 20000 pieces of line over it
+        {{"--style=filled+mesh", eggcrate_expression}, 600'000L, 300'000L},
+        {{"--mesh", "--top=green", "--under=white", eggcrate_expression}, 400'000L, 200'000L}};
+    for (const Sized& picture : pictures)
+        for (const auto& [ending, most] :
+             {std::pair{".svg", picture.most_svg}, std::pair{".pdf", picture.most_pdf}}) {
+            const std::string out = scratch_file(std::string("small") + ending);
             std::vector<std::string> arguments = {"-o", out};
-            arguments.insert(arguments.end(), picture.begin(), picture.end());
+            arguments.insert(arguments.end(), picture.arguments.begin(), picture.arguments.end());
             ASSERT_EQ(run_program("surface", {}, arguments).status, 0) << shown(arguments);
             struct stat st {};
             ASSERT_EQ(stat(out.c_str(), &st), 0);
-            EXPECT_LE(long(st.st_size), kind.most_bytes) << shown(arguments);
+            EXPECT_LE(long(st.st_size), most) << shown(arguments);
         }
 }
 

@@ -153,8 +153,7 @@ void draw_edge(const Box& box, const Edge& e, const KeptSurface& surface, int co
             showing = true;
         });
     }
-    for (std::vector<VectorPoint>& s : stretches)
-        record_shape({VectorItem::Kind::polyline, shown_rgb(colour), std::move(s), {}});
+    for (std::vector<VectorPoint>& s : stretches) record_shape(recorded_line(colour, std::move(s)));
 }
 
 int text_width(const std::string& text)

@@ -35,7 +35,8 @@ constexpr int map_first_colour = 16;
 constexpr int map_levels = 256;
 constexpr int top_given_colour = map_first_colour + map_levels;
 constexpr int under_given_colour = top_given_colour + 1;
-constexpr int lines_over_fill_colour = under_given_colour + 1;  // black, darkening the fill
+constexpr int lines_over_fill_colour = under_given_colour + 1;  // black, darkening the fill:
+constexpr int lines_over_fill_opacity = 115;  // 45 %, a darker shade of it that still shows it
 
 // The colour each is drawn in on a white background, for set_colour_map: black and white
 // change places, as light and dark grey do; yellow, which would vanish, is drawn brown. The

@@ -90,6 +90,7 @@ void set_picture_colours(const Options& o)
             setrgbpalette(index, c.r, c.g, c.b);
         }
     setrgbpalette(lines_over_fill_colour, 0, 0, 0);
+    set_colour_opacity(lines_over_fill_colour, lines_over_fill_opacity);
 }
 
 void set_view(const Options& o)

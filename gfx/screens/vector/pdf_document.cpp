@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -85,6 +87,14 @@ void draw_text(cairo_t* cr, const VectorItem& item)
 // keeps it compressed. Its pixels become cairo's: alpha multiplied in. False: no memory.
 bool draw_image(cairo_t* cr, const VectorImage& image, int width, int height)
 {
+    // cairo ends the process (SIGSEGV) where memory runs out as it writes an image out at
+    // the document's end: room for the copies it makes of the pixels (its own, a snapshot,
+    // the compressed stream and the document's) is made sure of first.
+    constexpr std::size_t copies_cairo_makes = 4;
+    const std::size_t bytes = std::size_t(image.width) * std::size_t(image.height) * 4;
+    if (!std::unique_ptr<unsigned char[]>(
+            new (std::nothrow) unsigned char[copies_cairo_makes * bytes]))
+        return false;
     cairo_surface_t* pixels =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
     if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
