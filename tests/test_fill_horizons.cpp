@@ -55,7 +55,7 @@ std::vector<std::pair<int, int>> centres_inside(const std::vector<VectorPoint>& 
     std::vector<std::pair<int, int>> pixels;
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r)
-            if (inside(polygon, c + 0.5, r + 0.5)) pixels.push_back({c, r});
+            if (inside(polygon, c + 0.5, r + 0.5)) pixels.emplace_back(c, r);
     return pixels;
 }
 

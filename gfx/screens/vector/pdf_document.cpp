@@ -4,10 +4,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -83,23 +84,27 @@ void draw_text(cairo_t* cr, const VectorItem& item)
     cairo_restore(cr);
 }
 
-// An image over the whole page, scaled to it and smoothed (cairo's default filter); cairo
-// keeps it compressed. Its pixels become cairo's: alpha multiplied in. False: no memory.
-bool draw_image(cairo_t* cr, const VectorImage& image, int width, int height)
+// Whether `bytes` can be allocated now (and given back at once).
+bool room_for(std::size_t bytes)
 {
-    // cairo ends the process (SIGSEGV) where memory runs out as it writes an image out at
-    // the document's end: room for the copies it makes of the pixels (its own, a snapshot,
-    // the compressed stream and the document's) is made sure of first.
-    constexpr std::size_t copies_cairo_makes = 4;
-    const std::size_t bytes = std::size_t(image.width) * std::size_t(image.height) * 4;
-    if (!std::unique_ptr<unsigned char[]>(
-            new (std::nothrow) unsigned char[copies_cairo_makes * bytes]))
-        return false;
+    void* held = std::malloc(bytes);
+    asm volatile("" : : "r"(held) : "memory");  // kept: a compiler may drop an allocation unused
+    std::free(held);
+    return held != nullptr;
+}
+
+// An image over the whole page, scaled to it and smoothed (cairo's default filter); cairo
+// keeps it compressed. Its pixels become cairo's: alpha multiplied in. Gives the image's
+// surface, to be destroyed once the document is finished (destroyed before, cairo copies
+// it, and where memory runs out for that copy it follows a broken object at the document's
+// end); null: no memory.
+cairo_surface_t* draw_image(cairo_t* cr, const VectorImage& image, int width, int height)
+{
     cairo_surface_t* pixels =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
     if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pixels);
-        return false;
+        return nullptr;
     }
     cairo_surface_flush(pixels);
     unsigned char* rows = cairo_image_surface_get_data(pixels);
@@ -127,8 +132,7 @@ bool draw_image(cairo_t* cr, const VectorImage& image, int width, int height)
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(pixels);
-    return true;
+    return pixels;
 }
 
 std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& file)
@@ -143,11 +147,14 @@ std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& 
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, text_font_size);
-    bool room = true;  // for every image's pixels
+    std::vector<cairo_surface_t*> images;  // kept till the document is finished
+    bool room = true;                      // for every image's pixels
     for (const VectorItem& item : picture.items) {
         if (item.kind == VectorItem::Kind::image) {
-            if (item.image)
-                room = draw_image(cr, *item.image, picture.width, picture.height) && room;
+            if (!item.image) continue;
+            cairo_surface_t* image = draw_image(cr, *item.image, picture.width, picture.height);
+            if (image) images.push_back(image);
+            else room = false;
             continue;
         }
         set_colour(cr, item.colour, item.opacity);
@@ -155,9 +162,23 @@ std::string write_pdf(const VectorPicture& picture, std::vector<unsigned char>& 
         else draw_text(cr, item);
     }
     cairo_destroy(cr);
+    // At the end cairo writes the images out, and where memory runs out for its copies of
+    // one (the pixels to compress, the compressed stream) it follows a broken object
+    // (SIGSEGV), saying nothing: room for them is made sure of first (they take less than
+    // the pixels' own size), and where there is none the document is left unfinished, its
+    // memory to the process.
+    constexpr std::size_t copies_cairo_makes = 2;
+    std::size_t image_bytes = 0;  // the largest image's
+    for (const VectorItem& item : picture.items)
+        if (item.kind == VectorItem::Kind::image && item.image)
+            image_bytes =
+                std::max(image_bytes, std::size_t(item.image->width) *
+                                          std::size_t(item.image->height) * sizeof(std::uint32_t));
+    if (image_bytes > 0 && !room_for(copies_cairo_makes * image_bytes)) return "out of memory";
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    for (cairo_surface_t* image : images) cairo_surface_destroy(image);
     if (!room) return "out of memory";
     return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
 }
