@@ -368,6 +368,8 @@ TEST(SurfaceProgram, DrawsTheCommittedPicturesPixelForPixel)
         {{"--mesh", "-n", "60", "--view=-2,1.5,1.2", "--top=height", "--under=darkgray",
           "x*y*exp(-(x*x + y*y)/8)"},
          "mesh.png"},
+        {{"--style=filled+mesh", "-n", "40", "--view=-2,1.5,1.2", eggcrate_expression},
+         "filled-mesh.png"},
     };
     for (const Case& c : cases) {
         const std::string out = scratch_file(std::string("drawn-") + c.picture);
