@@ -344,7 +344,8 @@ void put_rgb_runs_alongside(const RgbRun* runs, std::size_t count)
     if (layer.framebuffer.write_rgb_columns(runs, count, rows)) widen_alongside(rows);
 }
 
-void put_image_alongside(const std::uint32_t* argb, int x, int y, int width, int height, int stride)
+void put_image_alongside(const std::uint32_t* argb, int x, int y, int width, int height,
+                         std::ptrdiff_t x_step, std::ptrdiff_t y_step)
 {
     require_screen();
     constexpr int half_coverage = 128;
@@ -352,20 +353,32 @@ void put_image_alongside(const std::uint32_t* argb, int x, int y, int width, int
     RowSpan rows{pixels.height(), -1};
     const int first_x = std::max(x, 0), last_x = std::min(x + width, pixels.width()) - 1;
     const int first_y = std::max(y, 0), last_y = std::min(y + height, pixels.height()) - 1;
-    for (int r = first_y; r <= last_y; ++r) {
-        const std::uint32_t* row = argb + std::size_t(r - y) * std::size_t(stride);
-        for (int c = first_x; c <= last_x; ++c) {
-            const std::uint32_t value = row[c - x];
+    for (int c = first_x; c <= last_x; ++c) {
+        const std::uint32_t* column = argb + std::ptrdiff_t(c - x) * x_step;
+        RgbRun run{std::int16_t(c), 0, -1, 0};  // opaque pixels of one colour, put together
+        const auto put_run = [&] {
+            if (run.first <= run.last) pixels.write_rgb_columns(&run, 1, rows);
+            run.last = -1;
+        };
+        for (int r = first_y; r <= last_y; ++r) {
+            const std::uint32_t value = column[std::ptrdiff_t(r - y) * y_step];
             const unsigned alpha = value >> 24;
-            if (alpha == 0) continue;
             const std::uint32_t rgb = value & 0xffffffu;
-            if (pixels.true_colour() && alpha < full_coverage) {
-                pixels.blend(c, r, rgb, alpha, rows);
-            } else if (alpha >= half_coverage) {
-                const RgbRun run{std::int16_t(c), std::int16_t(r), std::int16_t(r), rgb};
-                pixels.write_rgb_columns(&run, 1, rows);
+            const bool covers =
+                alpha >= full_coverage || (!pixels.true_colour() && alpha >= half_coverage);
+            if (covers) {
+                if (run.first <= run.last && run.rgb == rgb && run.last + 1 == r) {
+                    run.last = std::int16_t(r);
+                    continue;
+                }
+                put_run();
+                run = {std::int16_t(c), std::int16_t(r), std::int16_t(r), rgb};
+                continue;
             }
+            put_run();
+            if (alpha > 0 && pixels.true_colour()) pixels.blend(c, r, rgb, alpha, rows);
         }
+        put_run();
     }
     if (!rows.empty()) widen_alongside(rows);
 }

@@ -130,14 +130,14 @@ void put_rgb_runs(const RgbRun* runs, std::size_t count);
 // The same from several threads at once, as put_column_runs_alongside; tell_column_runs()
 // tells the screen.
 void put_rgb_runs_alongside(const RgbRun* runs, std::size_t count);
-// 0xAARRGGBB pixels, `stride` pixels a row, laid over the screen's width x height pixels
-// from column x, row y: each mixed over what the screen shows by its alpha (255 covers it,
-// 0 leaves it), as blend_pixel mixes (on 16 colours put, in the nearest palette colour, where
-// the alpha is at least half); off-screen parts ignored, never recorded in a vector record;
-// from several threads at once as put_column_runs_alongside, tell_column_runs() telling the
-// screen.
+// 0xAARRGGBB pixels laid over the screen's width x height pixels from column x, row y, the
+// pixel for (x + i, y + j) at argb[i x_step + j y_step] (row after row: x_step 1): each
+// mixed over what the screen shows by its alpha (255 covers it, 0 leaves it), as blend_pixel
+// mixes (on 16 colours put, in the nearest palette colour, where the alpha is at least
+// half); off-screen parts ignored, never recorded in a vector record; from several threads
+// at once as put_column_runs_alongside, tell_column_runs() telling the screen.
 void put_image_alongside(const std::uint32_t* argb, int x, int y, int width, int height,
-                         int stride);
+                         std::ptrdiff_t x_step, std::ptrdiff_t y_step);
 
 // One pixel wide, both ends included, in the current colour; only the part on the screen is
 // drawn, at the cost of that part. The pixels are Bresenham's, stepping from (x1, y1) to

@@ -245,10 +245,14 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
                             j.hook->filled(j.hook->context, int(drawn_b), p, column, first_row,
                                            last_row);
                         if (j.image) {  // straight into it: its columns are the strip's own
+                            const std::size_t column_step =
+                                j.image->column_major ? std::size_t(j.height) : 1;
+                            const std::size_t row_step =
+                                j.image->column_major ? 1 : std::size_t(j.width);
                             std::uint32_t* at = j.image->pixels +
-                                                std::size_t(first_row) * std::size_t(j.width) +
-                                                std::size_t(column);
-                            for (int r = first_row; r <= last_row; ++r, at += j.width)
+                                                std::size_t(first_row) * row_step +
+                                                std::size_t(column) * column_step;
+                            for (int r = first_row; r <= last_row; ++r, at += row_step)
                                 *at = opaque | colour;
                             return;
                         }
@@ -320,45 +324,63 @@ void KeptSurface::fill_smoothly(const SurfaceColours& colours, const Shading& sh
 {
     constexpr int f = fill_supersampling, samples = f * f;
     const int width = getmaxx() + 1, height = getmaxy() + 1;
-    fill_image_.assign(std::size_t(width) * f * std::size_t(height) * f, 0);
-    const FillImage image{fill_image_.data(), width * f, height * f, float(f)};
+    const std::size_t size = std::size_t(width) * f * std::size_t(height) * f;
+    // Column after column, each column's rows together, as the cells fill them; clear
+    // between drawings (each mixing clears what it read), fresh room being clear.
+    if (fill_image_.size() != size) {
+        fill_image_ = {};
+        fill_image_.resize(size);
+    } else if (!fill_image_clear_) {
+        std::fill(fill_image_.begin(), fill_image_.end(), 0u);
+    }
+    fill_image_clear_ = false;
+    const FillImage image{fill_image_.data(), width * f, height * f, float(f), true};
     draw_filled(colours, shading, &image, nullptr);
     // Each screen pixel the mean of its image pixels' colours, covering as many of them as
-    // the cells do; a strip of columns at a time, side by side.
-    std::vector<std::uint32_t> mixed(std::size_t(width) * std::size_t(height));  // each
-    struct Mixing {                                                              // strip's own
-        const std::uint32_t* image;                                              // columns
-        std::uint32_t* mixed;
+    // the cells do, within the rows the cells reached in its column; a strip of columns at a
+    // time, side by side.
+    fill_mixed_.resize(std::size_t(width) * std::size_t(height));
+    struct Mixing {
+        std::uint32_t* image;
+        std::uint32_t* mixed;  // column after column, as the image
+        const RowReach* reach;
         int width, height;
-    } job{fill_image_.data(), mixed.data(), width, height};
+    } job{fill_image_.data(), fill_mixed_.data(), fill_reach_.data(), width, height};
     const auto mix_strip = [](void* context, int s) {
         const Mixing& j = *static_cast<const Mixing*>(context);
         const int first = s * fill_strip_columns / f;
         const int last = std::min(first + fill_strip_columns / f, j.width) - 1;
-        const int columns = last - first + 1;
-        const std::size_t image_stride = std::size_t(j.width) * f;
-        for (int r = 0; r < j.height; ++r)
-            for (int c = 0; c < columns; ++c) {
+        const std::size_t image_rows = std::size_t(j.height) * f;
+        for (int c = first; c <= last; ++c) {
+            const RowReach reach = j.reach[std::size_t(c)];
+            const int top = std::max(reach.upper, 0), bottom = std::min(reach.lower, j.height - 1);
+            if (top > bottom) continue;
+            std::uint32_t* const columns[f] = {j.image + std::size_t(c) * f * image_rows,
+                                               j.image + (std::size_t(c) * f + 1) * image_rows};
+            std::uint32_t* mixed = j.mixed + std::size_t(c) * std::size_t(j.height);
+            for (int r = top; r <= bottom; ++r) {
                 unsigned red = 0, green = 0, blue = 0, covered = 0;
-                for (int dr = 0; dr < f; ++dr)
-                    for (int dc = 0; dc < f; ++dc) {
-                        const std::uint32_t v = j.image[std::size_t(r * f + dr) * image_stride +
-                                                        std::size_t((first + c) * f + dc)];
+                for (std::uint32_t* column : columns)
+                    for (int dr = 0; dr < f; ++dr) {
+                        std::uint32_t& v = column[std::size_t(r) * f + std::size_t(dr)];
                         if ((v >> 24) == 0) continue;
                         red += v >> 16 & 0xffu;
                         green += v >> 8 & 0xffu;
                         blue += v & 0xffu;
                         ++covered;
+                        v = 0;  // clear for the next drawing
                     }
-                if (covered == 0) continue;
                 const auto mean = [&](unsigned sum) { return (sum + covered / 2) / covered; };
                 const unsigned alpha = (255u * covered + samples / 2) / samples;
-                j.mixed[std::size_t(r) * std::size_t(j.width) + std::size_t(first + c)] =
-                    alpha << 24 | mean(red) << 16 | mean(green) << 8 | mean(blue);
+                mixed[r] = covered == 0
+                               ? 0u
+                               : alpha << 24 | mean(red) << 16 | mean(green) << 8 | mean(blue);
             }
-        put_image_alongside(j.mixed + first, first, 0, columns, j.height, j.width);
+            put_image_alongside(mixed + top, c, top, 1, bottom - top + 1, j.height, 1);
+        }
     };
     const int strips = (width * f + fill_strip_columns - 1) / fill_strip_columns;
     for_each_block(drawing_workers(), strips, mix_strip, &job);
+    fill_image_clear_ = true;
     tell_column_runs();
 }

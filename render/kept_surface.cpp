@@ -810,9 +810,7 @@ void KeptSurface::draw_filled_picture(const SurfaceColours& colours, DrawRules r
         image->width = (getmaxx() + 1) * f;
         image->height = (getmaxy() + 1) * f;
         const std::size_t size = std::size_t(image->width) * std::size_t(image->height);
-        if (smooth_fill && fill_image_.size() == size) {  // the screen's own, filled so
-            image->pixels = fill_image_;
-        } else {
+        {
             image->pixels.assign(size, 0);
             const FillImage into{image->pixels.data(), image->width, image->height, float(f)};
             const std::vector<RowReach> screen_reach = fill_reach_;  // the screen's, for covers()

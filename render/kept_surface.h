@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/vector.h"
+#include "platform/large_pages.h"
 #include "render/column_strips.h"
 #include "render/filled.h"
 #include "render/fine_horizons.h"
@@ -82,9 +83,10 @@ struct DrawnHook {
 
 // A picture filled into an image in place of the screen: picture coordinates times `factor`.
 struct FillImage {
-    std::uint32_t* pixels;  // 0xAARRGGBB row after row, width a row; left as they are where no
-    int width, height;      // cell shows, a cell's pixels opaque
+    std::uint32_t* pixels;  // 0xAARRGGBB row after row, width a row (or column after column);
+    int width, height;      // left as they are where no cell shows, a cell's pixels opaque
     float factor;
+    bool column_major = false;  // column after column, height a column
 };
 
 struct HeightBounds {
@@ -274,6 +276,8 @@ private:
     struct RowReach {
         int upper, lower;  // rows; upper > lower: none
     };
-    std::vector<RowReach> fill_reach_;       // the last fill's rows covered, column by column
-    std::vector<std::uint32_t> fill_image_;  // the last smooth fill, at its image's size
+    std::vector<RowReach> fill_reach_;  // the last fill's rows covered, column by column
+    // The last smooth fill, at its image's size, and its pixels mixed at the screen's.
+    std::vector<std::uint32_t, LargePages<std::uint32_t>> fill_image_, fill_mixed_;
+    bool fill_image_clear_ = true;  // fill_image_ all 0: as it is made, and once mixed
 };
