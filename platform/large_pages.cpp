@@ -25,12 +25,12 @@ void* take_large_room(std::size_t bytes)
     void* mapped = mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + large_page - 1) / large_page * large_page;
-    if (aligned > start) munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + size + large_page;
-    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-    void* room = reinterpret_cast<void*>(aligned);
+    char* const start = static_cast<char*>(mapped);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(start) % large_page;
+    const std::size_t head = misaligned == 0 ? 0 : large_page - misaligned;
+    char* const room = start + head;
+    if (head > 0) munmap(start, head);
+    if (large_page > head) munmap(room + size, large_page - head);
     madvise(room, size, MADV_HUGEPAGE);  // a request only: ordinary pages where declined
     return room;
 }
