@@ -59,6 +59,12 @@ TEST(RedrawCommand, ReadsBackToTheSameOptions)
           "--title=sin x \\ 'cos' y", "--under=height", "sin(x)*cos(y)"},
          {-2.0f, 1.5f, 1.2f},
          30.0f},
+        // The style and the light: as given, --join and --mesh printed as the style.
+        {{"surface", "--style=filled+mesh", "--light=-0.5,2,1e-3", "x*y"},
+         {3.0f, 1.0f, 0.5f},
+         std::nullopt},
+        {{"surface", "--light=off", "--join=lines", "x*y"}, {3.0f, 1.0f, 0.5f}, std::nullopt},
+        {{"surface", "--look=classic", "--style=filled", "x*y"}, {1.0f, 1.0f, 1.0f}, 40.0f},
         {{"surface", "--data=pts.txt", "--data-format=columns", "--band=elevation"},
          {3.0f, 1.0f, 0.5f},
          std::nullopt},
