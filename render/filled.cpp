@@ -210,7 +210,10 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
                     const float u = q < 2 ? ua : ub, v = vs[q % 2];
                     c.x[q] = j.constant_x ? u : v;
                     c.y[q] = j.constant_x ? v : u;
-                    c.z[q] = (q < 2 ? za : zb)[p + std::size_t(q % 2)];
+                    // A pointer of its own: GCC 12 with -fsanitize=undefined indexes
+                    // (q < 2 ? za : zb)[i] wrongly.
+                    const float* const heights_of = q < 2 ? za : zb;
+                    c.z[q] = heights_of[p + std::size_t(q % 2)];
                 }
                 const VectorPoint placed[4] = {a[p], a[p + 1], b[p], b[p + 1]};
                 for (int q = 0; q < 4; ++q)
