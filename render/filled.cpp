@@ -342,13 +342,11 @@ void KeptSurface::fill_smoothly(const SurfaceColours& colours, const Shading& sh
     // Each screen pixel the mean of its image pixels' colours, covering as many of them as
     // the cells do, within the rows the cells reached in its column; a strip of columns at a
     // time, side by side.
-    fill_mixed_.resize(std::size_t(width) * std::size_t(height));
     struct Mixing {
         std::uint32_t* image;
-        std::uint32_t* mixed;  // column after column, as the image
         const RowReach* reach;
         int width, height;
-    } job{fill_image_.data(), fill_mixed_.data(), fill_reach_.data(), width, height};
+    } job{fill_image_.data(), fill_reach_.data(), width, height};
     const auto mix_strip = [](void* context, int s) {
         const Mixing& j = *static_cast<const Mixing*>(context);
         const int first = s * fill_strip_columns / f;
@@ -360,7 +358,7 @@ void KeptSurface::fill_smoothly(const SurfaceColours& colours, const Shading& sh
             if (top > bottom) continue;
             std::uint32_t* const columns[f] = {j.image + std::size_t(c) * f * image_rows,
                                                j.image + (std::size_t(c) * f + 1) * image_rows};
-            std::uint32_t* mixed = j.mixed + std::size_t(c) * std::size_t(j.height);
+            std::uint32_t mixed[max_screen_height];  // the column's, rows top..bottom
             for (int r = top; r <= bottom; ++r) {
                 unsigned red = 0, green = 0, blue = 0, covered = 0;
                 for (std::uint32_t* column : columns)
@@ -379,7 +377,7 @@ void KeptSurface::fill_smoothly(const SurfaceColours& colours, const Shading& sh
                                ? 0u
                                : alpha << 24 | mean(red) << 16 | mean(green) << 8 | mean(blue);
             }
-            put_image_alongside(mixed + top, c, top, 1, bottom - top + 1, j.height, 1);
+            put_image_alongside(mixed + top, c, top, 1, bottom - top + 1, max_screen_height, 1);
         }
     };
     const int strips = (width * f + fill_strip_columns - 1) / fill_strip_columns;

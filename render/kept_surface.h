@@ -277,7 +277,7 @@ private:
         int upper, lower;  // rows; upper > lower: none
     };
     std::vector<RowReach> fill_reach_;  // the last fill's rows covered, column by column
-    // The last smooth fill, at its image's size, and its pixels mixed at the screen's.
-    std::vector<std::uint32_t, LargePages<std::uint32_t>> fill_image_, fill_mixed_;
+    // The last smooth fill, at its image's size, column after column.
+    std::vector<std::uint32_t, LargePages<std::uint32_t>> fill_image_;
     bool fill_image_clear_ = true;  // fill_image_ all 0: as it is made, and once mixed
 };
