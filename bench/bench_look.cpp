@@ -4,11 +4,12 @@
 // medians. The targets: the filled default at most 2 x the lines; the lines at most 1.5 x
 // the classic look.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "run_process.h"
 
 namespace {
 
@@ -17,21 +18,10 @@ const char ripple_expression[] = "8*sin(x*y*y - y*x*x)/(x*x + 1 + y*y)";
 // surface with `options`, the expression and -o, as one process; false when it failed.
 bool run_surface(const std::vector<std::string>& options, const std::string& out)
 {
-    std::vector<std::string> words = {"surface"};
+    std::vector<std::string> words = {BENCH_SURFACE};
     words.insert(words.end(), options.begin(), options.end());
     words.insert(words.end(), {ripple_expression, "-o", out});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(BENCH_SURFACE, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run_process(words) == 0;
 }
 
 void draw_ripple(benchmark::State& state, const std::vector<std::string>& options)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "run_process.h"
+
 namespace {
 
 constexpr int grid_side = 100;             // rows and columns of the grid
@@ -52,29 +54,12 @@ const std::string& grid_file()
     return file.path;
 }
 
-// `argv` run as one process (execvp: found in PATH); its exit status, 127 when it cannot start.
-int run(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 void surface(benchmark::State& state)
 {
     const std::string data = "--data=" + grid_file();
     const std::string out = temp_path("surface.png");
     for (auto _ : state)
-        if (run({BENCH_SURFACE, data, "-o", out}) != 0) {
+        if (run_process({BENCH_SURFACE, data, "-o", out}) != 0) {
             state.SkipWithError("surface failed");
             break;
         }
@@ -189,7 +174,7 @@ void gnuplot(benchmark::State& state)
     const std::string out = temp_path("gnuplot.png");
     const std::string& script = gnuplot_script(out);
     for (auto _ : state) {
-        const int status = run({"gnuplot", script});
+        const int status = run_process({"gnuplot", script});
         if (status != 0) {
             state.SkipWithError(status == 127 ? "gnuplot is not installed" : "gnuplot failed");
             break;

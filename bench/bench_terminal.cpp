@@ -21,17 +21,24 @@ constexpr CellSize cell{9, 17};
 constexpr int base64_in = 3;  // bytes become 4 characters in base 64
 constexpr int base64_out = 4;
 
-// The committed picture `name` (docs/NAME.png) as colour indices; empty when unreadable.
-std::vector<std::uint8_t> committed_picture(const std::string& name, int& width, int& height)
+// The committed picture `name` (docs/NAME.png) as colour indices; empty when unreadable, the
+// benchmark then skipped with the reason.
+std::vector<std::uint8_t> committed_picture(benchmark::State& state, const std::string& name,
+                                            int& width, int& height)
 {
     std::vector<std::uint8_t> pixels;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const std::string path = std::string(BENCH_DOCS_DIR) + "/" + name + ".png";
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return pixels;
+    std::vector<std::uint8_t> rgb;
+    if (png_image_begin_read_from_file(&image, path.c_str())) {
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+    }
+    if (rgb.empty() || !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        state.SkipWithError("cannot read the committed picture");
+        return pixels;
+    }
     width = int(image.width);
     height = int(image.height);
     for (std::size_t i = 0; i < rgb.size(); i += 3) {
@@ -80,11 +87,8 @@ void frame(benchmark::State& state, const std::string& name, const Kind& kind)
 {
     int width = 0;
     int height = 0;
-    const std::vector<std::uint8_t> pixels = committed_picture(name, width, height);
-    if (pixels.empty()) {
-        state.SkipWithError("cannot read the committed picture");
-        return;
-    }
+    const std::vector<std::uint8_t> pixels = committed_picture(state, name, width, height);
+    if (pixels.empty()) return;
     const IndexedImage image{pixels.data(), width, height, width};
     time_frames(state, kind, width, height, [&](TerminalPicture& picture) {
         return picture.frame(image, 0, height - 1);  // whole, as each image is
@@ -97,11 +101,8 @@ void rgb_frame(benchmark::State& state, const std::string& name, const Kind& kin
 {
     int width = 0;
     int height = 0;
-    const std::vector<std::uint8_t> pixels = committed_picture(name, width, height);
-    if (pixels.empty()) {
-        state.SkipWithError("cannot read the committed picture");
-        return;
-    }
+    const std::vector<std::uint8_t> pixels = committed_picture(state, name, width, height);
+    if (pixels.empty()) return;
     constexpr int full = 255;
     std::vector<std::uint32_t> rgb(pixels.size());
     for (int y = 0; y < height; ++y)
@@ -123,11 +124,8 @@ void kitty_zlib(benchmark::State& state, const std::string& name, int level)
 {
     int width = 0;
     int height = 0;
-    const std::vector<std::uint8_t> pixels = committed_picture(name, width, height);
-    if (pixels.empty()) {
-        state.SkipWithError("cannot read the committed picture");
-        return;
-    }
+    const std::vector<std::uint8_t> pixels = committed_picture(state, name, width, height);
+    if (pixels.empty()) return;
     const int padded_width = (width + cell.width - 1) / cell.width * cell.width;
     const int padded_height = (height + cell.height - 1) / cell.height * cell.height;
     std::vector<std::uint8_t> rgb(std::size_t(padded_width) * std::size_t(padded_height) * 3, 0);

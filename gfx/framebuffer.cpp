@@ -5,20 +5,20 @@
 
 namespace {
 
-// Each run's rows within the screen, as value map[colour & mask], into `pixels`.
-template <class Pixel>
-bool write_runs(Pixel* pixels, int width, int height, const ColumnRun* runs, std::size_t count,
-                const std::uint32_t* map, unsigned mask, RowSpan& changed)
+// Each run's rows within the screen, as value_of(run), into `pixels`.
+template <class Pixel, class Run, class Value>
+bool write_runs(Pixel* pixels, int width, int height, const Run* runs, std::size_t count,
+                Value value_of, RowSpan& changed)
 {
     RowSpan set = changed;
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const ColumnRun& run = runs[i];
+        const Run& run = runs[i];
         if (run.x < 0 || run.x >= width) continue;
         const int first = std::max<int>(run.first, 0);
         const int last = std::min<int>(run.last, height - 1);
         if (first > last) continue;
-        const Pixel value = Pixel(map[run.colour & mask]);
+        const Pixel value = Pixel(value_of(run));
         Pixel* at = pixels + std::size_t(first) * std::size_t(width) + std::size_t(run.x);
         for (int y = first; y <= last; ++y, at += width) *at = value;
         set.first = std::min(set.first, first);
@@ -28,6 +28,13 @@ bool write_runs(Pixel* pixels, int width, int height, const ColumnRun* runs, std
     changed = set;
     return any;
 }
+
+// A colour index's run's value: map[colour & mask].
+struct Mapped {
+    const std::uint32_t* map;
+    unsigned mask;
+    std::uint32_t operator()(const ColumnRun& run) const { return map[run.colour & mask]; }
+};
 
 std::uint32_t mixed(std::uint32_t over, std::uint32_t under, unsigned coverage, int shift)
 {
@@ -75,9 +82,10 @@ bool Framebuffer::write_columns(const ColumnRun* runs, std::size_t count, const 
                                 unsigned mask, RowSpan& changed)
 {
     // The pixels' address held here, where the pixels' stores cannot reach it.
+    const Mapped value_of{map, mask};
     if (true_colour_)
-        return write_runs(rgb_.data(), width_, height_, runs, count, map, mask, changed);
-    return write_runs(pixels_.data(), width_, height_, runs, count, map, mask, changed);
+        return write_runs(rgb_.data(), width_, height_, runs, count, value_of, changed);
+    return write_runs(pixels_.data(), width_, height_, runs, count, value_of, changed);
 }
 
 bool Framebuffer::mix_columns(const ColumnRun* runs, std::size_t count, const std::uint32_t* map,
@@ -89,7 +97,8 @@ bool Framebuffer::mix_columns(const ColumnRun* runs, std::size_t count, const st
         const ColumnRun& run = runs[i];
         const unsigned a = opacity[run.colour & mask];
         if (a >= full_opacity) {
-            any = write_runs(rgb_.data(), width_, height_, &run, 1, map, mask, changed) || any;
+            any = write_runs(rgb_.data(), width_, height_, &run, 1, Mapped{map, mask}, changed) ||
+                  any;
             continue;
         }
         if (run.x < 0 || run.x >= width_) continue;
@@ -106,59 +115,15 @@ bool Framebuffer::mix_columns(const ColumnRun* runs, std::size_t count, const st
     return any;
 }
 
-namespace {
-
-// The palette entry nearest a colour, by the sum of the channels' squared differences.
-std::uint8_t nearest_palette_entry(std::uint32_t rgb)
-{
-    const Rgb c = unpacked(rgb);
-    int best = 0;
-    long best_distance = -1;
-    for (int i = 0; i < palette_size; ++i) {
-        const long dr = long(c.r) - palette[i].r, dg = long(c.g) - palette[i].g,
-                   db = long(c.b) - palette[i].b;
-        const long distance = dr * dr + dg * dg + db * db;
-        if (best_distance < 0 || distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    return std::uint8_t(best);
-}
-
-template <class Pixel, class Value>
-bool write_rgb_runs(Pixel* pixels, int width, int height, const RgbRun* runs, std::size_t count,
-                    Value value_of, RowSpan& changed)
-{
-    RowSpan set = changed;
-    bool any = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const RgbRun& run = runs[i];
-        if (run.x < 0 || run.x >= width) continue;
-        const int first = std::max<int>(run.first, 0);
-        const int last = std::min<int>(run.last, height - 1);
-        if (first > last) continue;
-        const Pixel value = Pixel(value_of(run.rgb));
-        Pixel* at = pixels + std::size_t(first) * std::size_t(width) + std::size_t(run.x);
-        for (int y = first; y <= last; ++y, at += width) *at = value;
-        set.first = std::min(set.first, first);
-        set.last = std::max(set.last, last);
-        any = true;
-    }
-    changed = set;
-    return any;
-}
-
-}  // namespace
-
 bool Framebuffer::write_rgb_columns(const RgbRun* runs, std::size_t count, RowSpan& changed)
 {
     if (true_colour_)
-        return write_rgb_runs(
-            rgb_.data(), width_, height_, runs, count, [](std::uint32_t rgb) { return rgb; },
+        return write_runs(
+            rgb_.data(), width_, height_, runs, count, [](const RgbRun& run) { return run.rgb; },
             changed);
-    return write_rgb_runs(pixels_.data(), width_, height_, runs, count, nearest_palette_entry,
-                          changed);
+    return write_runs(
+        pixels_.data(), width_, height_, runs, count,
+        [](const RgbRun& run) { return nearest_palette_entry(unpacked(run.rgb)); }, changed);
 }
 
 void Framebuffer::clear(std::uint32_t value)

@@ -35,6 +35,20 @@ constexpr Rgb unpacked(std::uint32_t rgb)
     return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
 }
 
+// The palette entry nearest a colour, by the sum of the channels' squared differences, the
+// lowest index on a tie.
+constexpr int nearest_palette_entry(Rgb c)
+{
+    const auto distance = [&](Rgb p) {
+        const int dr = c.r - p.r, dg = c.g - p.g, db = c.b - p.b;
+        return dr * dr + dg * dg + db * db;
+    };
+    int best = 0;
+    for (int i = 1; i < palette_size; ++i)
+        if (distance(palette[i]) < distance(palette[best])) best = i;
+    return best;
+}
+
 // Colour indices row after row, as a screen or an encoder reads them.
 struct IndexedImage {
     const std::uint8_t* pixels;  // colour indices 0..15 into the default palette

@@ -328,15 +328,6 @@ void put_column_runs_alongside(const ColumnRun* runs, std::size_t count)
     if (write_column_runs(runs, count, rows)) widen_alongside(rows);
 }
 
-void put_rgb_runs(const RgbRun* runs, std::size_t count)
-{
-    require_screen();
-    RowSpan rows{layer.framebuffer.height(), -1};
-    if (!layer.framebuffer.write_rgb_columns(runs, count, rows)) return;
-    layer.framebuffer.mark_changed(rows);
-    layer.screen->pixels_changed();
-}
-
 void put_rgb_runs_alongside(const RgbRun* runs, std::size_t count)
 {
     require_screen();

@@ -125,10 +125,8 @@ struct RgbRun {
     std::uint32_t rgb;
 };
 // Each run's pixels in turn (off-screen parts ignored), on a 16-colour screen in the nearest
-// palette colour; never recorded in a vector record. The screen told of the change once.
-void put_rgb_runs(const RgbRun* runs, std::size_t count);
-// The same from several threads at once, as put_column_runs_alongside; tell_column_runs()
-// tells the screen.
+// palette colour; never recorded in a vector record. From several threads at once, as
+// put_column_runs_alongside; tell_column_runs() tells the screen.
 void put_rgb_runs_alongside(const RgbRun* runs, std::size_t count);
 // 0xAARRGGBB pixels laid over the screen's width x height pixels from column x, row y, the
 // pixel for (x + i, y + j) at argb[i x_step + j y_step] (row after row: x_step 1): each

@@ -89,7 +89,8 @@ CellLight light_cell(const CellCorners& c, const Vec3& eye, const Vec3& light, b
 }
 
 void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shading,
-                              const FillImage* image, const DrawnHook* hook)
+                              const FillImage* image, const DrawnHook* hook,
+                              std::vector<RowReach>* reach_out)
 {
     const CurveOrder order = curve_order(view_state.view_dir);
     const Kept& k = kept(order.family);
@@ -98,7 +99,7 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
     const int height = image ? image->height : getmaxy() + 1;
     const float factor = image ? image->factor : 1.0f;
     const int strips = (width + fill_strip_columns - 1) / fill_strip_columns;
-    fill_reach_.assign(std::size_t(screen_columns()), {1, 0});
+    if (reach_out) reach_out->assign(std::size_t(screen_columns()), {1, 0});
     if (curves < 2 || points < 2) return;
 
     const TopColour top = colours.side(true, k.lowest, k.highest);
@@ -121,6 +122,7 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
         int width, height;
         float factor;
         const FillImage* image;
+        std::size_t row_step, column_step;  // pixels from one to the next in the image
         const DrawnHook* hook;
         // Slot s holds drawn curve first + s - 1: slot 0 the curve before the window's.
         std::vector<VectorPoint, Unfilled<VectorPoint>> at;
@@ -146,6 +148,8 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
           height,
           factor,
           image,
+          image && image->column_major ? 1 : std::size_t(width),
+          image && image->column_major ? std::size_t(height) : 1,
           hook,
           {},
           {},
@@ -168,18 +172,8 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
         float* room = j.rooms.empty() ? nullptr : j.rooms.data() + slot * length;
         const float* drawn = j.surface.heights_drawn(j.k, curve, room);
         j.drawn[slot] = drawn;
-        const float u = j.k.u[curve];
         VectorPoint* at = j.at.data() + slot * length;
-        for (std::size_t p = 0; p < length; ++p) {
-            at[p] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
-            if (!j.surface.usable(j.k, curve * length + p)) continue;
-            float h = 0.0f, v = 0.0f;
-            if (j.constant_x) project_point(u, j.k.v[p], drawn[p], h, v);
-            else project_point(j.k.v[p], u, drawn[p], h, v);
-            const PicturePosition q = picture_position(h, v);
-            if (std::isfinite(q.column) && std::isfinite(q.row))
-                at[p] = {float(q.column * j.factor), float(q.row * j.factor)};
-        }
+        j.surface.place_points(j.k, j.constant_x, curve, drawn, j.factor, at);
         bound_placed(length, at, j.width, j.bounds.data() + slot * chunk_count(length));
     };
     const auto fill_strip = [](void* context, int s) {
@@ -248,14 +242,10 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
                             j.hook->filled(j.hook->context, int(drawn_b), p, column, first_row,
                                            last_row);
                         if (j.image) {  // straight into it: its columns are the strip's own
-                            const std::size_t column_step =
-                                j.image->column_major ? std::size_t(j.height) : 1;
-                            const std::size_t row_step =
-                                j.image->column_major ? 1 : std::size_t(j.width);
                             std::uint32_t* at = j.image->pixels +
-                                                std::size_t(first_row) * row_step +
-                                                std::size_t(column) * column_step;
-                            for (int r = first_row; r <= last_row; ++r, at += row_step)
+                                                std::size_t(first_row) * j.row_step +
+                                                std::size_t(column) * j.column_step;
+                            for (int r = first_row; r <= last_row; ++r, at += j.row_step)
                                 *at = opaque | colour;
                             return;
                         }
@@ -302,6 +292,7 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
         carried = job.count;
     }
     if (!image) tell_column_runs();
+    if (!reach_out) return;
     // The rows covered, column by column of the screen: of an image, its sub-columns' and
     // sub-rows' (factor a whole number) taken together.
     const int f = std::max(1, int(factor));
@@ -312,10 +303,10 @@ void KeptSurface::draw_filled(const SurfaceColours& colours, const Shading& shad
         for (int column = first; column <= last; ++column) {
             int upper = 0, lower = 0;
             const std::size_t c = std::size_t(column / f);
-            if (c >= fill_reach_.size() ||
+            if (c >= reach_out->size() ||
                 !job.strips[std::size_t(s)].horizons.reach(column, upper, lower))
                 continue;
-            RowReach& reach = fill_reach_[c];
+            RowReach& reach = (*reach_out)[c];
             const bool none = reach.upper > reach.lower;
             reach.upper = none ? screen_row(upper) : std::min(reach.upper, screen_row(upper));
             reach.lower = none ? screen_row(lower) : std::max(reach.lower, screen_row(lower));
@@ -338,7 +329,7 @@ void KeptSurface::fill_smoothly(const SurfaceColours& colours, const Shading& sh
     }
     fill_image_clear_ = false;
     const FillImage image{fill_image_.data(), width * f, height * f, float(f), true};
-    draw_filled(colours, shading, &image, nullptr);
+    draw_filled(colours, shading, &image, nullptr, &fill_reach_);
     // Each screen pixel the mean of its image pixels' colours, covering as many of them as
     // the cells do, within the rows the cells reached in its column; a strip of columns at a
     // time, side by side.

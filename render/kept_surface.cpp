@@ -800,7 +800,7 @@ void KeptSurface::draw_filled_picture(const SurfaceColours& colours, DrawRules r
         const VectorRecordPause pixels_alone;
         // A hook is told of the cells at the screen's own pixels.
         if (smooth_fill) fill_smoothly(colours, rules.shading);
-        else draw_filled(colours, rules.shading, nullptr, hook);
+        else draw_filled(colours, rules.shading, nullptr, hook, &fill_reach_);
     }
     if (VectorPicture* record = vector_record()) {
         // The fill as one image beneath the lines, box and text, at twice the picture's
@@ -809,14 +809,9 @@ void KeptSurface::draw_filled_picture(const SurfaceColours& colours, DrawRules r
         auto image = std::make_shared<VectorImage>();
         image->width = (getmaxx() + 1) * f;
         image->height = (getmaxy() + 1) * f;
-        const std::size_t size = std::size_t(image->width) * std::size_t(image->height);
-        {
-            image->pixels.assign(size, 0);
-            const FillImage into{image->pixels.data(), image->width, image->height, float(f)};
-            const std::vector<RowReach> screen_reach = fill_reach_;  // the screen's, for covers()
-            draw_filled(colours, rules.shading, &into, nullptr);
-            fill_reach_ = screen_reach;
-        }
+        image->pixels.assign(std::size_t(image->width) * std::size_t(image->height), 0);
+        const FillImage into{image->pixels.data(), image->width, image->height, float(f)};
+        draw_filled(colours, rules.shading, &into, nullptr, nullptr);
         record->items.push_back(image_item(std::move(image)));
     }
     if (rules.joined) {
@@ -845,19 +840,27 @@ void KeptSurface::place_curve(const Kept& k, Family family, std::size_t curve, s
     const float* heights = k.z.data() + curve * points;  // as sampled, for the bands
     const float* drawn = heights_drawn(k, curve, room);
     if (side_seen) sides_seen(k, family, curve, out.seen.data() + row);
-    const float u = k.u[curve];
-    const bool constant_x = family == Family::constant_x;
     for (std::size_t j = 0; j < points; ++j) {
         out.top[row + j] = top.colour(heights[j]);
         out.under[row + j] = under.colour(heights[j]);
-        VectorPoint& at = out.at[row + j];
-        at = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    }
+    place_points(k, family == Family::constant_x, curve, drawn, 1.0f, out.at.data() + row);
+}
+
+void KeptSurface::place_points(const Kept& k, bool constant_x, std::size_t curve,
+                               const float* drawn, float factor, VectorPoint* at) const
+{
+    const std::size_t points = k.v.size();
+    const float u = k.u[curve];
+    for (std::size_t j = 0; j < points; ++j) {
+        at[j] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
         if (!usable(k, curve * points + j)) continue;
         float h = 0.0f, v = 0.0f;
         if (constant_x) project_point(u, k.v[j], drawn[j], h, v);
         else project_point(k.v[j], u, drawn[j], h, v);
         const PicturePosition p = picture_position(h, v);
-        if (std::isfinite(p.column) && std::isfinite(p.row)) at = {float(p.column), float(p.row)};
+        if (std::isfinite(p.column) && std::isfinite(p.row))
+            at[j] = {float(p.column * factor), float(p.row * factor)};
     }
 }
 

@@ -242,10 +242,17 @@ private:
                      float* room) const;
     // Room to place `curves` curves of `of`, with their sides seen when `side_seen`.
     static Placed placed_room(const Kept& of, std::size_t curves, bool side_seen);
-    // The cells of the family the view draws, filled onto the screen (image null: and
-    // fill_reach_ their rows covered) or into the image.
+    // The cells of the family the view draws, filled onto the screen (image null) or into
+    // the image; `reach`, when given, the rows they covered in each screen column.
+    struct RowReach {
+        int upper, lower;  // rows; upper > lower: none
+    };
     void draw_filled(const SurfaceColours& colours, const Shading& shading, const FillImage* image,
-                     const DrawnHook* hook);
+                     const DrawnHook* hook, std::vector<RowReach>* reach);
+    // at[p]: where the curve's point p lands in picture coordinates times `factor`, x not
+    // finite where it is not drawn; `drawn` its heights as projected.
+    void place_points(const Kept& k, bool constant_x, std::size_t curve, const float* drawn,
+                      float factor, VectorPoint* at) const;
     // Whether a picture of the screen's size is filled at fill_supersampling.
     static bool supersampled();
     // The cells filled into fill_image_ at fill_supersampling times the screen's size, then
@@ -271,11 +278,8 @@ private:
     // each chunk of the window's curves and of a mesh's other family reaches.
     std::vector<ColumnStrip> strips_;
     std::vector<ColumnBounds, Unfilled<ColumnBounds>> room_bounds_, cross_bounds_;
-    std::shared_ptr<Behind> behind_;  // the sampling in the background, until settled
-    bool drawn_once_ = false;         // draw_once: the next draw's heights need not be kept
-    struct RowReach {
-        int upper, lower;  // rows; upper > lower: none
-    };
+    std::shared_ptr<Behind> behind_;    // the sampling in the background, until settled
+    bool drawn_once_ = false;           // draw_once: the next draw's heights need not be kept
     std::vector<RowReach> fill_reach_;  // the last fill's rows covered, column by column
     // The last smooth fill, at its image's size, column after column.
     std::vector<std::uint32_t, LargePages<std::uint32_t>> fill_image_;

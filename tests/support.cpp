@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "gfx/graphics.h"
@@ -216,4 +217,17 @@ std::string write_tile(const std::string& name, const Tile& tile)
 std::string docs_dir()
 {
     return EGG_DOCS_DIR;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool tool_ok(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }

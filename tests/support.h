@@ -70,3 +70,5 @@ struct Tile {
 std::string write_tile(const std::string& name, const Tile& tile);  // into scratch_dir()
 std::size_t differing_pixels(const Picture& a, const Picture& b);   // of the smaller one's pixels
 std::string docs_dir();  // the source tree's docs folder: the committed pictures
+std::string read_text(const std::string& path);  // a file's bytes whole; "" where unreadable
+bool tool_ok(const std::string& command);        // an outside tool's run, its output dropped

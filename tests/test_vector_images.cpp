@@ -28,19 +28,6 @@ constexpr int translucent = 20, opaque = 21;  // colours of the opacity pictures
 constexpr int translucent_opacity = 115;      // the SVG's 0.451
 constexpr int picture_width = 64, picture_height = 48;
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool tool_ok(const std::string& command)  // an outside tool's run, its output dropped
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Draws `draw` on a true-colour vector screen writing `path` ("svg:..." or "pdf:..."), its
 // colour 0 `background`, in a child; the child's stderr when it fails.
 std::string draw_vector(const std::string& screen, std::uint32_t background,

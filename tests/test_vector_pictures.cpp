@@ -53,19 +53,6 @@ std::string shown(const std::vector<std::string>& arguments)
     return line;
 }
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool tool_ok(const std::string& command)  // an outside tool's run, its output dropped
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 Rgb pixel_at(const Picture& p, int x, int y)
 {
     const std::size_t i = (std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3;

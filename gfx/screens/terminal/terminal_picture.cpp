@@ -120,15 +120,6 @@ constexpr int distance(Rgb a, Rgb b)
     return distance(a, b.r, b.g, b.b);
 }
 
-// The palette colour nearest `c`, the lowest index on a tie.
-int nearest_of_palette(Rgb c)
-{
-    int best = 0;
-    for (int i = 1; i < palette_size; ++i)
-        if (distance(c, palette[i]) < distance(c, palette[best])) best = i;
-    return best;
-}
-
 // The nearest of the 240 to `c`.
 constexpr int nearest_of_240(Rgb c)
 {
@@ -155,9 +146,9 @@ int raw_colour(ColourDepth depth, Rgb c)
     switch (depth) {
     case ColourDepth::truecolor: return int(packed(c));
     case ColourDepth::indexed_256: return nearest_of_240(c);
-    case ColourDepth::indexed_16: return ansi_number[nearest_of_palette(c)];
+    case ColourDepth::indexed_16: return ansi_number[nearest_palette_entry(c)];
     case ColourDepth::indexed_8: {
-        const int index = nearest_of_palette(c);
+        const int index = nearest_palette_entry(c);
         return index == dark_grey ? ansi_grey : ansi_number[index] % ansi_primaries;
     }
     case ColourDepth::two_colours: break;
